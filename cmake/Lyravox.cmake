@@ -1,0 +1,77 @@
+# Helpers shared by the subsystem folders.
+
+# lyravox_library(NAME [DIRS sub ...])
+# A static library lyravox_NAME from every .cpp in the calling folder (and the
+# sub-folders named), with the repository root on the include path.
+function(lyravox_library name)
+  cmake_parse_arguments(ARG "" "" "DIRS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  foreach(d IN LISTS ARG_DIRS)
+    file(GLOB more CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${d}/*.c)
+    list(APPEND sources ${more})
+  endforeach()
+  add_library(lyravox_${name} STATIC ${sources})
+  target_include_directories(lyravox_${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(lyravox_${name} PUBLIC Threads::Threads)
+  set_property(GLOBAL APPEND PROPERTY LYRAVOX_LIBRARIES lyravox_${name})
+endfunction()
+
+# lyravox_add_resource(NAME FILE [DEPENDS target ...])
+# Embeds FILE into the executables under NAME (see resources/resource.h).
+# FILE may be a generator expression such as $<TARGET_FILE:x>.
+function(lyravox_add_resource name file)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY LYRAVOX_RESOURCE_NAMES "${name}")
+  set_property(GLOBAL APPEND PROPERTY LYRAVOX_RESOURCE_FILES "${file}")
+  set_property(GLOBAL APPEND PROPERTY LYRAVOX_RESOURCE_DEPENDS ${ARG_DEPENDS})
+endfunction()
+
+# Called once after every subsystem: builds the resource blob library and the
+# umbrella target lyravox_all that executables and tests link.
+function(lyravox_finish_libraries)
+  get_property(names GLOBAL PROPERTY LYRAVOX_RESOURCE_NAMES)
+  get_property(files GLOBAL PROPERTY LYRAVOX_RESOURCE_FILES)
+  get_property(deps GLOBAL PROPERTY LYRAVOX_RESOURCE_DEPENDS)
+  set(asm ".section .rodata\n")
+  set(table "#include \"resources/resource.h\"\nnamespace lyravox::resources_detail {\n")
+  set(entries "")
+  set(plain_files "")
+  list(LENGTH names count)
+  if(count GREATER 0)
+    math(EXPR last "${count} - 1")
+    foreach(i RANGE ${last})
+      list(GET names ${i} n)
+      list(GET files ${i} f)
+      string(APPEND asm ".balign 16\n.global lv_res_${i}_begin\n.global lv_res_${i}_end\nlv_res_${i}_begin:\n.incbin \"${f}\"\nlv_res_${i}_end:\n.byte 0\n")
+      string(APPEND table "extern \"C\" const unsigned char lv_res_${i}_begin[], lv_res_${i}_end[];\n")
+      string(APPEND entries "  {\"${n}\", lv_res_${i}_begin, lv_res_${i}_end},\n")
+      if(NOT f MATCHES "\\$<")
+        list(APPEND plain_files ${f})
+      endif()
+    endforeach()
+  endif()
+  string(APPEND asm ".section .note.GNU-stack,\"\",@progbits\n")
+  string(APPEND table "const Entry kEntries[] = {\n${entries}  {nullptr, nullptr, nullptr}};\n}\n")
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/generated/resources_blob.S CONTENT "${asm}")
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/generated/resources_table.cpp CONTENT "${table}")
+  set_source_files_properties(${PROJECT_BINARY_DIR}/generated/resources_blob.S PROPERTIES OBJECT_DEPENDS "${plain_files}")
+  target_sources(lyravox_resources PRIVATE
+    ${PROJECT_BINARY_DIR}/generated/resources_blob.S
+    ${PROJECT_BINARY_DIR}/generated/resources_table.cpp)
+  if(deps)
+    add_dependencies(lyravox_resources ${deps})
+  endif()
+
+  get_property(libs GLOBAL PROPERTY LYRAVOX_LIBRARIES)
+  add_library(lyravox_all INTERFACE)
+  target_link_libraries(lyravox_all INTERFACE ${libs})
+endfunction()
+
+# lyravox_test(NAME SOURCES...): a GoogleTest executable registered with CTest.
+function(lyravox_test name)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE lyravox_testutil lyravox_all GTest::gtest GTest::gmock GTest::gtest_main)
+  add_dependencies(${name} lyravox-cli)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES FIXTURES_REQUIRED audio_fixtures TIMEOUT 300)
+endfunction()

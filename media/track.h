@@ -1,0 +1,87 @@
+#pragma once
+// The track record every playlist entry is, in three layers: tags (what a tag
+// reader fills), item (where the sound comes from), entry (per-list state).
+#include <cstdint>
+#include <string>
+
+namespace lyravox {
+
+enum TrackFlag : uint32_t {
+  kFlagEmbeddedLyrics = 1,
+  kFlagEmbeddedPicture = 2,
+  kFlagLyricDownloadTried = 0x10000,
+};
+
+struct TrackTags {
+  std::u16string title;
+  std::u16string artist;
+  std::u16string album;
+  std::u16string genre;
+  std::u16string comment;
+  int16_t year = 0;
+  int16_t track_index = 0;
+  int16_t track_total = 0;
+  int32_t time = -1;  // ms, -1 unknown
+  uint32_t flag = 0;
+
+  void ResetTags() { *this = TrackTags(); }
+  void CopyTags(const TrackTags& other) { *this = other; }
+};
+
+struct TrackItem : TrackTags {
+  int32_t time_begin = -1;  // ms inside the file; -1 the whole file
+  int32_t time_end = -1;    // ms; -1 to the end of the file
+  int32_t lyrics_offset = 0;
+  std::u16string package;  // archive holding the track, empty for a disk file
+  std::u16string path;     // the file, or the member name inside package
+  std::u16string lyrics;
+  std::u16string picture;
+  std::u16string artist_picture;
+
+  void ResetItem() { *this = TrackItem(); }
+  void CopyItem(const TrackItem& other) { *this = other; }
+
+  // Makes package (when set) or path absolute against base_folder (the folder of
+  // the playlist being read, or the current directory when empty). A path that
+  // already starts with "/" or holds a ":" (a Windows drive or a URL) is kept.
+  void ResolvePath(std::u16string_view base_folder = {});
+};
+
+struct PlaylistEntry : TrackItem {
+  bool playing = false;
+  bool selected = false;
+  bool unplayable = false;
+  int16_t rating = 0;
+  int32_t order = -1;
+  int32_t display_mode = -1;
+  std::u16string display_text;
+
+  void ResetEntry() { *this = PlaylistEntry(); }
+  // The variant readers use to refill one scratch record: keeps display_mode.
+  void ResetEntryKeepMode() {
+    const int32_t mode = display_mode;
+    *this = PlaylistEntry();
+    display_mode = mode;
+  }
+  void CopyEntry(const PlaylistEntry& other) { *this = other; }
+
+  // The cached display name for the mode (0-7, clamped); rebuilt when the mode
+  // differs from the cached one or the text is empty.
+  const std::u16string& DisplayText(int mode);
+  const std::u16string& DisplayText() { return DisplayText(GlobalDisplayMode()); }
+
+  static int GlobalDisplayMode();
+  static void SetGlobalDisplayMode(int mode);
+};
+
+// Identity: equal time_begin, exactly equal package and path.
+bool SameTrack(const TrackItem& a, const TrackItem& b);
+// Same length, equal after folding A-Z and treating "\" and "/" alike.
+bool SamePath(std::u16string_view a, std::u16string_view b);
+// title, artist, album and genre equal ignoring letter case.
+bool SameSong(const TrackTags& a, const TrackTags& b);
+
+// Display text of tags for a mode, joined with " - ", empty artist/album left out.
+std::u16string BuildDisplayText(const TrackTags& tags, int mode);
+
+}  // namespace lyravox

@@ -1,0 +1,152 @@
+#include "platform/messages.h"
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+namespace lyravox {
+
+namespace {
+
+struct PendingSend {
+  bool done = false;
+  intptr_t result = 0;
+};
+
+struct Message {
+  WindowId id;
+  uint32_t msg;
+  uintptr_t wparam;
+  intptr_t lparam;
+  std::shared_ptr<PendingSend> send;  // set for SendMessage from another thread
+};
+
+struct Hub {
+  std::mutex mutex;
+  std::condition_variable queued;  // wakes the UI thread
+  std::condition_variable sent;    // wakes senders
+  std::unordered_map<WindowId, std::shared_ptr<MessageHandler>> windows;
+  std::deque<Message> queue;
+  WindowId next_id = 1;
+  std::thread::id ui_thread;
+};
+
+Hub& TheHub() {
+  static Hub* hub = new Hub;  // outlives every thread that may still post at exit
+  return *hub;
+}
+
+void FinishSend(Hub& hub, const std::shared_ptr<PendingSend>& send, intptr_t result) {
+  {
+    std::lock_guard lock(hub.mutex);
+    send->result = result;
+    send->done = true;
+  }
+  hub.sent.notify_all();
+}
+
+}  // namespace
+
+WindowId RegisterWindow(MessageHandler handler) {
+  Hub& hub = TheHub();
+  std::lock_guard lock(hub.mutex);
+  WindowId id = hub.next_id++;
+  hub.windows.emplace(id, std::make_shared<MessageHandler>(std::move(handler)));
+  return id;
+}
+
+void UnregisterWindow(WindowId id) {
+  Hub& hub = TheHub();
+  {
+    std::lock_guard lock(hub.mutex);
+    hub.windows.erase(id);
+    // Senders still waiting on this window get 0.
+    for (auto it = hub.queue.begin(); it != hub.queue.end();) {
+      if (it->id == id) {
+        if (it->send) it->send->done = true;
+        it = hub.queue.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  hub.sent.notify_all();
+}
+
+bool WindowExists(WindowId id) {
+  Hub& hub = TheHub();
+  std::lock_guard lock(hub.mutex);
+  return hub.windows.count(id) != 0;
+}
+
+bool PostMessage(WindowId id, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
+  Hub& hub = TheHub();
+  {
+    std::lock_guard lock(hub.mutex);
+    if (!hub.windows.count(id)) return false;
+    hub.queue.push_back(Message{id, msg, wparam, lparam, nullptr});
+  }
+  hub.queued.notify_one();
+  return true;
+}
+
+intptr_t SendMessage(WindowId id, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
+  Hub& hub = TheHub();
+  std::unique_lock lock(hub.mutex);
+  auto it = hub.windows.find(id);
+  if (it == hub.windows.end()) return 0;
+  if (std::this_thread::get_id() == hub.ui_thread) {
+    auto handler = it->second;
+    lock.unlock();
+    return (*handler)(msg, wparam, lparam);
+  }
+  auto send = std::make_shared<PendingSend>();
+  hub.queue.push_back(Message{id, msg, wparam, lparam, send});
+  hub.queued.notify_one();
+  hub.sent.wait(lock, [&] { return send->done; });
+  return send->result;
+}
+
+void SetUiThread() {
+  Hub& hub = TheHub();
+  std::lock_guard lock(hub.mutex);
+  hub.ui_thread = std::this_thread::get_id();
+}
+
+bool IsUiThread() {
+  Hub& hub = TheHub();
+  std::lock_guard lock(hub.mutex);
+  return hub.ui_thread == std::this_thread::get_id();
+}
+
+int DispatchMessages() {
+  Hub& hub = TheHub();
+  int handled = 0;
+  for (;;) {
+    Message m;
+    std::shared_ptr<MessageHandler> handler;
+    {
+      std::lock_guard lock(hub.mutex);
+      if (hub.queue.empty()) break;
+      m = std::move(hub.queue.front());
+      hub.queue.pop_front();
+      auto it = hub.windows.find(m.id);
+      if (it != hub.windows.end()) handler = it->second;
+    }
+    intptr_t result = handler ? (*handler)(m.msg, m.wparam, m.lparam) : 0;
+    if (m.send) FinishSend(hub, m.send, result);
+    ++handled;
+  }
+  return handled;
+}
+
+void WaitForMessages(int timeout_ms) {
+  Hub& hub = TheHub();
+  std::unique_lock lock(hub.mutex);
+  hub.queued.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return !hub.queue.empty(); });
+}
+
+}  // namespace lyravox

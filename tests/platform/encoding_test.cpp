@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include "platform/text/encoding.h"
+
+namespace lyravox {
+namespace {
+
+TEST(Encoding, Utf8RoundTripsEveryPlane) {
+  const std::u16string text = u"Aé中\U0001F3B5z";
+  EXPECT_EQ(Utf8ToUtf16(Utf16ToUtf8(text)), text);
+  EXPECT_EQ(Utf16ToUtf8(u"中"), "\xE4\xB8\xAD");
+}
+
+TEST(Encoding, InvalidUtf8BecomesReplacementCharacters) {
+  struct Case {
+    std::string in;
+    std::u16string out;
+  } cases[] = {
+      {"a\xFF" "b", u"a\uFFFDb"},
+      {"\xE4\xB8", u"\uFFFD\uFFFD"},          // cut short at the end
+      {"\xC0\x80", u"\uFFFD\uFFFD"},          // overlong
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // encoded surrogate
+  };
+  for (const auto& c : cases) EXPECT_EQ(Utf8ToUtf16(c.in), c.out) << c.in;
+}
+
+TEST(Encoding, LoneSurrogateBecomesReplacement) {
+  EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
+}
+
+TEST(Encoding, AnsiIsGb18030ByDefault) {
+  // "中文" in GB18030 / GBK.
+  EXPECT_EQ(AnsiToUtf16("\xD6\xD0\xCE\xC4"), u"中文");
+  EXPECT_EQ(Utf16ToAnsi(u"中文"), "\xD6\xD0\xCE\xC4");
+}
+
+TEST(Encoding, BadAnsiBytesNeverLoop) {
+  // A lead byte at the end and an invalid pair.
+  std::u16string s = AnsiToUtf16("ab\x81");
+  EXPECT_EQ(s.substr(0, 2), u"ab");
+  EXPECT_FALSE(AnsiToUtf16(std::string("\x81\x20\xFF", 3)).empty());
+  EXPECT_EQ(DecodeText("x\x80y", "NO-SUCH-ENCODING"), u"x\uFFFDy");
+}
+
+TEST(Encoding, UnmappableCharactersBecomeQuestionMarks) {
+  EXPECT_EQ(EncodeText(u"a中b", "ISO-8859-1"), "a?b");
+}
+
+TEST(Encoding, ExtensionsAndCase) {
+  EXPECT_EQ(ExtensionOf(u"/a/Song.MP3"), u"mp3");
+  EXPECT_EQ(ExtensionOf(u"/a.b/song"), u"");
+  EXPECT_EQ(ExtensionOf(u"song.mp3.wav"), u"wav");
+  EXPECT_TRUE(EqualsIgnoringAsciiCase(std::u16string_view(u"ABC"), std::u16string_view(u"abc")));
+  EXPECT_EQ(Trim(u" \t x y\r\n"), u"x y");
+}
+
+}  // namespace
+}  // namespace lyravox

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/messages.h"
+
+namespace lyravox {
+namespace {
+
+TEST(Messages, SendFromWorkerReturnsAfterUiThreadHandledIt) {
+  SetUiThread();
+  std::atomic<int> handled{0};
+  WindowId w = RegisterWindow([&](uint32_t msg, uintptr_t wp, intptr_t lp) -> intptr_t {
+    handled = static_cast<int>(msg);
+    return static_cast<intptr_t>(wp) + lp;
+  });
+  intptr_t result = -1;
+  std::thread worker([&] { result = SendMessage(w, 1034, 40, 2); });
+  while (result == -1) {
+    DispatchMessages();
+    std::this_thread::yield();
+  }
+  worker.join();
+  EXPECT_EQ(result, 42);
+  EXPECT_EQ(handled, 1034);
+  UnregisterWindow(w);
+}
+
+TEST(Messages, PostIsHandledInOrderOnDispatch) {
+  SetUiThread();
+  std::vector<uint32_t> seen;
+  WindowId w = RegisterWindow([&](uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
+    seen.push_back(msg);
+    return 0;
+  });
+  std::thread([&] {
+    PostMessage(w, 1);
+    PostMessage(w, 2);
+  }).join();
+  EXPECT_TRUE(seen.empty());
+  EXPECT_EQ(DispatchMessages(), 2);
+  EXPECT_EQ(seen, (std::vector<uint32_t>{1, 2}));
+  UnregisterWindow(w);
+}
+
+TEST(Messages, SendToMissingOrRemovedWindowReturnsAtOnce) {
+  SetUiThread();
+  EXPECT_EQ(SendMessage(987654, 1), 0);
+  EXPECT_FALSE(PostMessage(987654, 1));
+  WindowId w = RegisterWindow([](uint32_t, uintptr_t, intptr_t) -> intptr_t { return 7; });
+  std::atomic<bool> started{false};
+  intptr_t result = -1;
+  std::thread worker([&] {
+    started = true;
+    result = SendMessage(w, 5);
+  });
+  while (!started) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  UnregisterWindow(w);  // the waiting send must return 0
+  worker.join();
+  EXPECT_EQ(result, 0);
+}
+
+TEST(Messages, SendOnUiThreadCallsDirectly) {
+  SetUiThread();
+  WindowId w = RegisterWindow([](uint32_t msg, uintptr_t, intptr_t) -> intptr_t { return msg * 2; });
+  EXPECT_EQ(SendMessage(w, 21), 42);
+  UnregisterWindow(w);
+}
+
+}  // namespace
+}  // namespace lyravox
