@@ -1,0 +1,35 @@
+#pragma once
+// The background duration scan: entries whose length is unknown are measured
+// one file at a time by an idle-priority worker, which fills the time into the
+// loaded playlists and posts MSG_DURATION to the notification window.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "media/track.h"
+#include "platform/messages.h"
+
+namespace lyravox {
+
+class Playlist;
+
+// Measures one track in ms (the media graph service does this); a negative
+// answer means the file could not be opened, and the entry gets 0. While no
+// measurer is registered, queued items wait; registering one starts the scan.
+using DurationMeasurer = std::function<int32_t(const TrackItem&)>;
+void SetDurationMeasurer(DurationMeasurer measurer);
+
+// The lists that receive measured times (the playlist manager's loaded slots).
+using DurationTargets = std::function<std::vector<Playlist*>()>;
+void SetDurationTargets(DurationTargets targets);
+void SetDurationNotifyWindow(WindowId window);
+
+// Queues a copy unless an item SameTrack as it is queued already, and starts
+// the worker when it is not running.
+void EnqueueDuration(const TrackItem& item);
+// Items still waiting (including one being measured).
+int PendingDurations();
+// Stops the worker (at shutdown); queued items are dropped.
+void StopDurationScan();
+
+}  // namespace lyravox

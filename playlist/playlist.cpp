@@ -1,0 +1,419 @@
+#include "playlist/playlist.h"
+
+#include <algorithm>
+#include <mutex>
+#include <numeric>
+
+#include "playlist/random_cycle.h"
+
+namespace lyravox {
+
+using Guard = std::lock_guard<SpinFlag>;
+
+// --- entries ---------------------------------------------------------------
+
+int Playlist::Count() const {
+  Guard g(lock_);
+  return static_cast<int>(entries_.size());
+}
+
+PlaylistEntry* Playlist::At(int i) {
+  Guard g(lock_);
+  return ValidLocked(i) ? entries_[i] : nullptr;
+}
+
+std::optional<PlaylistEntry> Playlist::CopyAt(int i) const {
+  Guard g(lock_);
+  if (!ValidLocked(i)) return std::nullopt;
+  return *entries_[i];
+}
+
+std::vector<PlaylistEntry> Playlist::Snapshot() const {
+  Guard g(lock_);
+  std::vector<PlaylistEntry> out;
+  out.reserve(entries_.size());
+  for (const PlaylistEntry* e : entries_) out.push_back(*e);
+  return out;
+}
+
+PlaylistEntry* Playlist::FindLocked(const TrackItem& item) {
+  for (PlaylistEntry* e : entries_)
+    if (SameTrack(*e, item)) return e;
+  return nullptr;
+}
+
+int Playlist::Append(const PlaylistEntry& entry, bool skip_duplicates) {
+  Guard g(lock_);
+  if (skip_duplicates && FindLocked(entry)) return -1;
+  storage_.push_back(std::make_unique<PlaylistEntry>(entry));
+  entries_.push_back(storage_.back().get());
+  modified_ = true;
+  total_seconds_ = -1;
+  return static_cast<int>(entries_.size()) - 1;
+}
+
+void Playlist::RemoveAt(int i) {
+  Guard g(lock_);
+  if (!ValidLocked(i)) return;
+  entries_.erase(entries_.begin() + i);
+  if (anchor_ >= static_cast<int>(entries_.size())) anchor_ = -1;
+  modified_ = true;
+  total_seconds_ = -1;
+  InvalidateRandomCycle();
+}
+
+void Playlist::RemoveSelected() {
+  Guard g(lock_);
+  bool removed = false;
+  for (int i = static_cast<int>(entries_.size()) - 1; i >= 0; --i) {
+    if (!entries_[i]->selected) continue;
+    entries_.erase(entries_.begin() + i);
+    removed = true;
+  }
+  if (!removed) return;
+  if (anchor_ >= static_cast<int>(entries_.size())) anchor_ = -1;
+  modified_ = true;
+  total_seconds_ = -1;
+  InvalidateRandomCycle();
+}
+
+void Playlist::Clear() {
+  Guard g(lock_);
+  if (entries_.empty() && storage_.empty()) return;
+  const bool had_entries = !entries_.empty();
+  entries_.clear();
+  storage_.clear();
+  anchor_ = -1;
+  total_seconds_ = -1;
+  if (had_entries) modified_ = true;
+  InvalidateRandomCycle();
+}
+
+void Playlist::MoveSelectedBefore(int n) {
+  Guard g(lock_);
+  if (n < 0) return;
+  const int count = static_cast<int>(entries_.size());
+  std::vector<PlaylistEntry*> order;
+  order.reserve(count);
+  for (int i = 0; i < count && i < n; ++i)
+    if (!entries_[i]->selected) order.push_back(entries_[i]);
+  for (PlaylistEntry* e : entries_)
+    if (e->selected) order.push_back(e);
+  for (int i = n; i < count; ++i)
+    if (!entries_[i]->selected) order.push_back(entries_[i]);
+  entries_.swap(order);
+  modified_ = true;
+}
+
+void Playlist::UpdateTags(const TrackItem& item, bool all) {
+  Guard g(lock_);
+  PlaylistEntry* e = FindLocked(item);
+  if (!e) return;
+  if (all) {
+    e->CopyItem(item);
+  } else {
+    e->title = item.title;
+    e->album = item.album;
+    e->artist = item.artist;
+  }
+  e->display_text.clear();
+  modified_ = true;
+  total_seconds_ = -1;
+}
+
+void Playlist::SetLyrics(const TrackItem& item, const std::u16string& path) {
+  Guard g(lock_);
+  if (PlaylistEntry* e = FindLocked(item)) {
+    e->lyrics = path;
+    modified_ = true;
+  }
+}
+
+void Playlist::SetPicture(const TrackItem& item, const std::u16string& path) {
+  Guard g(lock_);
+  if (PlaylistEntry* e = FindLocked(item)) {
+    e->picture = path;
+    modified_ = true;
+  }
+}
+
+void Playlist::SetArtistPicture(const TrackItem& item, const std::u16string& path) {
+  Guard g(lock_);
+  if (PlaylistEntry* e = FindLocked(item)) {
+    e->artist_picture = path;
+    modified_ = true;
+  }
+}
+
+bool Playlist::SetTime(const TrackItem& item, int32_t time) {
+  Guard g(lock_);
+  PlaylistEntry* e = FindLocked(item);
+  if (!e) return false;
+  e->time = time;
+  modified_ = true;
+  total_seconds_ = -1;
+  return true;
+}
+
+bool Playlist::SetUnplayable(const TrackItem& item, bool unplayable) {
+  Guard g(lock_);
+  PlaylistEntry* e = FindLocked(item);
+  if (!e) return false;
+  e->unplayable = unplayable;
+  return true;
+}
+
+void Playlist::SetRating(int i, int16_t rating) {
+  Guard g(lock_);
+  if (!ValidLocked(i)) return;
+  entries_[i]->rating = std::clamp<int16_t>(rating, 0, 5);
+  modified_ = true;
+}
+
+int32_t Playlist::MaxOrder() const {
+  Guard g(lock_);
+  int32_t max = -1;
+  for (const PlaylistEntry* e : entries_) max = std::max(max, e->order);
+  return max;
+}
+
+void Playlist::Renumber() {
+  Guard g(lock_);
+  const int count = static_cast<int>(entries_.size());
+  int32_t next = -1;
+  for (const PlaylistEntry* e : entries_) next = std::max(next, e->order);
+  for (PlaylistEntry* e : entries_)
+    if (e->order < 0) e->order = ++next;
+  std::vector<int> by_order(count);
+  std::iota(by_order.begin(), by_order.end(), 0);
+  std::stable_sort(by_order.begin(), by_order.end(),
+                   [this](int a, int b) { return entries_[a]->order < entries_[b]->order; });
+  for (int rank = 0; rank < count; ++rank) entries_[by_order[rank]]->order = rank;
+}
+
+int64_t Playlist::TotalSeconds() {
+  Guard g(lock_);
+  if (total_seconds_ < 0) {
+    int64_t ms = 0;
+    for (const PlaylistEntry* e : entries_)
+      if (e->time > 0) ms += e->time;
+    total_seconds_ = ms / 1000;
+  }
+  return total_seconds_;
+}
+
+void Playlist::InvalidateTotal() {
+  Guard g(lock_);
+  total_seconds_ = -1;
+}
+
+void Playlist::ClearDisplayTexts() {
+  Guard g(lock_);
+  for (PlaylistEntry* e : entries_) e->display_text.clear();
+}
+
+bool Playlist::IsModified() const {
+  Guard g(lock_);
+  return modified_;
+}
+
+void Playlist::SetModified(bool modified) {
+  Guard g(lock_);
+  modified_ = modified;
+}
+
+// --- current entry -----------------------------------------------------------
+
+int Playlist::CurrentLocked() const {
+  for (int i = static_cast<int>(entries_.size()) - 1; i >= 0; --i)
+    if (entries_[i]->playing) return i;
+  return -1;
+}
+
+void Playlist::SetCurrentLocked(int i) {
+  if (!ValidLocked(i)) return;
+  if (!entries_[i]->playing) modified_ = true;
+  for (PlaylistEntry* e : entries_) e->playing = false;
+  entries_[i]->playing = true;
+}
+
+int Playlist::CurrentIndex() {
+  int current;
+  {
+    Guard g(lock_);
+    current = CurrentLocked();
+  }
+  if (current < 0) SetCurrent(0);
+  return current;
+}
+
+void Playlist::SetCurrent(int i) {
+  Guard g(lock_);
+  SetCurrentLocked(i);
+}
+
+void Playlist::SetCurrentTo(const TrackItem& item) {
+  Guard g(lock_);
+  for (int i = 0; i < static_cast<int>(entries_.size()); ++i) {
+    if (SameTrack(*entries_[i], item)) {
+      SetCurrentLocked(i);
+      return;
+    }
+  }
+}
+
+// --- selection ---------------------------------------------------------------
+
+void Playlist::Select(int i) {
+  Guard g(lock_);
+  if (!ValidLocked(i)) return;
+  entries_[i]->selected = true;
+  anchor_ = i;
+}
+
+void Playlist::SelectOnlyLocked(int i) {
+  for (PlaylistEntry* e : entries_) e->selected = false;
+  if (!ValidLocked(i)) return;
+  entries_[i]->selected = true;
+  anchor_ = i;
+}
+
+void Playlist::SelectOnly(int i) {
+  Guard g(lock_);
+  SelectOnlyLocked(i);
+}
+
+void Playlist::ClearSelection() {
+  Guard g(lock_);
+  for (PlaylistEntry* e : entries_) e->selected = false;
+}
+
+void Playlist::SelectAll() {
+  Guard g(lock_);
+  for (PlaylistEntry* e : entries_) e->selected = true;
+}
+
+void Playlist::SelectRange(int a, int b) {
+  Guard g(lock_);
+  if (!ValidLocked(a) || !ValidLocked(b)) return;
+  if (a > b) std::swap(a, b);
+  for (int i = a; i <= b; ++i) entries_[i]->selected = true;
+}
+
+void Playlist::Toggle(int i) {
+  Guard g(lock_);
+  if (!ValidLocked(i)) return;
+  entries_[i]->selected = !entries_[i]->selected;
+  anchor_ = i;
+}
+
+void Playlist::Click(int i, bool ctrl, bool shift) {
+  {
+    Guard g(lock_);
+    if (!ValidLocked(i)) {
+      for (PlaylistEntry* e : entries_) e->selected = false;
+      return;
+    }
+    if (!ctrl && shift && ValidLocked(anchor_)) {
+      for (PlaylistEntry* e : entries_) e->selected = false;
+      const int a = std::min(anchor_, i), b = std::max(anchor_, i);
+      for (int k = a; k <= b; ++k) entries_[k]->selected = true;
+      return;
+    }
+    if (!ctrl) {
+      SelectOnlyLocked(i);
+      return;
+    }
+  }
+  Toggle(i);
+}
+
+int Playlist::FirstSelected() const {
+  Guard g(lock_);
+  for (int i = 0; i < static_cast<int>(entries_.size()); ++i)
+    if (entries_[i]->selected) return i;
+  return -1;
+}
+
+int Playlist::LastSelected() const {
+  Guard g(lock_);
+  for (int i = static_cast<int>(entries_.size()) - 1; i >= 0; --i)
+    if (entries_[i]->selected) return i;
+  return -1;
+}
+
+int Playlist::SelectedCount() const {
+  Guard g(lock_);
+  int n = 0;
+  for (const PlaylistEntry* e : entries_) n += e->selected ? 1 : 0;
+  return n;
+}
+
+bool Playlist::IsSelected(int i) const {
+  Guard g(lock_);
+  return ValidLocked(i) && entries_[i]->selected;
+}
+
+int Playlist::Anchor() const {
+  Guard g(lock_);
+  return anchor_;
+}
+
+// --- play order --------------------------------------------------------------
+
+bool Playlist::AllUnplayableLocked() const {
+  if (entries_.empty()) return false;
+  for (const PlaylistEntry* e : entries_)
+    if (!e->unplayable) return false;
+  return true;
+}
+
+int Playlist::NextIndex(int repeat_mode, bool random, bool forced) {
+  if (!forced && repeat_mode == kRepeatOne) {
+    const int c = CurrentIndex();
+    return c;
+  }
+  const int c = CurrentIndex();
+  Guard g(lock_);
+  const int count = static_cast<int>(entries_.size());
+  int candidate;
+  if (random) {
+    candidate = RandomSuccessor(c, count);
+  } else {
+    candidate = c + 1;
+    if (candidate >= count) {
+      if (repeat_mode != kRepeatAll) return -1;
+      candidate = 0;
+    }
+  }
+  if (!ValidLocked(candidate)) return -1;
+  if (entries_[candidate]->unplayable && AllUnplayableLocked()) return -1;
+  return candidate;
+}
+
+int Playlist::PreviousIndex(int repeat_mode, bool random) {
+  const int c = CurrentIndex();
+  Guard g(lock_);
+  const int count = static_cast<int>(entries_.size());
+  int candidate;
+  if (random) {
+    candidate = RandomPredecessor(c, count);
+  } else {
+    candidate = c - 1;
+    if (candidate < 0) {
+      if (repeat_mode != kRepeatAll) return -1;
+      candidate = count - 1;
+    }
+  }
+  return ValidLocked(candidate) ? candidate : -1;
+}
+
+std::optional<PlaylistEntry> Playlist::Next(int repeat_mode, bool random, bool forced) {
+  return CopyAt(NextIndex(repeat_mode, random, forced));
+}
+
+std::optional<PlaylistEntry> Playlist::Previous(int repeat_mode, bool random) {
+  return CopyAt(PreviousIndex(repeat_mode, random));
+}
+
+}  // namespace lyravox

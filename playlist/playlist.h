@@ -1,0 +1,130 @@
+#pragma once
+// One playlist: an ordered list of entries shared by the window thread, the
+// file-adding worker, the duration scan and the player thread. Every public
+// operation takes the list's own lock for its whole duration; sequences of
+// operations are not atomic, so callers treat a null entry as absent.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "media/track.h"
+#include "platform/spin_flag.h"
+
+namespace lyravox {
+
+// Repeat modes of the play order.
+enum RepeatMode : int {
+  kRepeatOff = 0,
+  kRepeatAll = 1,
+  kRepeatOne = 2,
+};
+
+class Playlist {
+ public:
+  Playlist() = default;
+  Playlist(const Playlist&) = delete;
+  Playlist& operator=(const Playlist&) = delete;
+
+  // --- entries -------------------------------------------------------------
+  int Count() const;
+  // The entry at i, or null. Its storage stays valid until the next Clear();
+  // fields may change under other threads, so prefer CopyAt for reading.
+  PlaylistEntry* At(int i);
+  std::optional<PlaylistEntry> CopyAt(int i) const;
+  std::vector<PlaylistEntry> Snapshot() const;
+
+  // Stores a copy at the end; with skip_duplicates nothing is added when an
+  // entry SameTrack as it exists. Returns the new index, or -1.
+  int Append(const PlaylistEntry& entry, bool skip_duplicates);
+  void RemoveAt(int i);
+  void RemoveSelected();
+  void Clear();
+  // The drop of a drag inside the list: unselected entries before n, then the
+  // selected ones in their order, then the rest. n >= Count() moves them to the end.
+  void MoveSelectedBefore(int n);
+
+  // For the first entry SameTrack as item. UpdateTags copies all item fields
+  // (all) or only title, album and artist.
+  void UpdateTags(const TrackItem& item, bool all);
+  void SetLyrics(const TrackItem& item, const std::u16string& path);
+  void SetPicture(const TrackItem& item, const std::u16string& path);
+  void SetArtistPicture(const TrackItem& item, const std::u16string& path);
+  // The track's length became known (duration scan, player); false when absent.
+  bool SetTime(const TrackItem& item, int32_t time);
+  bool SetUnplayable(const TrackItem& item, bool unplayable);
+  void SetRating(int i, int16_t rating);
+
+  int32_t MaxOrder() const;
+  // Gives unnumbered entries orders after the largest, then replaces the orders
+  // by their ranks 0..Count-1.
+  void Renumber();
+  // Sum of the positive times in whole seconds, cached until invalidated.
+  int64_t TotalSeconds();
+  void InvalidateTotal();
+  void ClearDisplayTexts();
+
+  bool IsModified() const;
+  void SetModified(bool modified);
+
+  // --- current entry -------------------------------------------------------
+  // The highest index with the playing mark. When none has it: -1, and entry 0
+  // is made current so that the next call answers 0.
+  int CurrentIndex();
+  void SetCurrent(int i);
+  void SetCurrentTo(const TrackItem& item);
+
+  // --- selection -----------------------------------------------------------
+  void Select(int i);
+  void SelectOnly(int i);
+  void ClearSelection();
+  void SelectAll();
+  void SelectRange(int a, int b);
+  void Toggle(int i);
+  void Click(int i, bool ctrl, bool shift);
+  int FirstSelected() const;
+  int LastSelected() const;
+  int SelectedCount() const;
+  bool IsSelected(int i) const;
+  int Anchor() const;
+
+  // --- play order ----------------------------------------------------------
+  // forced: the user asked for the next track (false when one ended by itself).
+  // -1 means stop.
+  int NextIndex(int repeat_mode, bool random, bool forced);
+  int PreviousIndex(int repeat_mode, bool random);
+  // The same as copies taken under the lock; nothing means stop.
+  std::optional<PlaylistEntry> Next(int repeat_mode, bool random, bool forced);
+  std::optional<PlaylistEntry> Previous(int repeat_mode, bool random);
+
+  // Runs fn(entries) under the lock, for readers that walk the whole list
+  // (window rows, search marks). fn must not call this list's operations.
+  template <typename Fn>
+  auto WithEntries(Fn&& fn) const {
+    std::lock_guard lock(lock_);
+    return fn(static_cast<const std::vector<PlaylistEntry*>&>(entries_));
+  }
+  template <typename Fn>
+  auto WithEntriesMutable(Fn&& fn) {
+    std::lock_guard lock(lock_);
+    return fn(entries_);
+  }
+
+ private:
+  PlaylistEntry* FindLocked(const TrackItem& item);
+  bool ValidLocked(int i) const { return i >= 0 && i < static_cast<int>(entries_.size()); }
+  int CurrentLocked() const;
+  void SetCurrentLocked(int i);
+  void SelectOnlyLocked(int i);
+  bool AllUnplayableLocked() const;
+
+  mutable SpinFlag lock_;
+  // Storage keeps addresses until Clear(); the sequence refers into it.
+  std::vector<std::unique_ptr<PlaylistEntry>> storage_;
+  std::vector<PlaylistEntry*> entries_;
+  bool modified_ = false;
+  int anchor_ = -1;
+  int64_t total_seconds_ = -1;
+};
+
+}  // namespace lyravox

@@ -1,0 +1,313 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "platform/text/encoding.h"
+#include "playlist/playlist.h"
+#include "playlist/random_cycle.h"
+
+namespace lyravox {
+namespace {
+
+PlaylistEntry Entry(const std::string& path, int32_t order = -1, int32_t time = -1) {
+  PlaylistEntry e;
+  e.path = U16(path);
+  e.title = U16(path);
+  e.order = order;
+  e.time = time;
+  return e;
+}
+
+void Fill(Playlist& list, int n) {
+  for (int i = 0; i < n; ++i) list.Append(Entry("/m/" + std::to_string(i) + ".mp3"), false);
+}
+
+std::vector<int> Orders(Playlist& list) {
+  std::vector<int> out;
+  for (const auto& e : list.Snapshot()) out.push_back(e.order);
+  return out;
+}
+
+std::vector<std::string> Paths(Playlist& list) {
+  std::vector<std::string> out;
+  for (const auto& e : list.Snapshot()) out.push_back(U8(e.path));
+  return out;
+}
+
+struct OrderCase {
+  int count;
+  int current;  // -1: no entry carries the mark
+  int repeat;
+  bool forced;
+  int expect_next;
+  int expect_previous;
+};
+
+class PlayOrder : public ::testing::TestWithParam<OrderCase> {};
+
+TEST_P(PlayOrder, SequentialNextAndPrevious) {
+  const OrderCase c = GetParam();
+  for (bool previous : {false, true}) {
+    Playlist list;
+    Fill(list, c.count);
+    if (c.current >= 0) list.SetCurrent(c.current);
+    int got = previous ? list.PreviousIndex(c.repeat, false) : list.NextIndex(c.repeat, false, c.forced);
+    EXPECT_EQ(got, previous ? c.expect_previous : c.expect_next)
+        << (previous ? "previous" : "next") << " count=" << c.count << " current=" << c.current
+        << " repeat=" << c.repeat << " forced=" << c.forced;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, PlayOrder,
+    ::testing::Values(
+        // An empty list stops in every mode.
+        OrderCase{0, -1, kRepeatOff, true, -1, -1}, OrderCase{0, -1, kRepeatAll, true, -1, -1},
+        OrderCase{0, -1, kRepeatOne, false, -1, -1}, OrderCase{0, -1, kRepeatOne, true, -1, -1},
+        // Repeat off: walk, stop at both ends.
+        OrderCase{3, 0, kRepeatOff, true, 1, -1}, OrderCase{3, 1, kRepeatOff, false, 2, 0},
+        OrderCase{3, 2, kRepeatOff, false, -1, 1},
+        // Repeat all wraps at both ends.
+        OrderCase{3, 2, kRepeatAll, false, 0, 1}, OrderCase{3, 0, kRepeatAll, true, 1, 2},
+        // Repeat one: a track that ended plays again; the user's next moves on and
+        // stops after the last; previous ignores the mode.
+        OrderCase{3, 1, kRepeatOne, false, 1, 0}, OrderCase{3, 1, kRepeatOne, true, 2, 0},
+        OrderCase{3, 2, kRepeatOne, true, -1, 1}, OrderCase{3, 0, kRepeatOne, true, 1, -1},
+        // No current mark: the first entry becomes current, next plays it.
+        OrderCase{3, -1, kRepeatOff, true, 0, -1}, OrderCase{3, -1, kRepeatAll, true, 0, 2}));
+
+TEST(Playlist, CurrentIndexMarksFirstEntryWhenNoneIsCurrent) {
+  Playlist empty;
+  EXPECT_EQ(empty.CurrentIndex(), -1);
+  EXPECT_EQ(empty.CurrentIndex(), -1);
+  Playlist list;
+  Fill(list, 3);
+  list.SetModified(false);
+  EXPECT_EQ(list.CurrentIndex(), -1);
+  EXPECT_EQ(list.CurrentIndex(), 0);
+  EXPECT_TRUE(list.IsModified());
+  list.SetModified(false);
+  list.SetCurrent(0);  // already current: not a change
+  EXPECT_FALSE(list.IsModified());
+  list.SetCurrent(7);  // invalid: nothing
+  EXPECT_EQ(list.CurrentIndex(), 0);
+  list.SetCurrentTo(Entry("/m/2.mp3"));
+  EXPECT_EQ(list.CurrentIndex(), 2);
+  EXPECT_FALSE(list.At(0)->playing);
+}
+
+TEST(Playlist, AllUnplayableStopsButOneDeadEntryIsStillNamed) {
+  for (bool random : {false, true}) {
+    Playlist list;
+    Fill(list, 3);
+    list.SetCurrent(0);
+    list.SetUnplayable(Entry("/m/1.mp3"), true);
+    list.SetUnplayable(Entry("/m/2.mp3"), true);
+    if (!random) EXPECT_EQ(list.NextIndex(kRepeatAll, false, true), 1);
+    else EXPECT_GE(list.NextIndex(kRepeatAll, true, true), 0);
+    list.SetUnplayable(Entry("/m/0.mp3"), true);
+    EXPECT_EQ(list.NextIndex(kRepeatAll, random, true), -1);
+    EXPECT_EQ(list.NextIndex(kRepeatOff, random, false), -1);
+    EXPECT_FALSE(list.Next(kRepeatAll, random, true).has_value());
+  }
+}
+
+TEST(RandomCycle, IsOneCycleThroughEveryEntry) {
+  SeedRandomCycle(1234);
+  for (int n : {1, 2, 7, 100}) {
+    std::vector<int> successor = BuildRandomCycle(n);
+    ASSERT_EQ(static_cast<int>(successor.size()), n);
+    std::set<int> seen;
+    int at = 0;
+    for (int k = 0; k < n; ++k) {
+      EXPECT_TRUE(seen.insert(at).second) << "entry visited twice, n=" << n;
+      at = successor[at];
+    }
+    EXPECT_EQ(at, 0) << "cycle does not close, n=" << n;
+    EXPECT_EQ(static_cast<int>(seen.size()), n);
+  }
+  EXPECT_TRUE(BuildRandomCycle(0).empty());
+}
+
+TEST(RandomCycle, RandomPlayVisitsAllAndNeverEndsAndPreviousRetraces) {
+  for (int repeat : {kRepeatOff, kRepeatAll, kRepeatOne}) {
+    Playlist list;
+    Fill(list, 10);
+    list.SetCurrent(0);
+    std::set<int> seen;
+    std::vector<int> path{0};
+    for (int k = 0; k < 10; ++k) {
+      int next = list.NextIndex(repeat, true, true);
+      ASSERT_GE(next, 0) << "random play stopped, repeat=" << repeat;
+      seen.insert(next);
+      list.SetCurrent(next);
+      path.push_back(next);
+    }
+    EXPECT_EQ(seen.size(), 10u);
+    EXPECT_EQ(path.back(), 0);
+    // Previous walks the same cycle backwards.
+    for (int k = 9; k >= 5; --k) {
+      int prev = list.PreviousIndex(repeat, true);
+      EXPECT_EQ(prev, path[k]);
+      list.SetCurrent(prev);
+    }
+  }
+}
+
+TEST(RandomCycle, SingleEntryFollowsItselfAndDeletionRebuilds) {
+  Playlist one;
+  Fill(one, 1);
+  one.SetCurrent(0);
+  EXPECT_EQ(one.NextIndex(kRepeatOff, true, true), 0);
+  EXPECT_EQ(one.PreviousIndex(kRepeatOff, true), 0);
+
+  Playlist list;
+  Fill(list, 5);
+  list.SetCurrent(0);
+  list.NextIndex(kRepeatOff, true, true);
+  list.RemoveAt(4);
+  list.SetCurrent(0);
+  std::set<int> seen;
+  for (int k = 0; k < 4; ++k) {
+    int next = list.NextIndex(kRepeatOff, true, true);
+    ASSERT_TRUE(next >= 0 && next < 4);
+    seen.insert(next);
+    list.SetCurrent(next);
+  }
+  EXPECT_EQ(seen.size(), 4u);
+}
+
+TEST(Playlist, RenumberGivesRanksAfterNumberingNewEntries) {
+  Playlist list;
+  for (int order : {5, 9, -1, 2}) list.Append(Entry("/m/" + std::to_string(order + 1) + ".mp3", order), false);
+  EXPECT_EQ(list.MaxOrder(), 9);
+  list.Renumber();
+  EXPECT_EQ(Orders(list), (std::vector<int>{1, 2, 3, 0}));
+  // After a deletion the ranks close the gap.
+  list.RemoveAt(1);
+  list.Renumber();
+  EXPECT_EQ(Orders(list), (std::vector<int>{1, 2, 0}));
+  Playlist empty;
+  EXPECT_EQ(empty.MaxOrder(), -1);
+  empty.Renumber();
+}
+
+TEST(Playlist, MoveSelectedBefore) {
+  struct Case {
+    int n;
+    std::vector<int> selected;
+    std::vector<std::string> expect;
+  } cases[] = {
+      {0, {1, 3}, {"1", "3", "0", "2", "4"}},
+      {2, {0, 4}, {"1", "0", "4", "2", "3"}},
+      {5, {1, 2}, {"0", "3", "4", "1", "2"}},
+      {99, {0}, {"1", "2", "3", "4", "0"}},
+      {-1, {0}, {"0", "1", "2", "3", "4"}},
+  };
+  for (const Case& c : cases) {
+    Playlist list;
+    for (int i = 0; i < 5; ++i) list.Append(Entry(std::to_string(i)), false);
+    for (int s : c.selected) list.Select(s);
+    list.MoveSelectedBefore(c.n);
+    EXPECT_EQ(Paths(list), c.expect) << "n=" << c.n;
+  }
+}
+
+TEST(Playlist, AppendRemoveClearAndStableStorage) {
+  Playlist list;
+  EXPECT_EQ(list.Append(Entry("/a.mp3"), true), 0);
+  EXPECT_EQ(list.Append(Entry("/a.mp3"), true), -1);  // SameTrack exists
+  PlaylistEntry cut = Entry("/a.mp3");
+  cut.time_begin = 0;
+  EXPECT_EQ(list.Append(cut, true), 1);  // a cut of the same file is another track
+  EXPECT_EQ(list.Append(Entry("/b.mp3"), false), 2);
+  EXPECT_EQ(list.Append(Entry("/b.mp3"), false), 3);
+  PlaylistEntry* kept = list.At(1);
+  list.RemoveAt(0);
+  list.RemoveAt(17);
+  EXPECT_EQ(list.Count(), 3);
+  EXPECT_EQ(kept->time_begin, 0);  // storage outlives removal until Clear
+  EXPECT_EQ(list.At(-1), nullptr);
+  EXPECT_EQ(list.At(3), nullptr);
+  list.Select(1);
+  list.Select(2);
+  list.RemoveSelected();
+  EXPECT_EQ(Paths(list), std::vector<std::string>{"/a.mp3"});
+  list.SetModified(false);
+  list.Clear();
+  EXPECT_TRUE(list.IsModified());
+  list.SetModified(false);
+  list.Clear();  // already empty: no change
+  EXPECT_FALSE(list.IsModified());
+}
+
+TEST(Playlist, TagsLinksTimesAndTotal) {
+  Playlist list;
+  list.Append(Entry("/a.mp3", -1, 61500), false);
+  list.Append(Entry("/b.mp3", -1, -1), false);
+  list.Append(Entry("/c.mp3", -1, 2000), false);
+  EXPECT_EQ(list.TotalSeconds(), 63);
+  list.SetTime(Entry("/b.mp3"), 999);
+  EXPECT_EQ(list.TotalSeconds(), 64);
+
+  list.At(0)->DisplayText(0);
+  TrackItem item = Entry("/a.mp3");
+  item.title = u"New";
+  item.artist = u"Artist";
+  item.album = u"Album";
+  item.genre = u"Rock";
+  list.SetModified(false);
+  list.UpdateTags(item, false);
+  EXPECT_TRUE(list.IsModified());
+  auto a = *list.CopyAt(0);
+  EXPECT_EQ(a.title, u"New");
+  EXPECT_EQ(a.artist, u"Artist");
+  EXPECT_TRUE(a.genre.empty());
+  EXPECT_TRUE(a.display_text.empty());
+  EXPECT_EQ(a.time, 61500);
+  list.UpdateTags(item, true);
+  EXPECT_EQ(list.CopyAt(0)->genre, u"Rock");
+
+  list.SetLyrics(item, u"/l.lrc");
+  list.SetPicture(item, u"/p.jpg");
+  list.SetArtistPicture(item, u"/r.jpg");
+  a = *list.CopyAt(0);
+  EXPECT_EQ(a.lyrics, u"/l.lrc");
+  EXPECT_EQ(a.picture, u"/p.jpg");
+  EXPECT_EQ(a.artist_picture, u"/r.jpg");
+  EXPECT_FALSE(list.SetTime(Entry("/none.mp3"), 5));
+}
+
+TEST(Playlist, SelectionAndClicks) {
+  Playlist list;
+  Fill(list, 6);
+  list.Click(1, false, false);
+  list.Click(4, false, true);  // shift: range from the anchor
+  EXPECT_EQ(list.FirstSelected(), 1);
+  EXPECT_EQ(list.LastSelected(), 4);
+  EXPECT_EQ(list.SelectedCount(), 4);
+  EXPECT_EQ(list.Anchor(), 1);
+  list.Click(2, true, false);  // ctrl toggles off and moves the anchor
+  EXPECT_FALSE(list.IsSelected(2));
+  EXPECT_EQ(list.Anchor(), 2);
+  list.Click(0, false, true);
+  EXPECT_EQ(list.SelectedCount(), 3);
+  EXPECT_TRUE(list.IsSelected(0) && list.IsSelected(2) && !list.IsSelected(3));
+  list.Click(-1, false, false);
+  EXPECT_EQ(list.SelectedCount(), 0);
+  EXPECT_EQ(list.FirstSelected(), -1);
+  list.SelectRange(5, 3);
+  EXPECT_EQ(list.SelectedCount(), 3);
+  list.SelectRange(3, 9);  // both ends must be valid
+  EXPECT_EQ(list.SelectedCount(), 3);
+  list.SelectAll();
+  EXPECT_EQ(list.SelectedCount(), 6);
+  list.SelectOnly(2);
+  EXPECT_EQ(list.SelectedCount(), 1);
+  list.ClearSelection();
+  EXPECT_EQ(list.LastSelected(), -1);
+}
+
+}  // namespace
+}  // namespace lyravox
