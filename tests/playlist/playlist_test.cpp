@@ -44,6 +44,10 @@ struct OrderCase {
   int expect_previous;
 };
 
+void PrintTo(const OrderCase& c, std::ostream* os) {
+  *os << "count " << c.count << " current " << c.current << " repeat " << c.repeat << (c.forced ? " forced" : "");
+}
+
 class PlayOrder : public ::testing::TestWithParam<OrderCase> {};
 
 TEST_P(PlayOrder, SequentialNextAndPrevious) {
