@@ -1,0 +1,31 @@
+#include "engine/stream_info.h"
+
+#include <mutex>
+
+namespace lyravox {
+
+StreamInfo& StreamInfo::operator=(const StreamInfo& other) {
+  if (this == &other) return *this;
+  std::u16string name = other.Name();
+  code = other.code;
+  bitrate = other.bitrate;
+  sample_rate = other.sample_rate;
+  channel_mode = other.channel_mode;
+  bitrate_mode = other.bitrate_mode;
+  seekable = other.seekable;
+  length_unknown = other.length_unknown;
+  SetName(name);
+  return *this;
+}
+
+void StreamInfo::SetName(std::u16string_view name) {
+  std::lock_guard lock(lock_);
+  name_.assign(name);
+}
+
+std::u16string StreamInfo::Name() const {
+  std::lock_guard lock(lock_);
+  return name_;
+}
+
+}  // namespace lyravox
