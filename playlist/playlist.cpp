@@ -4,6 +4,7 @@
 #include <mutex>
 #include <numeric>
 
+#include "playlist/quick_search.h"
 #include "playlist/random_cycle.h"
 
 namespace lyravox {
@@ -36,8 +37,8 @@ std::vector<PlaylistEntry> Playlist::Snapshot() const {
   return out;
 }
 
-PlaylistEntry* Playlist::FindLocked(const TrackItem& item) {
-  for (PlaylistEntry* e : entries_)
+ListedEntry* Playlist::FindLocked(const TrackItem& item) {
+  for (ListedEntry* e : entries_)
     if (SameTrack(*e, item)) return e;
   return nullptr;
 }
@@ -45,7 +46,7 @@ PlaylistEntry* Playlist::FindLocked(const TrackItem& item) {
 int Playlist::Append(const PlaylistEntry& entry, bool skip_duplicates) {
   Guard g(lock_);
   if (skip_duplicates && FindLocked(entry)) return -1;
-  storage_.push_back(std::make_unique<PlaylistEntry>(entry));
+  storage_.push_back(std::make_unique<ListedEntry>(entry));
   entries_.push_back(storage_.back().get());
   modified_ = true;
   total_seconds_ = -1;
@@ -93,11 +94,11 @@ void Playlist::MoveSelectedBefore(int n) {
   Guard g(lock_);
   if (n < 0) return;
   const int count = static_cast<int>(entries_.size());
-  std::vector<PlaylistEntry*> order;
+  std::vector<ListedEntry*> order;
   order.reserve(count);
   for (int i = 0; i < count && i < n; ++i)
     if (!entries_[i]->selected) order.push_back(entries_[i]);
-  for (PlaylistEntry* e : entries_)
+  for (ListedEntry* e : entries_)
     if (e->selected) order.push_back(e);
   for (int i = n; i < count; ++i)
     if (!entries_[i]->selected) order.push_back(entries_[i]);
@@ -107,7 +108,7 @@ void Playlist::MoveSelectedBefore(int n) {
 
 void Playlist::UpdateTags(const TrackItem& item, bool all) {
   Guard g(lock_);
-  PlaylistEntry* e = FindLocked(item);
+  ListedEntry* e = FindLocked(item);
   if (!e) return;
   if (all) {
     e->CopyItem(item);
@@ -123,7 +124,7 @@ void Playlist::UpdateTags(const TrackItem& item, bool all) {
 
 void Playlist::SetLyrics(const TrackItem& item, const std::u16string& path) {
   Guard g(lock_);
-  if (PlaylistEntry* e = FindLocked(item)) {
+  if (ListedEntry* e = FindLocked(item)) {
     e->lyrics = path;
     modified_ = true;
   }
@@ -131,7 +132,7 @@ void Playlist::SetLyrics(const TrackItem& item, const std::u16string& path) {
 
 void Playlist::SetPicture(const TrackItem& item, const std::u16string& path) {
   Guard g(lock_);
-  if (PlaylistEntry* e = FindLocked(item)) {
+  if (ListedEntry* e = FindLocked(item)) {
     e->picture = path;
     modified_ = true;
   }
@@ -139,7 +140,7 @@ void Playlist::SetPicture(const TrackItem& item, const std::u16string& path) {
 
 void Playlist::SetArtistPicture(const TrackItem& item, const std::u16string& path) {
   Guard g(lock_);
-  if (PlaylistEntry* e = FindLocked(item)) {
+  if (ListedEntry* e = FindLocked(item)) {
     e->artist_picture = path;
     modified_ = true;
   }
@@ -147,7 +148,7 @@ void Playlist::SetArtistPicture(const TrackItem& item, const std::u16string& pat
 
 bool Playlist::SetTime(const TrackItem& item, int32_t time) {
   Guard g(lock_);
-  PlaylistEntry* e = FindLocked(item);
+  ListedEntry* e = FindLocked(item);
   if (!e) return false;
   e->time = time;
   modified_ = true;
@@ -157,7 +158,7 @@ bool Playlist::SetTime(const TrackItem& item, int32_t time) {
 
 bool Playlist::SetUnplayable(const TrackItem& item, bool unplayable) {
   Guard g(lock_);
-  PlaylistEntry* e = FindLocked(item);
+  ListedEntry* e = FindLocked(item);
   if (!e) return false;
   e->unplayable = unplayable;
   return true;
@@ -357,6 +358,93 @@ bool Playlist::IsSelected(int i) const {
 int Playlist::Anchor() const {
   Guard g(lock_);
   return anchor_;
+}
+
+// --- quick search ------------------------------------------------------------
+
+int Playlist::MarkMatches(std::u16string_view query) {
+  const std::u16string q = NormaliseForSearch(query);
+  Guard g(lock_);
+  int count = 0;
+  for (ListedEntry* e : entries_) {
+    e->match = MatchesNormalisedQuery(e->DisplayText(), q);
+    count += e->match ? 1 : 0;
+  }
+  return count;
+}
+
+void Playlist::ClearMatches() {
+  Guard g(lock_);
+  for (ListedEntry* e : entries_) e->match = false;
+}
+
+bool Playlist::IsMatch(int i) const {
+  Guard g(lock_);
+  return ValidLocked(i) && entries_[i]->match;
+}
+
+int Playlist::SelectFirstMatch() {
+  Guard g(lock_);
+  for (int i = 0; i < static_cast<int>(entries_.size()); ++i) {
+    if (entries_[i]->match) {
+      SelectOnlyLocked(i);
+      return i;
+    }
+  }
+  return -1;
+}
+
+int Playlist::SelectNextMatch() {
+  Guard g(lock_);
+  const int count = static_cast<int>(entries_.size());
+  int first = -1;
+  for (int i = 0; i < count && first < 0; ++i)
+    if (entries_[i]->selected) first = i;
+  for (int k = 1; k <= count; ++k) {
+    const int i = (first + k + count) % count;  // after the selection, then from the top
+    if (entries_[i]->match) {
+      SelectOnlyLocked(i);
+      return i;
+    }
+  }
+  return -1;
+}
+
+int Playlist::SelectPreviousMatch() {
+  Guard g(lock_);
+  const int count = static_cast<int>(entries_.size());
+  int first = count;
+  for (int i = 0; i < count; ++i)
+    if (entries_[i]->selected) {
+      first = i;
+      break;
+    }
+  for (int k = 1; k <= count; ++k) {
+    const int i = ((first - k) % count + count) % count;  // before the selection, then from the bottom
+    if (entries_[i]->match) {
+      SelectOnlyLocked(i);
+      return i;
+    }
+  }
+  return -1;
+}
+
+int Playlist::TypeAhead(char16_t key) {
+  if (key >= u'a' && key <= u'z') key = static_cast<char16_t>(key - 32);
+  if (key <= 0x20) return -1;
+  Guard g(lock_);
+  const int count = static_cast<int>(entries_.size());
+  int first = -1;
+  for (int i = 0; i < count && first < 0; ++i)
+    if (entries_[i]->selected) first = i;
+  for (int k = 1; k <= count; ++k) {
+    const int i = (first + k) % count;
+    if (StartsWithKey(entries_[i]->DisplayText(), key)) {
+      SelectOnlyLocked(i);
+      return i;
+    }
+  }
+  return -1;
 }
 
 // --- play order --------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "media/track.h"
@@ -18,6 +19,14 @@ enum RepeatMode : int {
   kRepeatOff = 0,
   kRepeatAll = 1,
   kRepeatOne = 2,
+};
+
+// An entry as the list stores it: the record plus the transient match mark of
+// the last quick search (never saved).
+struct ListedEntry : PlaylistEntry {
+  ListedEntry() = default;
+  explicit ListedEntry(const PlaylistEntry& e) : PlaylistEntry(e) {}
+  bool match = false;
 };
 
 class Playlist {
@@ -88,6 +97,21 @@ class Playlist {
   bool IsSelected(int i) const;
   int Anchor() const;
 
+  // --- quick search --------------------------------------------------------
+  // Marks every entry whose display text matches the query; returns how many.
+  int MarkMatches(std::u16string_view query);
+  void ClearMatches();
+  bool IsMatch(int i) const;
+  // Each makes one marked entry the only selected one and returns its index (-1
+  // when none is marked): the first; the first after the first selected entry,
+  // else from the top; the last before it, else from the bottom.
+  int SelectFirstMatch();
+  int SelectNextMatch();
+  int SelectPreviousMatch();
+  // Selects the next entry (after the first selected one, wrapping once) whose
+  // display text starts with the key or a character read with that initial.
+  int TypeAhead(char16_t key);
+
   // --- play order ----------------------------------------------------------
   // forced: the user asked for the next track (false when one ended by itself).
   // -1 means stop.
@@ -102,7 +126,7 @@ class Playlist {
   template <typename Fn>
   auto WithEntries(Fn&& fn) const {
     std::lock_guard lock(lock_);
-    return fn(static_cast<const std::vector<PlaylistEntry*>&>(entries_));
+    return fn(static_cast<const std::vector<ListedEntry*>&>(entries_));
   }
   template <typename Fn>
   auto WithEntriesMutable(Fn&& fn) {
@@ -111,7 +135,7 @@ class Playlist {
   }
 
  private:
-  PlaylistEntry* FindLocked(const TrackItem& item);
+  ListedEntry* FindLocked(const TrackItem& item);
   bool ValidLocked(int i) const { return i >= 0 && i < static_cast<int>(entries_.size()); }
   int CurrentLocked() const;
   void SetCurrentLocked(int i);
@@ -120,8 +144,8 @@ class Playlist {
 
   mutable SpinFlag lock_;
   // Storage keeps addresses until Clear(); the sequence refers into it.
-  std::vector<std::unique_ptr<PlaylistEntry>> storage_;
-  std::vector<PlaylistEntry*> entries_;
+  std::vector<std::unique_ptr<ListedEntry>> storage_;
+  std::vector<ListedEntry*> entries_;
   bool modified_ = false;
   int anchor_ = -1;
   int64_t total_seconds_ = -1;
