@@ -7,7 +7,7 @@ PACKAGES=(
   # build
   cmake ninja-build g++ pkg-config ccache
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libtag1-dev
   # decoders and tags
   libmpg123-dev libfaad-dev libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   libflac-dev libwavpack-dev libmpcdec-dev libvorbis-dev libfluidsynth-dev timgm6mb-soundfont
@@ -17,7 +17,7 @@ PACKAGES=(
   # windows, keys, sound
   qt6-base-dev libxcb1-dev libxcb-keysyms1-dev libpulse-dev libasound2-dev fonts-wqy-microhei
   # test tools: encoders for fixtures, archives, a private sound server, a virtual display
-  lame flac vorbis-tools wavpack musepack-tools ffmpeg zip pulseaudio xvfb xauth xdotool imagemagick
+  lame flac vorbis-tools wavpack musepack-tools ffmpeg zip pulseaudio xvfb xauth xdotool imagemagick id3v2
 )
 
 missing=()

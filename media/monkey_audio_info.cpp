@@ -1,0 +1,65 @@
+#include "media/monkey_audio_info.h"
+
+#include <cstring>
+#include <vector>
+
+#include "app/text_file_reader.h"
+#include "media/tag_bytes.h"
+
+namespace lyravox {
+
+namespace {
+
+// Bytes taken by an ID3v2 tag at offset 0 (header, body, optional footer).
+int64_t LeadingId3v2Size(TextFileReader& file) {
+  std::vector<uint8_t> h;
+  if (!ReadBytesAt(file, 0, 10, h) || std::memcmp(h.data(), "ID3", 3) != 0) return 0;
+  if ((h[6] | h[7] | h[8] | h[9]) & 0x80) return 0;
+  const int64_t body = (int64_t{h[6]} << 21) | (int64_t{h[7]} << 14) | (int64_t{h[8]} << 7) | h[9];
+  return 10 + body + ((h[5] & 0x10) ? 10 : 0);
+}
+
+uint32_t OldBlocksPerFrame(int version, int compression) {
+  if (version >= 3950) return 73728 * 4;
+  if (version >= 3900 || (version >= 3800 && compression == 4000)) return 73728;
+  return 9216;
+}
+
+}  // namespace
+
+std::optional<MonkeyAudioInfo> ReadMonkeyAudioInfo(TextFileReader& file) {
+  const int64_t start = LeadingId3v2Size(file);
+  std::vector<uint8_t> head;
+  if (!ReadBytesAt(file, start, 6, head) || std::memcmp(head.data(), "MAC ", 4) != 0) return std::nullopt;
+  MonkeyAudioInfo info;
+  info.version = Le16(&head[4]);
+  if (info.version >= 3980) {
+    // Descriptor (its own size at offset 8), then the header.
+    std::vector<uint8_t> d;
+    if (!ReadBytesAt(file, start, 52, d)) return std::nullopt;
+    const uint32_t descriptor_bytes = Le32(&d[8]);
+    std::vector<uint8_t> h;
+    if (!ReadBytesAt(file, start + descriptor_bytes, 24, h)) return std::nullopt;
+    const uint32_t blocks_per_frame = Le32(&h[4]);
+    const uint32_t final_frame_blocks = Le32(&h[8]);
+    const uint32_t total_frames = Le32(&h[12]);
+    info.sample_rate = Le32(&h[20]);
+    if (total_frames > 0) {
+      info.total_blocks = int64_t{total_frames - 1} * blocks_per_frame + final_frame_blocks;
+    }
+  } else {
+    std::vector<uint8_t> h;
+    if (!ReadBytesAt(file, start, 32, h)) return std::nullopt;
+    const int compression = Le16(&h[6]);
+    info.sample_rate = Le32(&h[12]);
+    const uint32_t total_frames = Le32(&h[24]);
+    const uint32_t final_frame_blocks = Le32(&h[28]);
+    if (total_frames > 0) {
+      info.total_blocks =
+          int64_t{total_frames - 1} * OldBlocksPerFrame(info.version, compression) + final_frame_blocks;
+    }
+  }
+  return info;
+}
+
+}  // namespace lyravox

@@ -1,0 +1,158 @@
+#include "media/mpeg_tag_reader.h"
+
+#include <mpg123.h>
+#include <sys/types.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "app/text_file_reader.h"
+#include "media/genre_table.h"
+#include "media/id3v2_pictures.h"
+#include "media/tag_bytes.h"
+#include "media/tag_content_sink.h"
+
+namespace lyravox {
+
+namespace {
+
+ssize_t ReadCb(void* handle, void* buffer, size_t n) {
+  return static_cast<ssize_t>(static_cast<TextFileReader*>(handle)->Read(buffer, n));
+}
+
+off_t SeekCb(void* handle, off_t offset, int whence) {
+  auto* file = static_cast<TextFileReader*>(handle);
+  const SeekOrigin origin = whence == SEEK_CUR ? SeekOrigin::kCurrent
+                            : whence == SEEK_END ? SeekOrigin::kEnd
+                                                 : SeekOrigin::kBegin;
+  if (!file->Seek(offset, origin)) return -1;
+  return static_cast<off_t>(file->Tell());
+}
+
+std::string_view Text(const mpg123_string* s) {
+  if (s == nullptr || s->p == nullptr || s->fill == 0) return {};
+  return std::string_view(s->p, strnlen(s->p, s->fill));
+}
+
+bool Usable(std::string_view text) { return !text.empty() && static_cast<uint8_t>(text[0]) > 0x1F; }
+
+// One library handle per thread, reopened for every file: creating one costs
+// more than reading a small tag.
+class Handle {
+ public:
+  Handle() {
+    static std::once_flag init;
+    std::call_once(init, [] { mpg123_init(); });
+    mh_ = mpg123_new(nullptr, nullptr);
+    if (!mh_) return;
+    mpg123_param(mh_, MPG123_RESYNC_LIMIT, -1, 0.0);
+    mpg123_param(mh_, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_STORE_RAW_ID3, 0.0);
+    if (mpg123_replace_reader_handle(mh_, ReadCb, SeekCb, nullptr) != MPG123_OK) {
+      mpg123_delete(mh_);
+      mh_ = nullptr;
+    }
+  }
+  ~Handle() {
+    if (mh_) mpg123_delete(mh_);
+  }
+  mpg123_handle* get() const { return mh_; }
+
+ private:
+  mpg123_handle* mh_ = nullptr;
+};
+
+class OpenStream {
+ public:
+  OpenStream(mpg123_handle* mh, TextFileReader& file) : mh_(mh) {
+    ok_ = mh_ && file.Seek(0) && mpg123_open_handle(mh_, &file) == MPG123_OK;
+  }
+  ~OpenStream() {
+    if (ok_) mpg123_close(mh_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  mpg123_handle* mh_;
+  bool ok_ = false;
+};
+
+void ReadId3v2(mpg123_handle* mh, const mpg123_id3v2* v2, TrackTags& tags, TagContentSink* sink) {
+  if (Usable(Text(v2->title))) {
+    tags.title = Utf8Text(Text(v2->title));
+    tags.album = Utf8Text(Text(v2->album));
+    tags.artist = Utf8Text(Text(v2->artist));
+    tags.year = DecimalPrefix(Text(v2->year));
+    tags.genre = Utf8Text(Text(v2->genre));
+    tags.comment = Utf8Text(Text(v2->comment));
+  }
+  bool title_replaced = false;
+  for (size_t i = 0; i < v2->texts; ++i) {
+    const mpg123_text& t = v2->text[i];
+    if (std::memcmp(t.id, "TRCK", 4) == 0) {
+      tags.track_index = DecimalPrefix(Text(&t.text));
+    } else if (!title_replaced && std::memcmp(t.id, "TIT2", 4) == 0 && Usable(Text(&t.text))) {
+      tags.title = Utf8Text(Text(&t.text));
+      title_replaced = true;
+    }
+  }
+  for (size_t i = 0; i < v2->extras; ++i) {
+    const mpg123_text& t = v2->extra[i];
+    const std::string_view description = Text(&t.description);
+    if (description.size() > 5 && StartsWithIgnoringCase(description, "LYRICS")) {
+      tags.flag |= kFlagEmbeddedLyrics;
+      if (sink) {
+        const std::string_view value = Text(&t.text);
+        sink->LyricsBytes(reinterpret_cast<const uint8_t*>(value.data()), value.size());
+      }
+    }
+  }
+  unsigned char* raw_v1 = nullptr;
+  unsigned char* raw_v2 = nullptr;
+  size_t v1_size = 0;
+  size_t v2_size = 0;
+  if (mpg123_id3_raw(mh, &raw_v1, &v1_size, &raw_v2, &v2_size) != MPG123_OK || !raw_v2) return;
+  ForEachId3v2Picture({raw_v2, v2_size}, [&](std::span<const uint8_t> image) {
+    tags.flag |= kFlagEmbeddedPicture;
+    if (sink && !image.empty()) sink->Picture(image.data(), image.size());
+  });
+}
+
+}  // namespace
+
+void ParseId3v1Block(const uint8_t* b, TrackTags& tags) {
+  auto field = [&](size_t offset, size_t n) { return AnsiText(std::string_view(reinterpret_cast<const char*>(b + offset), n)); };
+  tags.title = field(3, 30);
+  tags.album = field(63, 30);
+  tags.artist = field(33, 30);
+  tags.comment = field(97, 30);
+  tags.year = DecimalPrefix(std::string_view(reinterpret_cast<const char*>(b + 93), 4));
+  if (b[125] == 0) tags.track_index = b[126];
+  if (b[127] < kGenreCount) tags.genre = GenreName(b[127]);
+}
+
+void ReadMpegTags(TextFileReader& file, bool with_duration, TrackTags& id3v2, TrackTags& id3v1,
+                  TagContentSink* sink) {
+  thread_local Handle handle;
+  mpg123_handle* mh = handle.get();
+  OpenStream stream(mh, file);
+  if (!stream.ok()) return;
+  long rate = 0;
+  int channels = 0;
+  int encoding = 0;
+  mpg123_getformat(mh, &rate, &channels, &encoding);
+  if (with_duration) {
+    const off_t samples = mpg123_length(mh);
+    if (samples > 0 && rate > 0) {
+      const int64_t ms = static_cast<int64_t>(samples) * 1000 / rate;
+      id3v2.time = id3v1.time = static_cast<int32_t>(std::min<int64_t>(ms, INT32_MAX));
+    }
+  }
+  if (!(mpg123_meta_check(mh) & MPG123_ID3)) return;
+  mpg123_id3v1* v1 = nullptr;
+  mpg123_id3v2* v2 = nullptr;
+  if (mpg123_id3(mh, &v1, &v2) != MPG123_OK) return;
+  if (v2) ReadId3v2(mh, v2, id3v2, sink);
+  if (v1 && std::memcmp(v1->tag, "TAG", 3) == 0) ParseId3v1Block(reinterpret_cast<const uint8_t*>(v1), id3v1);
+}
+
+}  // namespace lyravox

@@ -1,0 +1,87 @@
+#pragma once
+// Small helpers the tag readers share: bounds-checked reading of byte blocks,
+// little/big-endian numbers, decimal prefixes and text conversions.
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace lyravox {
+
+class TextFileReader;
+
+inline uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t Le32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+         (static_cast<uint32_t>(p[3]) << 24);
+}
+inline uint64_t Le64(const uint8_t* p) { return Le32(p) | (static_cast<uint64_t>(Le32(p + 4)) << 32); }
+inline uint32_t Be32(const uint8_t* p) {
+  return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+         (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
+}
+
+// A read position over a block that never passes the block's end: every Take
+// either yields the whole request or fails and leaves the position alone.
+class ByteCursor {
+ public:
+  explicit ByteCursor(std::span<const uint8_t> data) : data_(data) {}
+  size_t Left() const { return data_.size() - pos_; }
+  size_t Position() const { return pos_; }
+  const uint8_t* Here() const { return data_.data() + pos_; }
+  bool Skip(uint64_t n) {
+    if (n > Left()) return false;
+    pos_ += static_cast<size_t>(n);
+    return true;
+  }
+  bool Take(uint64_t n, std::span<const uint8_t>& out) {
+    if (n > Left()) return false;
+    out = data_.subspan(pos_, static_cast<size_t>(n));
+    pos_ += static_cast<size_t>(n);
+    return true;
+  }
+  bool U16(uint16_t& v) { return Fixed(2, [&](const uint8_t* p) { v = Le16(p); }); }
+  bool U32(uint32_t& v) { return Fixed(4, [&](const uint8_t* p) { v = Le32(p); }); }
+  bool U64(uint64_t& v) { return Fixed(8, [&](const uint8_t* p) { v = Le64(p); }); }
+
+ private:
+  template <typename F>
+  bool Fixed(size_t n, F&& f) {
+    if (n > Left()) return false;
+    f(data_.data() + pos_);
+    pos_ += n;
+    return true;
+  }
+  std::span<const uint8_t> data_;
+  size_t pos_ = 0;
+};
+
+// Reads exactly n bytes at offset into out; false (out emptied) when the
+// range is not inside the file or the read comes up short. Never allocates
+// more than the file holds.
+bool ReadBytesAt(TextFileReader& file, int64_t offset, uint64_t n, std::vector<uint8_t>& out);
+
+// Leading decimal number of a text, as C's atoi reads it (blanks, a sign,
+// digits), saturated to the int16 range; 0 when there are no digits.
+int16_t DecimalPrefix(std::string_view text);
+int16_t DecimalPrefix(std::u16string_view text);
+
+// Text up to its first NUL, converted to UTF-16 and cut to at most max_units
+// units (the size of the conversion buffer less its terminator).
+std::u16string Utf8Text(std::string_view bytes, size_t max_units = 32767);
+std::u16string AnsiText(std::string_view bytes);
+// UTF-16LE bytes up to the first zero unit (an odd last byte is dropped).
+std::u16string Utf16LeText(std::span<const uint8_t> bytes);
+
+// Removes characters up to U+0020 from both ends.
+void TrimControls(std::u16string& s);
+
+// ASCII letter case helpers over raw bytes.
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix);
+
+inline std::string_view AsChars(std::span<const uint8_t> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+}  // namespace lyravox

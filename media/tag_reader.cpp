@@ -1,0 +1,138 @@
+#include "media/tag_reader.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "app/archive_member.h"
+#include "app/text_file_reader.h"
+#include "media/ape_tag.h"
+#include "media/asf_header_reader.h"
+#include "media/flac_tag_reader.h"
+#include "media/lyrics3v2_reader.h"
+#include "media/monkey_audio_info.h"
+#include "media/mpeg_tag_reader.h"
+#include "media/ogg_tag_reader.h"
+#include "media/tag_bytes.h"
+#include "platform/text/encoding.h"
+
+namespace lyravox {
+
+namespace {
+
+std::atomic<int> g_read_order{0};
+
+constexpr uint8_t kAsfStart[4] = {0x30, 0x26, 0xB2, 0x75};
+
+// The scratch records, one per tag kind.
+struct Records {
+  TrackTags id3v1, id3v2, ape, wma, ogg, flac;
+};
+
+void ReadMonkeyAudio(TextFileReader& file, Records& r, TagContentSink* sink) {
+  const auto info = ReadMonkeyAudioInfo(file);
+  if (!info) return;  // not a Monkey's Audio stream: nothing to open
+  if (info->sample_rate > 0) {
+    const int64_t ms = info->total_blocks * 1000 / info->sample_rate;
+    r.ape.time = static_cast<int32_t>(std::min<int64_t>(ms, INT32_MAX));
+  }
+  ReadApeTagBlock(file, r.ape, r.id3v1, sink, /*apev1_reset=*/false);
+}
+
+void ReadFile(TextFileReader& file, const std::u16string& path, Records& r, TagContentSink* sink) {
+  uint8_t first[4] = {};
+  const bool have_first = file.Seek(0) && file.Read(first, 4) == 4;
+  file.Seek(0);
+  const std::u16string ext = ExtensionOf(path);
+  if (have_first && std::memcmp(first, kAsfStart, 4) == 0) {
+    ReadAsfHeader(file, r.wma, sink);
+    ReadApeTagBlock(file, r.ape, r.id3v1, sink);
+  } else if (ext == u"ape" || ext == u"mac") {
+    ReadMonkeyAudio(file, r, sink);
+  } else if (ext == u"flac") {
+    ReadFlacTags(file, r.flac, sink);
+  } else {
+    if (ext == u"asf" || ext == u"wma" || ext == u"wmv") {
+      ReadAsfHeader(file, r.wma, sink);
+    } else if (ext == u"ogg") {
+      ReadOggTags(file, r.ogg);
+    } else if (ext == u"mp1" || ext == u"mp2" || ext == u"mp3" || ext == u"mpa" || ext == u"mp3pro") {
+      ReadMpegTags(file, /*with_duration=*/true, r.id3v2, r.id3v1, sink);
+    } else if (have_first && std::memcmp(first, "ID3", 3) == 0) {
+      ReadMpegTags(file, /*with_duration=*/false, r.id3v2, r.id3v1, sink);
+    }
+    ReadApeTagBlock(file, r.ape, r.id3v1, sink);
+  }
+}
+
+bool AtMostOneChar(const TrackTags& t) {
+  return t.title.size() <= 1 && t.artist.size() <= 1 && t.album.size() <= 1;
+}
+
+}  // namespace
+
+void SetTagReadOrder(int order) { g_read_order.store(order, std::memory_order_relaxed); }
+int TagReadOrder() { return g_read_order.load(std::memory_order_relaxed); }
+
+void MergeTags(TrackTags& into, const TrackTags* const* records, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    const TrackTags* r = records[i];
+    if (r == nullptr) continue;
+    into.flag |= r->flag & (kFlagEmbeddedLyrics | kFlagEmbeddedPicture);
+    if (AtMostOneChar(*r)) continue;
+    auto text = [](std::u16string& to, const std::u16string& from) {
+      if (to.empty()) to = from;
+    };
+    text(into.title, r->title);
+    text(into.artist, r->artist);
+    text(into.album, r->album);
+    text(into.genre, r->genre);
+    text(into.comment, r->comment);
+    if (into.year == 0) into.year = r->year;
+    if (into.track_index == 0) into.track_index = r->track_index;
+    if (into.track_total == 0) into.track_total = r->track_total;
+    if (into.time < 0) into.time = r->time;
+  }
+}
+
+void TrimTagTexts(TrackTags& tags) {
+  TrimControls(tags.title);
+  TrimControls(tags.artist);
+  TrimControls(tags.album);
+  TrimControls(tags.genre);
+  TrimControls(tags.comment);
+}
+
+bool ReadTags(WindowId progress_window, TrackItem& item, TagContentSink* sink, TrackTags* id3v1,
+              TrackTags* id3v2, TrackTags* wma, TrackTags* ape, TrackTags* ogg, int read_order) {
+  Records r;
+  bool opened = false;
+  {
+    TextFileReader file;
+    const bool in_archive = !item.package.empty() && progress_window != kNoWindow;
+    if (in_archive) SetArchiveProgressWindow(progress_window);
+    opened = file.Open(item.path, item.package);
+    if (in_archive) SetArchiveProgressWindow(kNoWindow);
+    if (opened) {
+      ReadFile(file, item.path, r, sink);
+      ReadLyrics3v2(file, item.flag, sink);
+    }
+  }
+  if (id3v1) *id3v1 = r.id3v1;
+  if (id3v2) *id3v2 = r.id3v2;
+  if (wma) *wma = r.wma;
+  if (ape) *ape = r.ape;
+  if (ogg) *ogg = r.ogg;
+
+  const TrackTags* a = &r.ape;
+  const TrackTags* v2 = &r.id3v2;
+  const TrackTags* v1 = &r.id3v1;
+  const TrackTags* orders[6][3] = {{a, v2, v1}, {a, v1, v2}, {v2, a, v1}, {v2, v1, a}, {v1, a, v2}, {v1, v2, a}};
+  const TrackTags* merge[6] = {&r.wma, &r.ogg, &r.flac, nullptr, nullptr, nullptr};
+  if (read_order >= 0 && read_order <= 5) std::copy(orders[read_order], orders[read_order] + 3, merge + 3);
+  TrackTags& tags = item;
+  MergeTags(tags, merge, 6);
+  TrimTagTexts(tags);
+  return opened;
+}
+
+}  // namespace lyravox

@@ -1,0 +1,38 @@
+#pragma once
+// The one entry point that reads every kind of tag of an audio file (on disk
+// or inside an archive) and merges them into a track record.
+#include <cstdint>
+
+#include "media/tag_content_sink.h"
+#include "media/track.h"
+#include "platform/messages.h"
+
+namespace lyravox {
+
+// Which of APEv2, ID3v2 and ID3v1 wins (after WMA, Ogg and FLAC, which always
+// come first): 0 APEv2 > ID3v2 > ID3v1, 1 APEv2 > ID3v1 > ID3v2, 2 ID3v2 >
+// APEv2 > ID3v1, 3 ID3v2 > ID3v1 > APEv2, 4 ID3v1 > APEv2 > ID3v2, 5 ID3v1 >
+// ID3v2 > APEv2; any other value uses WMA, Ogg and FLAC alone.
+// The process-wide order is set from the configuration.
+void SetTagReadOrder(int order);
+int TagReadOrder();
+
+// Reads the tags of item.path (a member of item.package when that is set)
+// and fills the fields of item's tags that are still empty, 0 or (time)
+// negative. Embedded lyrics, pictures and cue sheets go to the sink when
+// given. The optional outputs receive each tag kind as read. While an archive
+// member is unpacked, progress_window receives MSG_ARCHIVE_PROGRESS.
+// Returns whether the file could be opened (when not, the outputs are empty
+// records and only the final trim touches item).
+bool ReadTags(WindowId progress_window, TrackItem& item, TagContentSink* sink, TrackTags* id3v1 = nullptr,
+              TrackTags* id3v2 = nullptr, TrackTags* wma = nullptr, TrackTags* ape = nullptr,
+              TrackTags* ogg = nullptr, int read_order = TagReadOrder());
+
+// The merge step alone: records in the given order (null ones skipped); a
+// record whose title, artist and album are each at most one character long
+// adds only its lyrics and picture bits.
+void MergeTags(TrackTags& into, const TrackTags* const* records, size_t count);
+// Removes characters up to U+0020 from both ends of the five texts.
+void TrimTagTexts(TrackTags& tags);
+
+}  // namespace lyravox
