@@ -51,17 +51,26 @@ class TextFileReader {
   bool ReadLineBytes(std::string& bytes);
   bool ReadLineUnits(std::u16string& line);
   int ReadByte();
+  // The bytes available from position_ without another system call (disk:
+  // refills the read-ahead block); empty at the end of the source.
+  std::span<const uint8_t> Available();
+  void Advance(size_t n) { position_ += static_cast<int64_t>(n); }
 
   Kind kind_ = Kind::kNone;
-  FILE* file_ = nullptr;
+  int fd_ = -1;
   std::vector<uint8_t> owned_;
   std::span<const uint8_t> memory_;
   int64_t position_ = 0;
   int64_t size_ = 0;
   TextEncoding encoding_ = TextEncoding::kUnknown;
   bool line_stop_ = false;  // a too-long line ended the reading
-  std::vector<uint8_t> line_buffer_;  // read-ahead for disk lines
-  size_t line_buffer_pos_ = 0;
+  // Disk read-ahead: block_ holds the file's bytes from block_start_ on.
+  std::vector<uint8_t> block_;
+  int64_t block_start_ = 0;
 };
+
+// The byte-level UTF-8 test of encoding detection: every lead byte followed by
+// its continuation bytes, nothing cut short. Overlong forms are not checked.
+bool PassesUtf8Test(std::string_view bytes);
 
 }  // namespace lyravox

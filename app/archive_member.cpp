@@ -1,0 +1,397 @@
+#include "app/archive_member.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <locale.h>
+#include <unzip.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <new>
+
+#include "app/memory_file_registry.h"
+#include "app/rar_file_crc.h"
+#include "app/text_file_reader.h"
+#include "platform/fs/paths.h"
+#include "platform/text/encoding.h"
+
+namespace lyravox {
+
+namespace {
+
+constexpr size_t kStep = 32768;
+// Limits on a member's declared unpacked size. Deflate cannot expand beyond
+// about 1032:1; RAR members are measured against the whole archive (solid
+// members may cost almost nothing on their own). Nothing bigger than 4 GiB is
+// unpacked into memory at all.
+constexpr uint64_t kZipMaxRatio = 1040;
+constexpr uint64_t kRarMaxRatio = 8192;
+constexpr uint64_t kSlack = 1 << 20;
+constexpr uint64_t kMaxMemberSize = uint64_t(4) << 30;
+
+std::atomic<WindowId> g_progress_window{kNoWindow};
+
+void ReportProgress(uint64_t done, uint64_t total) {
+  const WindowId w = g_progress_window.load();
+  if (w != kNoWindow) SendMessage(w, MSG_ARCHIVE_PROGRESS, static_cast<uintptr_t>(done), static_cast<intptr_t>(total));
+}
+
+// Member names compare with letter case ignored (A-Z and the Latin-1 capitals,
+// as Windows file names would) and "\" equal to "/".
+char16_t FoldMemberChar(char16_t c) {
+  if (c == u'\\') return u'/';
+  if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return static_cast<char16_t>(c + 32);
+  return c;
+}
+
+bool SameMemberName(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (FoldMemberChar(a[i]) != FoldMemberChar(b[i])) return false;
+  return true;
+}
+
+std::u16string WithSlashes(std::u16string name) {
+  for (auto& c : name)
+    if (c == u'\\') c = u'/';
+  return name;
+}
+
+uint32_t Crc32(const std::vector<uint8_t>& bytes) {
+  uLong crc = crc32(0, nullptr, 0);
+  size_t done = 0;
+  while (done < bytes.size()) {  // crc32 takes 32-bit lengths
+    const uInt n = static_cast<uInt>(std::min<size_t>(bytes.size() - done, 1u << 30));
+    crc = crc32(crc, bytes.data() + done, n);
+    done += n;
+  }
+  return static_cast<uint32_t>(crc);
+}
+
+std::optional<uint64_t> FileSize(std::u16string_view path) {
+  std::error_code ec;
+  const auto size = fs::file_size(PathFromU16(path), ec);
+  if (ec) return std::nullopt;
+  return size;
+}
+
+// Collects a member's bytes. Grows with the data actually unpacked (never
+// trusting the declared size for the allocation) and refuses more than declared.
+class MemberBuffer {
+ public:
+  explicit MemberBuffer(uint64_t declared) : declared_(declared) {
+    data_.reserve(static_cast<size_t>(std::min<uint64_t>(declared, 64u << 20)));
+  }
+  uint8_t* Chunk(size_t n) {
+    if (data_.size() + n > declared_) n = static_cast<size_t>(declared_ - data_.size());
+    start_ = data_.size();
+    data_.resize(start_ + n);
+    return data_.data() + start_;
+  }
+  size_t ChunkSize() const { return data_.size() - start_; }
+  void Keep(size_t n) { data_.resize(start_ + n); }
+  bool Full() const { return data_.size() == declared_; }
+  uint64_t Done() const { return data_.size(); }
+  std::vector<uint8_t> Take() { return std::move(data_); }
+
+ private:
+  uint64_t declared_;
+  size_t start_ = 0;
+  std::vector<uint8_t> data_;
+};
+
+// ---------------------------------------------------------------- ZIP
+
+class ZipFile {
+ public:
+  explicit ZipFile(std::u16string_view path) : file_(unzOpen64(PathFromU16(path).c_str())) {}
+  ~ZipFile() {
+    if (file_) unzClose(file_);
+  }
+  unzFile get() const { return file_; }
+
+ private:
+  unzFile file_;
+};
+
+std::u16string ZipName(const unz_file_info64& info, const std::string& raw) {
+  // Bit 11 marks UTF-8 names; older archives carry the writer's code page, which
+  // is valid UTF-8 only by accident.
+  if ((info.flag & 0x800) || PassesUtf8Test(raw)) return Utf8ToUtf16(raw);
+  return AnsiToUtf16(raw);
+}
+
+// Calls visit(info, name) for every item in archive order until it returns false.
+bool ForEachZipItem(unzFile zip, const std::function<bool(const unz_file_info64&, const std::u16string&)>& visit) {
+  for (int r = unzGoToFirstFile(zip); r == UNZ_OK; r = unzGoToNextFile(zip)) {
+    unz_file_info64 info;
+    if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+    std::string raw(info.size_filename, '\0');
+    if (unzGetCurrentFileInfo64(zip, &info, raw.data(), raw.size(), nullptr, 0, nullptr, 0) != UNZ_OK) return false;
+    if (!visit(info, ZipName(info, raw))) return true;
+  }
+  return true;
+}
+
+bool IsFolderName(std::u16string_view name) { return !name.empty() && (name.back() == u'/' || name.back() == u'\\'); }
+
+std::optional<std::vector<uint8_t>> ReadZipMember(std::u16string_view archive, std::u16string_view member) {
+  auto archive_size = FileSize(archive);
+  ZipFile zip(archive);
+  if (!zip.get() || !archive_size) return std::nullopt;
+  bool found = false;
+  unz_file_info64 info{};
+  ForEachZipItem(zip.get(), [&](const unz_file_info64& i, const std::u16string& name) {
+    if (IsFolderName(name) || !SameMemberName(name, member)) return true;
+    info = i;
+    found = true;
+    return false;
+  });
+  if (!found) return std::nullopt;
+  if (info.flag & 1) return std::nullopt;  // encrypted
+  if (info.compression_method != 0 && info.compression_method != Z_DEFLATED) return std::nullopt;
+  const uint64_t packed = info.compressed_size, total = info.uncompressed_size;
+  if (packed > *archive_size || total > kMaxMemberSize) return std::nullopt;
+  if (info.compression_method == 0 ? total != packed : total > packed * kZipMaxRatio + kSlack) return std::nullopt;
+
+  if (unzOpenCurrentFile(zip.get()) != UNZ_OK) return std::nullopt;
+  try {
+    MemberBuffer buffer(total);
+    while (!buffer.Full()) {
+      uint8_t* chunk = buffer.Chunk(kStep);
+      const int n = unzReadCurrentFile(zip.get(), chunk, static_cast<unsigned>(buffer.ChunkSize()));
+      if (n <= 0) break;
+      buffer.Keep(static_cast<size_t>(n));
+      ReportProgress(buffer.Done(), total);
+    }
+    // Closing checks the CRC once everything was read.
+    const int closed = unzCloseCurrentFile(zip.get());
+    if (!buffer.Full() || closed != UNZ_OK) return std::nullopt;
+    if (total == 0) ReportProgress(0, 0);
+    return buffer.Take();
+  } catch (const std::bad_alloc&) {
+    unzCloseCurrentFile(zip.get());
+    return std::nullopt;
+  }
+}
+
+std::optional<std::vector<std::u16string>> ListZipMembers(std::u16string_view archive) {
+  ZipFile zip(archive);
+  if (!zip.get()) return std::nullopt;
+  std::vector<std::u16string> names;
+  const bool ok = ForEachZipItem(zip.get(), [&](const unz_file_info64&, const std::u16string& name) {
+    if (!IsFolderName(name)) names.push_back(WithSlashes(name));
+    return true;
+  });
+  if (!ok) return std::nullopt;
+  return names;
+}
+
+// ---------------------------------------------------------------- RAR
+
+// libarchive converts names through the thread's locale; a UTF-8 locale for the
+// duration of the call makes every Unicode name come through intact.
+class Utf8LocaleScope {
+ public:
+  Utf8LocaleScope() {
+    static locale_t utf8 = [] {
+      locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+      if (!l) l = newlocale(LC_CTYPE_MASK, "en_US.UTF-8", locale_t(0));
+      return l;
+    }();
+    if (utf8) previous_ = uselocale(utf8);
+  }
+  ~Utf8LocaleScope() {
+    if (previous_) uselocale(previous_);
+  }
+
+ private:
+  locale_t previous_ = locale_t(0);
+};
+
+class RarReader {
+ public:
+  // name_charset: the encoding of old names without the Unicode flag (null:
+  // the locale's, UTF-8).
+  RarReader(std::u16string_view path, const char* name_charset) : archive_(archive_read_new()) {
+    if (!archive_) return;
+    archive_read_support_format_rar(archive_);
+    archive_read_support_format_rar5(archive_);
+    if (name_charset) archive_read_set_format_option(archive_, "rar", "hdrcharset", name_charset);
+    if (archive_read_open_filename(archive_, PathFromU16(path).c_str(), 65536) != ARCHIVE_OK) {
+      archive_read_free(archive_);
+      archive_ = nullptr;
+    }
+  }
+  ~RarReader() {
+    if (archive_) archive_read_free(archive_);
+  }
+  archive* get() const { return archive_; }
+
+ private:
+  Utf8LocaleScope locale_;
+  archive* archive_;
+};
+
+// Empty when the library could not convert the name.
+std::u16string RarName(archive_entry* entry) {
+  if (const char* utf8 = archive_entry_pathname_utf8(entry)) return Utf8ToUtf16(utf8);
+  if (const wchar_t* wide = archive_entry_pathname_w(entry)) {
+    std::u16string out;
+    for (; *wide; ++wide) {
+      const uint32_t c = static_cast<uint32_t>(*wide);
+      if (c >= 0x10000 && c <= 0x10FFFF) {
+        out.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+      } else {
+        out.push_back(c <= 0xFFFF ? static_cast<char16_t>(c) : u'\uFFFD');
+      }
+    }
+    return out;
+  }
+  return {};
+}
+
+bool IsFileMember(archive_entry* entry) {
+  return archive_entry_filetype(entry) == AE_IFREG && !archive_entry_hardlink(entry) && !archive_entry_symlink(entry);
+}
+
+// Calls visit(index, entry, name) for every file member until it returns false
+// (index counts every header the library returns); false when the archive cannot
+// be opened. A header that cannot be read ends the walk: the members before it
+// stay usable (libarchive, for one, reads only the first member of a solid RAR4
+// archive).
+using RarVisitor = std::function<bool(size_t, archive*, archive_entry*, const std::u16string&)>;
+bool ForEachRarFile(std::u16string_view path, const char* name_charset, const RarVisitor& visit) {
+  RarReader rar(path, name_charset);
+  if (!rar.get()) return false;
+  archive_entry* entry = nullptr;
+  for (size_t index = 0;; ++index) {
+    const int r = archive_read_next_header(rar.get(), &entry);
+    if (r == ARCHIVE_EOF) return true;
+    if (r != ARCHIVE_OK && r != ARCHIVE_WARN) return true;
+    if (!IsFileMember(entry)) continue;
+    if (!visit(index, rar.get(), entry, RarName(entry))) return true;
+  }
+}
+
+// The names of the file members by header index. Names that are not UTF-8 (old
+// archives without the Unicode flag, written in the writer's code page) are
+// read again through the ANSI code page.
+std::optional<std::vector<std::pair<size_t, std::u16string>>> RarFileNames(std::u16string_view path) {
+  std::vector<std::pair<size_t, std::u16string>> names;
+  bool unnamed = false;
+  if (!ForEachRarFile(path, nullptr, [&](size_t index, archive*, archive_entry*, const std::u16string& name) {
+        names.emplace_back(index, name);
+        unnamed = unnamed || name.empty();
+        return true;
+      }))
+    return std::nullopt;
+  if (unnamed) {
+    size_t k = 0;
+    ForEachRarFile(path, AnsiCodePage().c_str(), [&](size_t index, archive*, archive_entry*, const std::u16string& name) {
+      while (k < names.size() && names[k].first < index) ++k;
+      if (k < names.size() && names[k].first == index && names[k].second.empty()) names[k].second = name;
+      return true;
+    });
+  }
+  return names;
+}
+
+// Unpacks the member the reader is positioned at.
+// crc: the one the archive records for the member, checked here because the
+// library leaves stored members unchecked.
+std::optional<std::vector<uint8_t>> UnpackRarEntry(archive* a, archive_entry* entry, uint64_t archive_size,
+                                                   std::optional<uint32_t> crc) {
+  // No password is ever supplied: encrypted members fail.
+  if (archive_entry_is_encrypted(entry) || !archive_entry_size_is_set(entry)) return std::nullopt;
+  const int64_t declared = archive_entry_size(entry);
+  if (declared < 0) return std::nullopt;
+  const uint64_t total = static_cast<uint64_t>(declared);
+  if (total > kMaxMemberSize || total > archive_size * kRarMaxRatio + kSlack) return std::nullopt;
+  try {
+    MemberBuffer buffer(total);
+    while (!buffer.Full()) {
+      uint8_t* chunk = buffer.Chunk(kStep);
+      const la_ssize_t n = archive_read_data(a, chunk, buffer.ChunkSize());
+      if (n <= 0) break;
+      buffer.Keep(static_cast<size_t>(n));
+      ReportProgress(buffer.Done(), total);
+    }
+    if (!buffer.Full()) return std::nullopt;
+    // Reading on to the member's end lets the library check what it checks.
+    uint8_t probe;
+    if (archive_read_data(a, &probe, 1) != 0) return std::nullopt;
+    std::vector<uint8_t> bytes = buffer.Take();
+    if (crc && Crc32(bytes) != *crc) return std::nullopt;
+    if (total == 0) ReportProgress(0, 0);
+    return bytes;
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<std::vector<uint8_t>> ReadRarMember(std::u16string_view path, std::u16string_view member) {
+  auto archive_size = FileSize(path);
+  if (!archive_size) return std::nullopt;
+  const auto crcs = RarFileCrcs(path);
+  std::optional<std::vector<uint8_t>> result;
+  bool found = false;
+  std::vector<size_t> unnamed;
+  auto visit_matching = [&](size_t index, archive* a, archive_entry* entry, const std::u16string& name) {
+    if (name.empty()) unnamed.push_back(index);
+    if (name.empty() || !SameMemberName(name, member)) return true;
+    found = true;
+    result = UnpackRarEntry(a, entry, *archive_size, index < crcs.size() ? crcs[index] : std::nullopt);
+    return false;
+  };
+  if (!ForEachRarFile(path, nullptr, visit_matching) || found) return result;
+  if (unnamed.empty()) return std::nullopt;
+  // Second pass for names in the ANSI code page, looking only at those entries.
+  ForEachRarFile(path, AnsiCodePage().c_str(), [&](size_t index, archive* a, archive_entry* entry, const std::u16string& name) {
+    if (std::find(unnamed.begin(), unnamed.end(), index) == unnamed.end()) return true;
+    return visit_matching(index, a, entry, name);
+  });
+  return result;
+}
+
+std::optional<std::vector<std::u16string>> ListRarMembers(std::u16string_view archive) {
+  auto named = RarFileNames(archive);
+  if (!named) return std::nullopt;
+  std::vector<std::u16string> names;
+  for (auto& [index, name] : *named)
+    if (!name.empty()) names.push_back(WithSlashes(std::move(name)));
+  return names;
+}
+
+}  // namespace
+
+std::optional<ArchiveType> ArchiveTypeOf(std::u16string_view archive) {
+  FILE* f = std::fopen(PathFromU16(archive).c_str(), "rb");
+  if (!f) return std::nullopt;
+  char head[2];
+  const size_t n = std::fread(head, 1, 2, f);
+  std::fclose(f);
+  if (n < 2) return std::nullopt;
+  return head[0] == 'P' && head[1] == 'K' ? ArchiveType::kZip : ArchiveType::kRar;
+}
+
+std::optional<std::vector<uint8_t>> ReadArchiveMember(std::u16string_view archive, std::u16string_view member) {
+  if (auto block = MemoryFileRegistry::Find(member)) return std::vector<uint8_t>(block->begin(), block->end());
+  auto type = ArchiveTypeOf(archive);
+  if (!type) return std::nullopt;
+  return *type == ArchiveType::kZip ? ReadZipMember(archive, member) : ReadRarMember(archive, member);
+}
+
+std::optional<std::vector<std::u16string>> ListArchiveMembers(std::u16string_view archive) {
+  auto type = ArchiveTypeOf(archive);
+  if (!type) return std::nullopt;
+  return *type == ArchiveType::kZip ? ListZipMembers(archive) : ListRarMembers(archive);
+}
+
+void SetArchiveProgressWindow(WindowId window) { g_progress_window.store(window); }
+
+}  // namespace lyravox
