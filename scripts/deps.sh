@@ -8,6 +8,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config ccache
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev libtag1-dev
+  libpixman-1-dev
   # decoders and tags
   libmpg123-dev libfaad-dev libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   libflac-dev libwavpack-dev libmpcdec-dev libvorbis-dev libfluidsynth-dev timgm6mb-soundfont

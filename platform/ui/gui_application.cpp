@@ -1,0 +1,27 @@
+#include "platform/ui/gui_application.h"
+
+#include <QGuiApplication>
+#include <cstdlib>
+
+namespace lyravox {
+
+bool EnsureGuiApplication() {
+  if (QCoreApplication::instance()) return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+  if (!std::getenv("QT_QPA_PLATFORM")) {
+    if (std::getenv("DISPLAY")) {
+      // Our windows position themselves, which Wayland forbids: prefer XWayland.
+      if (std::getenv("WAYLAND_DISPLAY")) setenv("QT_QPA_PLATFORM", "xcb", 0);
+    } else if (!std::getenv("WAYLAND_DISPLAY")) {
+      // Without any display Qt's default platform aborts; text needs none.
+      setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    }
+  }
+  static int argc = 1;
+  static char name[] = "lyravox";
+  static char* argv[] = {name, nullptr};
+  // Lives until the process ends.
+  new QGuiApplication(argc, argv);
+  return true;
+}
+
+}  // namespace lyravox

@@ -1,0 +1,22 @@
+#pragma once
+// Image files through the platform's decoders (BMP, GIF, JPEG, PNG) and PNG
+// writing. Pixels are 0xAARRGGBB words with straight alpha, row by row.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace lyravox {
+
+struct DecodedImage {
+  int width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+};
+
+// Nothing when the bytes do not decode or the picture has more than max_pixels.
+std::optional<DecodedImage> DecodeImageBytes(std::span<const uint8_t> bytes, int64_t max_pixels);
+// The PNG file of an image; nothing when it cannot be encoded.
+std::optional<std::string> EncodePng(const DecodedImage& image);
+
+}  // namespace lyravox
