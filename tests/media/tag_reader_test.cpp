@@ -210,6 +210,24 @@ TEST(ReadTags, RegisteredMemoryBlock) {
   EXPECT_EQ(sink.pictures.size(), 1u);
 }
 
+TEST(ReadTags, ArchiveMemberWithProgress) {
+  SetUiThread();
+  int progress = 0;
+  const WindowId window = RegisterWindow([&](uint32_t msg, uintptr_t, intptr_t) {
+    if (msg == MSG_ARCHIVE_PROGRESS) ++progress;
+    return intptr_t{0};
+  });
+  TrackItem item;
+  item.package = U16(Generated("tags_v2.zip").string());
+  item.path = u"tags_v2.mp3";
+  RecordingSink sink;
+  EXPECT_TRUE(ReadTags(window, item, &sink, nullptr, nullptr, nullptr, nullptr, nullptr, 2));
+  UnregisterWindow(window);
+  EXPECT_EQ(item.title, u"A");
+  EXPECT_EQ(sink.pictures.size(), 1u);
+  EXPECT_GT(progress, 0);
+}
+
 TEST(ReadTags, ProcessWideReadOrder) {
   TempDir dir;
   WriteFile(dir / "three.mp3", ThreeTitles());
