@@ -54,7 +54,10 @@ function(lyravox_finish_libraries)
   string(APPEND table "const Entry kEntries[] = {\n${entries}  {nullptr, nullptr, nullptr}};\n}\n")
   file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/generated/resources_blob.S CONTENT "${asm}")
   file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/generated/resources_table.cpp CONTENT "${table}")
-  set_source_files_properties(${PROJECT_BINARY_DIR}/generated/resources_blob.S PROPERTIES OBJECT_DEPENDS "${plain_files}")
+  # Source properties are per directory: set them where the target lives, so the
+  # blob is reassembled whenever an embedded file (a built library included) changes.
+  set_source_files_properties(${PROJECT_BINARY_DIR}/generated/resources_blob.S
+    TARGET_DIRECTORY lyravox_resources PROPERTIES OBJECT_DEPENDS "${plain_files}")
   target_sources(lyravox_resources PRIVATE
     ${PROJECT_BINARY_DIR}/generated/resources_blob.S
     ${PROJECT_BINARY_DIR}/generated/resources_table.cpp)

@@ -1,0 +1,56 @@
+// lyravox-cli decode FILE [--package ARCHIVE] [--out OUT.wav] [--seek MS]
+// Decodes a file the way a graph's source would and prints its StreamInfo.
+#include <iostream>
+
+#include "cli/cli.h"
+#include "engine/decoder_source.h"
+#include "platform/text/encoding.h"
+
+namespace lyravox::cli {
+namespace {
+
+constexpr char kUsage[] = "decode FILE [--package ARCHIVE] [--out OUT.wav] [--seek MS]";
+
+std::string InfoJson(const StreamInfo& info, std::string_view route, uint64_t frames) {
+  return JsonObject()
+      .Add("name", info.Name())
+      .Add("code", info.code)
+      .Add("bitrate", info.bitrate)
+      .Add("sample_rate", info.sample_rate)
+      .Add("channel_mode", info.channel_mode)
+      .Add("bitrate_mode", info.bitrate_mode)
+      .Add("seekable", info.seekable)
+      .Add("length_unknown", info.length_unknown)
+      .Add("route", route)
+      .Add("frames", frames)
+      .Str();
+}
+
+int RunDecode(const std::vector<std::string>& args) {
+  Options opts = ParseOptions(args, {"--package", "--out", "--seek"});
+  if (opts.positional.size() != 1) return BadUsage(kUsage);
+  int32_t seek_ms = 0;
+  if (opts.Has("--seek")) {
+    try {
+      seek_ms = std::stoi(opts.Get("--seek"));
+    } catch (...) {
+      return BadUsage(kUsage);
+    }
+  }
+  std::u16string path = U16(opts.positional[0]);
+  std::u16string package = U16(opts.Get("--package"));
+  std::filesystem::path out = opts.Get("--out");
+
+  StreamInfo info;
+  uint64_t frames = 0;
+  if (DecodeFileToWav(path, package, out, seek_ms, &info, &frames)) {
+    std::cout << InfoJson(info, "own", frames) << "\n";
+    return 0;
+  }
+  return Fail("no decoder could open the file");
+}
+
+const Registration kDecode("decode", kUsage, RunDecode);
+
+}  // namespace
+}  // namespace lyravox::cli

@@ -1,0 +1,124 @@
+#include "engine/decoder.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "engine/decoders/decoders.h"
+
+namespace lyravox {
+
+std::u16string FileExtension(std::u16string_view path) {
+  size_t dot = path.rfind(u'.');
+  if (dot == std::u16string_view::npos) return {};
+  std::u16string ext(path.substr(dot + 1));
+  for (char16_t& c : ext) {
+    if (c == u'/' || c == u':' || c == u'\\') return {};
+    if (c >= u'a' && c <= u'z') c = char16_t(c - u'a' + u'A');
+  }
+  return ext;
+}
+
+namespace {
+
+struct ExtensionRoute {
+  std::u16string_view extension;
+  DecoderType type;
+};
+
+// Every extension the own source filter is tried for; AC3 and DTS have no decoder
+// of their own and always go on to the platform.
+constexpr std::array<ExtensionRoute, 19> kRoutes = {{
+    {u"AAC", kDecoderAac},     {u"AC3", kDecoderNone},     {u"APE", kDecoderApe},  {u"MAC", kDecoderApe},
+    {u"DTS", kDecoderNone},    {u"FLAC", kDecoderFlac},    {u"MP1", kDecoderMpeg}, {u"MP2", kDecoderMpeg},
+    {u"MP3", kDecoderMpeg},    {u"MPA", kDecoderMpeg},     {u"MP3PRO", kDecoderMpeg},
+    {u"MP4", kDecoderAac},     {u"M4A", kDecoderAac},      {u"MPC", kDecoderMusepack},
+    {u"MP+", kDecoderMusepack}, {u"OGG", kDecoderVorbis},  {u"TAK", kDecoderTak},  {u"TTA", kDecoderTta},
+    {u"WV", kDecoderWavPack},
+}};
+
+const ExtensionRoute* FindRoute(std::u16string_view extension) {
+  std::u16string upper(extension);
+  for (char16_t& c : upper)
+    if (c >= u'a' && c <= u'z') c = char16_t(c - u'a' + u'A');
+  for (const ExtensionRoute& r : kRoutes)
+    if (r.extension == upper) return &r;
+  return nullptr;
+}
+
+}  // namespace
+
+DecoderType DecoderTypeForExtension(std::u16string_view extension) {
+  const ExtensionRoute* r = FindRoute(extension);
+  return r ? r->type : kDecoderNone;
+}
+
+bool IsOwnSourceExtension(std::u16string_view extension) { return FindRoute(extension) != nullptr; }
+
+void Decoder::SetFormat(uint32_t rate, uint16_t channels, uint16_t bits, uint16_t align) {
+  format = PcmWaveFormat(rate, channels, bits, align);
+  block_align = format.block_align;
+}
+
+int Decoder::SeekBytes(uint64_t offset) {
+  if (!seek_pending) return 1;
+  seek_pending = false;
+  if (offset > TotalBytes() || block_align == 0) return 1;
+  uint64_t frame = offset / block_align;
+  skip_bytes_ = 0;
+  if (!SeekFrame(frame)) return 1;
+  pcm_.clear();
+  pcm_pos_ = 0;
+  at_end_ = false;
+  position = frame * block_align;
+  return 0;
+}
+
+int Decoder::Read(uint8_t* buffer, uint32_t size, uint32_t* count) {
+  // A damaged stream may decode to nothing for a long while; give up rather
+  // than spin forever.
+  constexpr int kMaxEmptyBlocks = 4096;
+  uint32_t got = 0;
+  int empty = 0;
+  while (got < size) {
+    if (pcm_pos_ == pcm_.size()) {
+      if (at_end_) break;
+      pcm_.clear();
+      pcm_pos_ = 0;
+      if (!Decode(pcm_)) at_end_ = true;
+      if (skip_bytes_ > 0) {
+        size_t drop = size_t(std::min<uint64_t>(skip_bytes_, pcm_.size()));
+        pcm_pos_ = drop;
+        skip_bytes_ -= drop;
+      }
+      if (pcm_pos_ == pcm_.size() && ++empty >= kMaxEmptyBlocks) at_end_ = true;
+      continue;
+    }
+    empty = 0;
+    size_t n = std::min<size_t>(size - got, pcm_.size() - pcm_pos_);
+    std::memcpy(buffer + got, pcm_.data() + pcm_pos_, n);
+    pcm_pos_ += n;
+    got += uint32_t(n);
+  }
+  position += got;
+  *count = got;
+  return 0;
+}
+
+std::unique_ptr<Decoder> CreateDecoder(DecoderType type, TextFileReader& reader, StreamInfo* info) {
+  switch (type) {
+    case kDecoderAac: return OpenAacDecoder(reader, info);
+    case kDecoderApe: return OpenApeDecoder(reader, info);
+    case kDecoderFlac: return OpenFlacDecoder(reader, info);
+    case kDecoderMpeg: return OpenMpegDecoder(reader, info);
+    case kDecoderMusepack: return OpenMusepackDecoder(reader, info);
+    case kDecoderVorbis: return OpenVorbisDecoder(reader, info);
+    case kDecoderTak: return OpenTakDecoder(reader, info);
+    case kDecoderTta: return OpenTtaDecoder(reader, info);
+    case kDecoderWavPack: return OpenWavPackDecoder(reader, info);
+    case kDecoderNone: break;
+  }
+  return nullptr;
+}
+
+}  // namespace lyravox

@@ -1,0 +1,329 @@
+// AAC through FAAD2: MP4 files through FFmpeg's MP4 reader over our reader,
+// bare streams (ADTS, ADIF, headerless) framed by engine/aac_stream. At most
+// two channels come out; more are folded into two.
+#include <neaacdec.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+
+#include "app/text_file_reader.h"
+#include "engine/aac_stream.h"
+#include "engine/decoders/decoders.h"
+#include "engine/decoders/ffmpeg_input.h"
+
+namespace lyravox {
+
+namespace {
+
+// Bytes a bare stream without a length claims: in effect endless.
+constexpr uint64_t kEndlessBytes = 2147483611;
+// Files smaller than this disable the seek bar.
+constexpr int64_t kSeekableMinSize = 65536;
+constexpr int kFrameLength = 1024;
+
+inline int16_t Clip16(int32_t v) { return int16_t(std::clamp(v, -32768, 32767)); }
+
+// Appends one decoded frame as out_channels (1 or 2) channels. More than two
+// are folded: left = L + C/2 + SL/2 + BL/2 (+ BC/2), right likewise, LFE dropped.
+void AppendFrame(const int16_t* s, const NeAACDecFrameInfo& fi, int out_channels, std::vector<uint8_t>& pcm) {
+  int ch = fi.channels;
+  if (ch <= 0) return;
+  size_t frames = fi.samples / size_t(ch);
+  size_t start = pcm.size();
+  pcm.resize(start + frames * out_channels * 2);
+  auto* o = reinterpret_cast<int16_t*>(pcm.data() + start);
+  if (ch == out_channels) {
+    std::memcpy(o, s, frames * ch * 2);
+    return;
+  }
+  if (ch == 1) {  // to stereo
+    for (size_t i = 0; i < frames; ++i) o[2 * i] = o[2 * i + 1] = s[i];
+    return;
+  }
+  if (ch == 2) {  // to mono
+    for (size_t i = 0; i < frames; ++i) o[i] = int16_t((s[2 * i] + s[2 * i + 1]) / 2);
+    return;
+  }
+  for (size_t i = 0; i < frames; ++i) {
+    const int16_t* f = s + i * ch;
+    int32_t left = 0, right = 0;
+    for (int c = 0; c < ch && c < 64; ++c) {
+      int32_t v = f[c];
+      switch (fi.channel_position[c]) {
+        case FRONT_CHANNEL_LEFT: left += v; break;
+        case FRONT_CHANNEL_RIGHT: right += v; break;
+        case FRONT_CHANNEL_CENTER:
+        case BACK_CHANNEL_CENTER: left += v / 2; right += v / 2; break;
+        case SIDE_CHANNEL_LEFT:
+        case BACK_CHANNEL_LEFT: left += v / 2; break;
+        case SIDE_CHANNEL_RIGHT:
+        case BACK_CHANNEL_RIGHT: right += v / 2; break;
+        default: break;  // LFE and unknown positions
+      }
+    }
+    if (out_channels == 2) {
+      o[2 * i] = Clip16(left);
+      o[2 * i + 1] = Clip16(right);
+    } else {
+      o[i] = Clip16((left + right) / 2);
+    }
+  }
+}
+
+NeAACDecHandle OpenFaad() {
+  NeAACDecHandle h = NeAACDecOpen();
+  if (!h) return nullptr;
+  NeAACDecConfigurationPtr config = NeAACDecGetCurrentConfiguration(h);
+  config->outputFormat = FAAD_FMT_16BIT;
+  config->downMatrix = 0;
+  NeAACDecSetConfiguration(h, config);
+  return h;
+}
+
+class AacDecoder final : public Decoder {
+ public:
+  ~AacDecoder() override {
+    if (faad_) NeAACDecClose(faad_);
+  }
+
+  bool Open(TextFileReader& reader, StreamInfo* info) {
+    reader_ = &reader;
+    info_ = info;
+    uint8_t head[8] = {};
+    size_t n = reader.Read(head, sizeof head);
+    if (!reader.Seek(0)) return false;
+    is_mp4_ = n == 8 && std::memcmp(head + 4, "ftyp", 4) == 0;
+    return is_mp4_ ? OpenMp4() : OpenBare();
+  }
+
+  uint64_t TotalBytes() const override { return kind_ == Kind::kRaw ? kEndlessBytes : Decoder::TotalBytes(); }
+
+ protected:
+  bool Decode(std::vector<uint8_t>& pcm) override { return is_mp4_ ? DecodeMp4(pcm) : DecodeBare(pcm); }
+  bool SeekFrame(uint64_t frame) override { return is_mp4_ ? SeekMp4(frame) : SeekBare(frame); }
+
+ private:
+  enum class Kind { kMp4, kAdts, kAdif, kRaw };
+
+  void SetOutput(unsigned long rate, unsigned char channels) {
+    out_channels_ = std::min<int>(channels, 2);
+    rate_ = rate;
+    SetFormat(uint32_t(rate), uint16_t(out_channels_), 16, 0);
+    if (info_) info_->sample_rate = int32_t(rate);
+  }
+
+  // ---- MP4 ----
+
+  bool OpenMp4() {
+    kind_ = Kind::kMp4;
+    mp4_.emplace();
+    if (!mp4_->Open(*reader_, "mov")) return false;
+    AVFormatContext* ctx = mp4_->context();
+    // The first track, in container order, that carries an AAC configuration.
+    for (unsigned i = 0; i < ctx->nb_streams && stream_ < 0; ++i) {
+      AVCodecParameters* par = ctx->streams[i]->codecpar;
+      mp4AudioSpecificConfig asc{};
+      if (par->codec_type == AVMEDIA_TYPE_AUDIO && par->codec_id == AV_CODEC_ID_AAC && par->extradata_size > 0 &&
+          NeAACDecAudioSpecificConfig(par->extradata, par->extradata_size, &asc) == 0)
+        stream_ = int(i);
+    }
+    if (stream_ < 0) return false;
+    for (unsigned i = 0; i < ctx->nb_streams; ++i)
+      if (int(i) != stream_) ctx->streams[i]->discard = AVDISCARD_ALL;
+    AVStream* st = ctx->streams[stream_];
+    faad_ = OpenFaad();
+    unsigned long rate = 0;
+    unsigned char channels = 0;
+    if (!faad_ || NeAACDecInit2(faad_, st->codecpar->extradata, st->codecpar->extradata_size, &rate, &channels) < 0)
+      return false;
+    if (rate == 0 || channels == 0) return false;
+    SetOutput(rate, channels);
+    time_base_ = st->time_base;
+    if (st->duration > 0 && st->duration != AV_NOPTS_VALUE)
+      total_frames = uint32_t(std::min<int64_t>(av_rescale_q(st->duration, time_base_, {1, int(rate)}), UINT32_MAX));
+    if (info_) {
+      info_->SetName(u"MP4");
+      info_->bitrate = int32_t(st->codecpar->bit_rate / 1000);
+    }
+    return true;
+  }
+
+  // The output of a packet starts at the packet's time; FAAD gives nothing for
+  // the first frame after (re)starting, and anything before want_ is dropped,
+  // which removes the encoder's priming samples and lands seeks exactly.
+  bool DecodeMp4(std::vector<uint8_t>& pcm) {
+    AVPacket* p = packet_.packet;
+    while (true) {
+      if (!mp4_->ReadPacket(stream_, p)) return false;
+      int64_t at = p->pts != AV_NOPTS_VALUE ? av_rescale_q(p->pts, time_base_, {1, int(rate_)}) : want_;
+      NeAACDecFrameInfo fi{};
+      auto* s = static_cast<int16_t*>(NeAACDecDecode(faad_, &fi, p->data, p->size));
+      if (fi.error || !s || fi.samples == 0 || fi.channels == 0) continue;
+      size_t start = pcm.size();
+      AppendFrame(s, fi, out_channels_, pcm);
+      int64_t frames = int64_t((pcm.size() - start) / block_align);
+      if (at < want_) {
+        int64_t drop = std::min(want_ - at, frames);
+        pcm.erase(pcm.begin() + ptrdiff_t(start), pcm.begin() + ptrdiff_t(start + drop * block_align));
+        if (drop == frames) continue;
+      }
+      want_ = std::max(want_, at + frames);
+      return true;
+    }
+  }
+
+  bool SeekMp4(uint64_t frame) {
+    // Start one frame early: FAAD's warm-up frame gives nothing, and the frame
+    // holding the target then decodes with its overlap in place.
+    // (The first packets lie before 0: a negative time lands on the first.)
+    int64_t early = int64_t(frame) - 4 * kFrameLength;
+    int64_t ts = av_rescale_q(early, {1, int(rate_)}, time_base_);
+    if (av_seek_frame(mp4_->context(), stream_, ts, AVSEEK_FLAG_BACKWARD) < 0) return false;
+    NeAACDecPostSeekReset(faad_, 0);
+    want_ = int64_t(frame);
+    return true;
+  }
+
+  // ---- Bare streams ----
+
+  bool OpenBare() {
+    input_.emplace(*reader_);
+    AacInputBuffer& in = *input_;
+    in.Refill();
+    size_t tag = Id3v2TagSize(in.view());
+    if (tag > 0) {
+      tag_skip_ = int64_t(tag);
+      if (tag <= in.buffered()) {
+        in.Consume(tag);
+        in.Refill();
+      } else {
+        if (!reader_->Seek(tag_skip_)) return false;
+        in.Reset();
+        in.Refill();
+      }
+    }
+    double duration = 0;
+    if (IsAdtsSync(in.view())) {
+      kind_ = Kind::kAdts;
+      AdtsScanResult scan = ScanAdts(in);
+      frame_table_ = std::move(scan.frame_table);
+      duration = scan.duration;
+      if (!reader_->Seek(tag_skip_)) return false;
+      in.Reset();
+      in.Refill();
+      if (info_) {
+        info_->SetName(u"AAC ADTS");
+        info_->bitrate = scan.bitrate;
+      }
+    } else if (in.buffered() >= 4 && std::memcmp(in.data(), "ADIF", 4) == 0) {
+      kind_ = Kind::kAdif;
+      uint32_t bitrate = AdifBitrate(in.view());
+      int64_t size = reader_->Size();
+      if (bitrate > 0 && size > 0) duration = double(size) * 8.0 / bitrate + 0.5;
+      if (info_) {
+        info_->SetName(u"AAC ADIF");
+        info_->bitrate = int32_t(std::lround(bitrate / 1000.0));
+      }
+    } else {
+      kind_ = Kind::kRaw;
+      if (info_) {
+        info_->SetName(u"AAC RAW");
+        info_->length_unknown = true;
+      }
+    }
+    if (!InitBare()) return false;
+    if (kind_ == Kind::kRaw) {
+      total_frames = uint32_t(kEndlessBytes / block_align);
+    } else {
+      total_frames = uint32_t(std::min<double>(double(rate_) * duration, UINT32_MAX));
+    }
+    if (reader_->Size() < kSeekableMinSize && info_) info_->seekable = false;
+    return true;
+  }
+
+  // A fresh FAAD2 decoder on the window's data.
+  bool InitBare() {
+    if (faad_) NeAACDecClose(faad_);
+    faad_ = OpenFaad();
+    if (!faad_ || input_->buffered() == 0) return false;
+    unsigned long rate = 0;
+    unsigned char channels = 0;
+    long used = NeAACDecInit(faad_, const_cast<uint8_t*>(input_->data()), input_->buffered(), &rate, &channels);
+    if (used < 0 || rate == 0 || channels == 0) return false;
+    if (rate_ == 0) SetOutput(rate, channels);
+    input_->Consume(size_t(used));
+    input_->Refill();
+    return true;
+  }
+
+  bool DecodeBare(std::vector<uint8_t>& pcm) {
+    AacInputBuffer& in = *input_;
+    while (in.buffered() > 0) {
+      NeAACDecFrameInfo fi{};
+      auto* s = static_cast<int16_t*>(NeAACDecDecode(faad_, &fi, const_cast<uint8_t*>(in.data()), in.buffered()));
+      if (fi.bytesconsumed > 0) {
+        in.Consume(fi.bytesconsumed);
+      } else if (fi.error) {
+        // Nothing taken: skip to the next ADTS header, or give up on other
+        // streams, which have no sync to find.
+        if (kind_ != Kind::kAdts) return false;
+        size_t skip = 1;
+        while (skip < in.buffered() && !IsAdtsSync(in.view().subspan(skip))) ++skip;
+        in.Consume(skip);
+      }
+      in.Refill();
+      if (!fi.error && s && fi.samples > 0 && fi.channels > 0) {
+        AppendFrame(s, fi, out_channels_, pcm);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Frame K of an ADTS stream through the frame table. Decoding restarts one
+  // frame before it, whose output the fresh decoder discards while it warms up,
+  // so the output continues exactly as it would have without the seek.
+  bool SeekBare(uint64_t frame) {
+    if (kind_ != Kind::kAdts || frame_table_.empty()) return false;
+    uint64_t k = frame / kFrameLength;
+    if (k >= frame_table_.size()) return false;
+    int64_t begin = tag_skip_ + (k == 0 ? 0 : int64_t(frame_table_[k - 1]));
+    if (!reader_->Seek(begin)) return false;
+    input_->Reset();
+    input_->Refill();
+    if (!InitBare()) return false;
+    skip_bytes_ = (frame - k * kFrameLength) * block_align;
+    return true;
+  }
+
+  TextFileReader* reader_ = nullptr;
+  StreamInfo* info_ = nullptr;
+  bool is_mp4_ = false;
+  Kind kind_ = Kind::kRaw;
+  NeAACDecHandle faad_ = nullptr;
+  unsigned long rate_ = 0;
+  int out_channels_ = 2;
+  // MP4
+  std::optional<FfmpegInput> mp4_;
+  PacketHolder packet_;
+  int stream_ = -1;
+  AVRational time_base_{1, 1};
+  int64_t want_ = 0;
+  // bare streams
+  std::optional<AacInputBuffer> input_;
+  int64_t tag_skip_ = 0;
+  std::vector<uint32_t> frame_table_;
+};
+
+}  // namespace
+
+std::unique_ptr<Decoder> OpenAacDecoder(TextFileReader& reader, StreamInfo* info) {
+  auto d = std::make_unique<AacDecoder>();
+  if (!d->Open(reader, info)) return nullptr;
+  return d;
+}
+
+}  // namespace lyravox
