@@ -1,0 +1,223 @@
+#include "playlist/file_add_worker.h"
+
+#include <chrono>
+#include <mutex>
+
+#include "platform/text/encoding.h"
+#include "playlist/file_adder.h"
+#include "playlist/location.h"
+#include "playlist/playlist.h"
+#include "playlist/playlist_manager.h"
+
+namespace lyravox {
+
+const std::vector<FileFilter>& AudioFileFilters() {
+  static const std::vector<FileFilter> filters = {
+      {u"全部支持格式",
+       u"*.aa;*.aac;*.ac3;*.dts;*.flac;*.mp4;*.m4a;*.ape;*.mac;*.mpc;*.mp+;*.ogg;*.tak;*.tta;*.wv;*.asf;*.wma;*.mp1;"
+       u"*.mp2;*.mp3;*.mpa;*.mp3pro;*.wav;*.au;*.snd;*.aif;*.aifc;*.aiff;*.rmi;*.mid;*.midi;*.rar;*.zip"},
+      {u"AAC 音频文件", u"*.aa;*.aac"},
+      {u"AC3 音频文件", u"*.ac3"},
+      {u"AIFF 音频文件 (*.aif; *.aifc; *.aiff)", u"*.aif;*.aifc;*.aiff"},
+      {u"AU 音频文件 (*.au; *.snd)", u"*.au;*.snd"},
+      {u"CUE 音频索引文件", u"*.cue"},
+      {u"DTS 音频文件", u"*.dts"},
+      {u"FLAC 音频文件 (*.flac)", u"*.flac"},
+      {u"MIDI 音乐文件 (*.rmi; *.mid; *.midi)", u"*.rmi;*.mid;*.midi"},
+      {u"MP3 音频文件 (*.mp1; *.mp2; *.mp3; *.mpa; *.mp3pro)", u"*.mp1;*.mp2;*.mp3;*.mpa;*.mp3pro"},
+      {u"MP4 音频文件 (*.mp4; *.m4a)", u"*.mp4;*.m4a"},
+      {u"Monkey's Audio 音频文件 (*.ape; *.mac)", u"*.ape;*.mac"},
+      {u"Musepack 音频文件 (*.mpc; *.mp+)", u"*.mpc;*.mp+"},
+      {u"TAK 音频文件", u"*.tak"},
+      {u"TTA 音频文件", u"*.tta"},
+      {u"Vorbis Ogg 音频文件 (*.ogg)", u"*.ogg"},
+      {u"WAV 音频文件", u"*.wav"},
+      {u"Wavpack 音频文件 (*.wv)", u"*.wv"},
+      {u"Windows Media 音频文件 (*.asf; *.wma)", u"*.asf;*.wma"},
+      {u"包含音频文件的压缩文件 (*.rar; *.zip)", u"*.rar;*.zip"},
+      {u"所有文件 (*.*)", u"*.*"},
+  };
+  return filters;
+}
+
+const std::vector<FileFilter>& PlaylistFileFilters() {
+  static const std::vector<FileFilter> filters = {
+      {u"全部播放列表格式", u"*.lvx;*.fpl;*.m3u;*.m3u8;*.pls;*.ttbl;*.ttpl;*.asx;*.wpl"},
+      {u"LyraVox 播放列表 (*.lvx)", u"*.lvx"},
+      {u"Foobar2000 播放列表 (*.fpl)", u"*.fpl"},
+      {u"M3U 播放列表 (*.m3u; *.m3u8)", u"*.m3u;*.m3u8"},
+      {u"PLS 播放列表 (*.pls)", u"*.pls"},
+      {u"千千静听播放列表 (*.ttbl; *.ttpl)", u"*.ttbl;*.ttpl"},
+      {u"Windows Media Player 播放列表 (*.asx; *.wpl)", u"*.asx;*.wpl"},
+  };
+  return filters;
+}
+
+namespace {
+
+bool Call(const std::function<bool()>& fn) { return fn ? fn() : false; }
+void Call(const std::function<void()>& fn) {
+  if (fn) fn();
+}
+
+std::u16string FolderOwnName(std::u16string_view folder) {
+  while (!folder.empty() && (folder.back() == u'/' || folder.back() == u'\\')) folder.remove_suffix(1);
+  return std::u16string(NamePart(folder));
+}
+
+}  // namespace
+
+int DropPaths(PlaylistManager& manager, const std::vector<std::u16string>& paths, uint32_t flags,
+              const AddHooks& hooks) {
+  if (flags & kDropPlay) {
+    const int editing = manager.EditingIndex();
+    if (editing >= 0) manager.SetPlaying(editing);
+  }
+  Playlist& list = (flags & kDropPlay) ? manager.PlayingList() : manager.ViewList();
+  if (flags & kDropClearFirst) list.Clear();
+  const bool scan_archives = Call(hooks.scan_archives_in_dropped_folders);
+  int first = -1;
+  std::u16string folder_name;
+  for (const std::u16string& path : paths) {
+    int index;
+    if (IsExistingFolder(path)) {
+      index = AddFolder(list, path, scan_archives);
+      if (folder_name.empty()) folder_name = FolderOwnName(path);
+    } else {
+      index = AddPath(list, path, true);
+    }
+    if (first < 0 && index >= 0) first = index;
+  }
+  if (flags & kDropPlay) {
+    if (first >= 0) {
+      list.SetCurrent(first);
+      Call(hooks.play_current);
+    }
+  } else if (&list == &manager.PlayingList() && first >= 0 && !Call(hooks.is_playing)) {
+    list.SetCurrent(first);
+    Call(hooks.play_current);
+  }
+  if ((flags & kDropNameAfterFolder) && !folder_name.empty()) manager.RenameList(manager.EditingIndex(), folder_name);
+  return first;
+}
+
+std::pair<InfoDropKind, std::u16string> DropOnInfoView(Playlist& playing_list,
+                                                       const std::vector<std::u16string>& paths) {
+  for (const std::u16string& path : paths) {
+    InfoDropKind kind = InfoDropKind::kNone;
+    if (HasExtension(path, u"lrc")) kind = InfoDropKind::kLyrics;
+    else if (HasExtension(path, u"jpeg") || HasExtension(path, u"jpg") || HasExtension(path, u"gif") ||
+             HasExtension(path, u"bmp"))
+      kind = InfoDropKind::kPicture;
+    if (kind == InfoDropKind::kNone) continue;
+    int current = playing_list.CurrentIndex();
+    if (current < 0) current = playing_list.CurrentIndex();  // the first entry was just made current
+    std::optional<PlaylistEntry> entry = playing_list.CopyAt(current);
+    if (!entry) return {InfoDropKind::kNone, {}};
+    if (kind == InfoDropKind::kLyrics) playing_list.SetLyrics(*entry, path);
+    else playing_list.SetPicture(*entry, path);
+    return {kind, path};
+  }
+  return {InfoDropKind::kNone, {}};
+}
+
+FileAddWorker::FileAddWorker(PlaylistManager& manager, AddHooks hooks) : manager_(manager), hooks_(std::move(hooks)) {}
+
+FileAddWorker::~FileAddWorker() { Stop(); }
+
+void FileAddWorker::Start() {
+  if (running_.exchange(true)) return;
+  thread_ = std::thread([this] { Run(); });
+}
+
+void FileAddWorker::Stop() {
+  running_ = false;
+  if (thread_.joinable()) thread_.join();
+}
+
+bool FileAddWorker::Post(int command, WindowId window, uint32_t flags, std::vector<std::u16string> paths) {
+  std::unique_lock lock(lock_, std::try_to_lock);
+  if (!lock.owns_lock() || mailbox_.command != 0) return false;
+  mailbox_.command = command;
+  mailbox_.window = window;
+  mailbox_.flags = flags;
+  mailbox_.paths = std::move(paths);
+  return true;
+}
+
+void FileAddWorker::Run() {
+  while (running_) {
+    {
+      std::lock_guard lock(lock_);
+      if (mailbox_.command != 0) {
+        if (mailbox_.window != kNoWindow) SendMessage(mailbox_.window, MSG_ADDER_BUSY);
+        Execute(mailbox_);
+        if (mailbox_.window != kNoWindow) SendMessage(mailbox_.window, MSG_ADDER_IDLE);
+        mailbox_ = Mailbox();
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+void FileAddWorker::AfterDialog(Playlist& list, int first_added) {
+  if (first_added < 0) return;
+  if (&list != &manager_.PlayingList()) {
+    const int editing = manager_.EditingIndex();
+    if (editing >= 0) manager_.SetPlaying(editing);
+  }
+  if (!Call(hooks_.is_playing)) {
+    list.SetCurrent(first_added);
+    Call(hooks_.play_current);
+  }
+}
+
+void FileAddWorker::Execute(const Mailbox& m) {
+  Playlist& list = manager_.ViewList();
+  switch (m.command) {
+    case kAddOpenFiles: {
+      if (!hooks_.open_files) return;
+      const bool open = m.flags & 1;
+      std::u16string title = u"添加歌曲文件";
+      if (open) title = list.Count() > 0 ? u"打开歌曲文件 (当前播放列表内容将被全部清除)" : u"打开歌曲文件";
+      const std::vector<std::u16string> files = hooks_.open_files(m.window, title, AudioFileFilters());
+      if (files.empty()) return;
+      if (open) {
+        Call(hooks_.stop);
+        list.Clear();
+      }
+      int first = -1;
+      for (const auto& f : files) {
+        const int index = AddPath(list, f, true);
+        if (first < 0 && index >= 0) first = index;
+      }
+      AfterDialog(list, first);
+      break;
+    }
+    case kAddPlaylists: {
+      if (!hooks_.open_files) return;
+      const std::vector<std::u16string> files = hooks_.open_files(m.window, u"添加播放列表", PlaylistFileFilters());
+      int first = -1;
+      for (const auto& f : files) {
+        const int index = AddPath(list, f, true);
+        if (first < 0 && index >= 0) first = index;
+      }
+      AfterDialog(list, first);
+      break;
+    }
+    case kAddFolder: {
+      if (!hooks_.choose_folder) return;
+      const std::optional<std::u16string> folder = hooks_.choose_folder(m.window, u"选择歌曲文件夹");
+      if (!folder) return;
+      AfterDialog(list, AddFolder(list, *folder, m.flags & 1));
+      break;
+    }
+    case kAddDrop:
+      DropPaths(manager_, m.paths, m.flags, hooks_);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace lyravox

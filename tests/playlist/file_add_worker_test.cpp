@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/fs/paths.h"
+#include "platform/messages.h"
+#include "platform/text/encoding.h"
+#include "playlist/duration_scan.h"
+#include "playlist/file_add_worker.h"
+#include "playlist/location.h"
+#include "playlist/playlist.h"
+#include "playlist/playlist_manager.h"
+#include "tests/test_util.h"
+
+namespace lyravox {
+namespace {
+
+using test::Generated;
+using test::TempDir;
+using test::WriteFile;
+
+std::u16string P(const fs::path& p) { return U16FromPath(p); }
+
+struct Fixture {
+  TempDir dir;
+  PlaylistManager manager{dir.path()};
+  bool playing = false;
+  int play_commands = 0;
+  int stops = 0;
+  std::vector<std::u16string> titles;
+  std::vector<std::u16string> chosen;
+  AddHooks hooks;
+
+  Fixture() {
+    manager.StartUp();
+    fs::create_directories(dir / "music/Live 2020");
+    fs::copy_file(Generated("tone440_stereo_44k.mp3"), dir / "music/a.mp3");
+    fs::copy_file(Generated("tone880_mono_48k.ogg"), dir / "music/Live 2020/b.ogg");
+    WriteFile(dir / "music/Live 2020/list.m3u", "#EXTM3U\n#EXTINF:1,x\n/abs/never.mp3\n");
+    hooks.open_files = [this](WindowId, const std::u16string& title, const std::vector<FileFilter>& filters) {
+      titles.push_back(title);
+      EXPECT_FALSE(filters.empty());
+      return chosen;
+    };
+    hooks.choose_folder = [this](WindowId, const std::u16string& title) -> std::optional<std::u16string> {
+      titles.push_back(title);
+      return P(dir / "music");
+    };
+    hooks.is_playing = [this] { return playing; };
+    hooks.stop = [this] { ++stops; };
+    hooks.play_current = [this] { ++play_commands; };
+  }
+  ~Fixture() { StopDurationScan(); }
+};
+
+TEST(FileAddWorker, RunsOneCommandAtATimeBetweenBusyAndIdle) {
+  SetUiThread();
+  Fixture f;
+  std::vector<uint32_t> seen;
+  WindowId window = RegisterWindow([&](uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
+    seen.push_back(msg);
+    return 0;
+  });
+  f.chosen = {P(f.dir / "music/a.mp3")};
+  FileAddWorker worker(f.manager, f.hooks);
+  ASSERT_TRUE(worker.Post(kAddOpenFiles, window, 0));
+  EXPECT_FALSE(worker.Post(kAddFolder, window, 0));  // the slot is taken
+  worker.Start();
+  // The window leaves a command once the worker has emptied its slot.
+  auto post = [&](int command, uint32_t flags) {
+    for (int i = 0; i < 2000; ++i) {
+      if (worker.Post(command, window, flags)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  };
+  auto wait_idle = [&] {
+    for (int i = 0; i < 2000; ++i) {
+      DispatchMessages();
+      if (!seen.empty() && seen.back() == MSG_ADDER_IDLE) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  };
+  ASSERT_TRUE(wait_idle());
+  EXPECT_EQ(seen.front(), MSG_ADDER_BUSY);
+  EXPECT_EQ(f.titles, std::vector<std::u16string>{u"添加歌曲文件"});
+  Playlist& list = f.manager.PlayingList();
+  ASSERT_EQ(list.Count(), 1);
+  EXPECT_EQ(f.play_commands, 1);  // nothing was playing: the first added entry starts
+  EXPECT_EQ(list.CurrentIndex(), 0);
+
+  // "Open" clears the list first and says so in the title.
+  seen.clear();
+  f.playing = true;
+  f.chosen = {P(f.dir / "music/Live 2020/b.ogg")};
+  ASSERT_TRUE(post(kAddOpenFiles, 1));
+  ASSERT_TRUE(wait_idle());
+  EXPECT_EQ(f.titles.back(), u"打开歌曲文件 (当前播放列表内容将被全部清除)");
+  EXPECT_EQ(f.stops, 1);
+  ASSERT_EQ(list.Count(), 1);
+  EXPECT_EQ(NamePart(list.CopyAt(0)->path), std::u16string_view(u"b.ogg"));
+
+  // The folder dialog: recursive, and the playlist found in the folder is not read.
+  seen.clear();
+  ASSERT_TRUE(post(kAddFolder, 0));
+  ASSERT_TRUE(wait_idle());
+  EXPECT_EQ(f.titles.back(), u"选择歌曲文件夹");
+  EXPECT_EQ(list.Count(), 2);
+  worker.Stop();
+  UnregisterWindow(window);
+}
+
+TEST(FileAddWorker, DropRules) {
+  Fixture f;
+  // Bit 1 plays the edited list, bit 2 names it after the dropped folder.
+  f.manager.NewList(u"Dropped");
+  f.manager.SetEditing(1);
+  const int first = DropPaths(f.manager, {P(f.dir / "music/Live 2020"), P(f.dir / "music/a.mp3")},
+                              kDropPlay | kDropNameAfterFolder, f.hooks);
+  EXPECT_EQ(first, 0);
+  EXPECT_TRUE(f.manager.IsPlayingList(1));
+  EXPECT_EQ(f.manager.Descriptors()[1].title, u"Live 2020");
+  EXPECT_EQ(f.manager.PlayingList().Count(), 2);  // b.ogg and a.mp3, not the m3u's entry
+  EXPECT_EQ(f.play_commands, 1);
+
+  // Bit 0 clears the target; while playing, a drop on the played list does not restart.
+  f.playing = true;
+  DropPaths(f.manager, {P(f.dir / "music/a.mp3")}, kDropClearFirst, f.hooks);
+  EXPECT_EQ(f.manager.PlayingList().Count(), 1);
+  EXPECT_EQ(f.play_commands, 1);
+}
+
+TEST(FileAddWorker, DropOnTheInfoViewLinksLyricsOrPicture) {
+  Playlist list;
+  PlaylistEntry e;
+  e.path = u"/m/a.mp3";
+  list.Append(e, false);
+  list.SetModified(false);
+  auto [kind, path] = DropOnInfoView(list, {u"/x/readme.txt", u"/x/a.LRC", u"/x/cover.jpg"});
+  EXPECT_EQ(kind, InfoDropKind::kLyrics);
+  EXPECT_EQ(list.CopyAt(0)->lyrics, u"/x/a.LRC");
+  EXPECT_TRUE(list.IsModified());
+  std::tie(kind, path) = DropOnInfoView(list, {u"/x/cover.Jpeg"});
+  EXPECT_EQ(kind, InfoDropKind::kPicture);
+  EXPECT_EQ(list.CopyAt(0)->picture, u"/x/cover.Jpeg");
+  std::tie(kind, path) = DropOnInfoView(list, {u"/x/a.mp3"});
+  EXPECT_EQ(kind, InfoDropKind::kNone);
+}
+
+}  // namespace
+}  // namespace lyravox
