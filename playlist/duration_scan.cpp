@@ -141,6 +141,18 @@ void SetDurationMeasurer(DurationMeasurer measurer) {
   StartWorkerIfNeeded();
 }
 
+int32_t MeasureDurationNow(const TrackItem& item) {
+  DurationMeasurer measurer;
+  {
+    Scan& s = TheScan();
+    std::lock_guard lock(s.hooks_mutex);
+    measurer = s.measurer;
+  }
+  if (!measurer) return -1;
+  const int32_t time = measurer(item);
+  return time < 0 ? -1 : time;
+}
+
 void SetDurationTargets(DurationTargets targets) {
   Scan& s = TheScan();
   std::lock_guard lock(s.hooks_mutex);

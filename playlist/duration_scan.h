@@ -19,6 +19,10 @@ class Playlist;
 using DurationMeasurer = std::function<int32_t(const TrackItem&)>;
 void SetDurationMeasurer(DurationMeasurer measurer);
 
+// Measures one track at once through the registered measurer (for the length
+// of a sheet's last track); -1 when none is registered or the file cannot be opened.
+int32_t MeasureDurationNow(const TrackItem& item);
+
 // The lists that receive measured times (the playlist manager's loaded slots).
 using DurationTargets = std::function<std::vector<Playlist*>()>;
 void SetDurationTargets(DurationTargets targets);

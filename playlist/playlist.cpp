@@ -37,10 +37,69 @@ std::vector<PlaylistEntry> Playlist::Snapshot() const {
   return out;
 }
 
+namespace {
+
+std::u16string PathKey(std::u16string_view path) {
+  std::u16string key(path);
+  for (auto& c : key) {
+    if (c == u'\\') c = u'/';
+    else if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+  }
+  return key;
+}
+
+}  // namespace
+
+void Playlist::IndexAdd(ListedEntry* e) { path_index_.emplace(PathKey(e->path), e); }
+
+void Playlist::IndexRemove(ListedEntry* e) {
+  auto [begin, end] = path_index_.equal_range(PathKey(e->path));
+  for (auto it = begin; it != end; ++it) {
+    if (it->second == e) {
+      path_index_.erase(it);
+      return;
+    }
+  }
+}
+
+template <typename Pred>
+int Playlist::FindByPathLocked(std::u16string_view path, Pred pred) const {
+  auto [begin, end] = path_index_.equal_range(PathKey(path));
+  const ListedEntry* only = nullptr;
+  int hits = 0;
+  for (auto it = begin; it != end; ++it) {
+    if (!pred(*it->second)) continue;
+    only = it->second;
+    ++hits;
+  }
+  if (hits == 0) return -1;
+  for (int i = 0; i < static_cast<int>(entries_.size()); ++i)
+    if (hits == 1 ? entries_[i] == only : pred(*entries_[i])) return i;
+  return -1;
+}
+
 ListedEntry* Playlist::FindLocked(const TrackItem& item) {
-  for (ListedEntry* e : entries_)
-    if (SameTrack(*e, item)) return e;
-  return nullptr;
+  const int i = FindByPathLocked(item.path, [&item](const ListedEntry& e) { return SameTrack(e, item); });
+  return i < 0 ? nullptr : entries_[i];
+}
+
+int Playlist::FindTrack(const TrackItem& item) const {
+  Guard g(lock_);
+  return FindByPathLocked(item.path, [&item](const ListedEntry& e) { return SameTrack(e, item); });
+}
+
+int Playlist::FindPath(std::u16string_view path, std::u16string_view package) const {
+  Guard g(lock_);
+  return FindByPathLocked(path, [&](const ListedEntry& e) {
+    return SamePath(e.path, path) && (package.empty() || SamePath(e.package, package));
+  });
+}
+
+int Playlist::FindCut(std::u16string_view path, std::u16string_view package, int32_t time_begin) const {
+  Guard g(lock_);
+  return FindByPathLocked(path, [&](const ListedEntry& e) {
+    return e.time_begin == time_begin && SamePath(e.path, path) && SamePath(e.package, package);
+  });
 }
 
 int Playlist::Append(const PlaylistEntry& entry, bool skip_duplicates) {
@@ -48,6 +107,7 @@ int Playlist::Append(const PlaylistEntry& entry, bool skip_duplicates) {
   if (skip_duplicates && FindLocked(entry)) return -1;
   storage_.push_back(std::make_unique<ListedEntry>(entry));
   entries_.push_back(storage_.back().get());
+  IndexAdd(entries_.back());
   modified_ = true;
   total_seconds_ = -1;
   return static_cast<int>(entries_.size()) - 1;
@@ -56,6 +116,7 @@ int Playlist::Append(const PlaylistEntry& entry, bool skip_duplicates) {
 void Playlist::RemoveAt(int i) {
   Guard g(lock_);
   if (!ValidLocked(i)) return;
+  IndexRemove(entries_[i]);
   entries_.erase(entries_.begin() + i);
   if (anchor_ >= static_cast<int>(entries_.size())) anchor_ = -1;
   modified_ = true;
@@ -65,13 +126,14 @@ void Playlist::RemoveAt(int i) {
 
 void Playlist::RemoveSelected() {
   Guard g(lock_);
-  bool removed = false;
-  for (int i = static_cast<int>(entries_.size()) - 1; i >= 0; --i) {
-    if (!entries_[i]->selected) continue;
-    entries_.erase(entries_.begin() + i);
-    removed = true;
+  std::vector<ListedEntry*> kept;
+  kept.reserve(entries_.size());
+  for (ListedEntry* e : entries_) {
+    if (e->selected) IndexRemove(e);
+    else kept.push_back(e);
   }
-  if (!removed) return;
+  if (kept.size() == entries_.size()) return;
+  entries_.swap(kept);
   if (anchor_ >= static_cast<int>(entries_.size())) anchor_ = -1;
   modified_ = true;
   total_seconds_ = -1;
@@ -84,6 +146,7 @@ void Playlist::Clear() {
   const bool had_entries = !entries_.empty();
   entries_.clear();
   storage_.clear();
+  path_index_.clear();
   anchor_ = -1;
   total_seconds_ = -1;
   if (had_entries) modified_ = true;
@@ -111,7 +174,9 @@ void Playlist::UpdateTags(const TrackItem& item, bool all) {
   ListedEntry* e = FindLocked(item);
   if (!e) return;
   if (all) {
+    IndexRemove(e);
     e->CopyItem(item);
+    IndexAdd(e);
   } else {
     e->title = item.title;
     e->album = item.album;

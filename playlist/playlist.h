@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -46,6 +47,12 @@ class Playlist {
   // Stores a copy at the end; with skip_duplicates nothing is added when an
   // entry SameTrack as it exists. Returns the new index, or -1.
   int Append(const PlaylistEntry& entry, bool skip_duplicates);
+  // Lowest index of an entry: SameTrack as item; SamePath for path (and for
+  // package when one is given); SamePath for both with equal time_begin. -1 when none.
+  int FindTrack(const TrackItem& item) const;
+  int FindPath(std::u16string_view path, std::u16string_view package) const;
+  int FindCut(std::u16string_view path, std::u16string_view package, int32_t time_begin) const;
+
   void RemoveAt(int i);
   void RemoveSelected();
   void Clear();
@@ -136,6 +143,10 @@ class Playlist {
 
  private:
   ListedEntry* FindLocked(const TrackItem& item);
+  template <typename Pred>
+  int FindByPathLocked(std::u16string_view path, Pred pred) const;
+  void IndexAdd(ListedEntry* e);
+  void IndexRemove(ListedEntry* e);
   bool ValidLocked(int i) const { return i >= 0 && i < static_cast<int>(entries_.size()); }
   int CurrentLocked() const;
   void SetCurrentLocked(int i);
@@ -146,6 +157,9 @@ class Playlist {
   // Storage keeps addresses until Clear(); the sequence refers into it.
   std::vector<std::unique_ptr<ListedEntry>> storage_;
   std::vector<ListedEntry*> entries_;
+  // Entries by path folded as SamePath folds it, so lookups by location stay
+  // cheap on long lists.
+  std::unordered_multimap<std::u16string, ListedEntry*> path_index_;
   bool modified_ = false;
   int anchor_ = -1;
   int64_t total_seconds_ = -1;

@@ -315,3 +315,43 @@ TEST(Playlist, SelectionAndClicks) {
 
 }  // namespace
 }  // namespace lyravox
+
+namespace lyravox {
+namespace {
+
+TEST(Playlist, FindByLocationFollowsEdits) {
+  Playlist list;
+  PlaylistEntry cut = Entry("/M/Album.flac");
+  cut.time_begin = 0;
+  list.Append(Entry("/m/a.mp3"), false);
+  list.Append(cut, false);
+  cut.time_begin = 1000;
+  list.Append(cut, false);
+  PlaylistEntry member = Entry("song.mp3");
+  member.package = u"/m/x.zip";
+  list.Append(member, false);
+
+  EXPECT_EQ(list.FindPath(u"/m/album.FLAC", u""), 1);  // letter case and separators folded
+  EXPECT_EQ(list.FindPath(u"\\m\\a.mp3", u""), 0);
+  EXPECT_EQ(list.FindPath(u"song.mp3", u"/M/X.zip"), 3);
+  EXPECT_EQ(list.FindPath(u"song.mp3", u"/m/y.zip"), -1);
+  EXPECT_EQ(list.FindCut(u"/m/album.flac", u"", 1000), 2);
+  EXPECT_EQ(list.FindCut(u"/m/album.flac", u"", 5), -1);
+  EXPECT_EQ(list.FindTrack(cut), 2);
+  PlaylistEntry other_case = cut;
+  other_case.path = u"/m/album.flac";
+  EXPECT_EQ(list.FindTrack(other_case), -1);  // identity is exact
+
+  list.RemoveAt(1);
+  EXPECT_EQ(list.FindPath(u"/m/album.flac", u""), 1);
+  list.Select(1);
+  list.RemoveSelected();
+  EXPECT_EQ(list.FindPath(u"/m/album.flac", u""), -1);
+  list.UpdateTags(member, true);  // re-indexed under the same path
+  EXPECT_EQ(list.FindPath(u"song.mp3", u""), 1);
+  list.Clear();
+  EXPECT_EQ(list.FindPath(u"song.mp3", u""), -1);
+}
+
+}  // namespace
+}  // namespace lyravox

@@ -1,0 +1,292 @@
+#include "playlist/cue_sheet.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <mutex>
+#include <system_error>
+
+#include "app/archive_member.h"
+#include "app/memory_file_registry.h"
+#include "app/text_file_reader.h"
+#include "platform/fs/paths.h"
+#include "platform/text/encoding.h"
+#include "playlist/duration_scan.h"
+#include "playlist/file_adder.h"
+#include "playlist/location.h"
+#include "playlist/playlist.h"
+
+namespace lyravox {
+
+namespace {
+
+int32_t ParseInt(std::u16string_view text) {
+  size_t i = 0;
+  while (i < text.size() && text[i] <= u' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == u'-' || text[i] == u'+')) negative = text[i++] == u'-';
+  int64_t value = 0;
+  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) value = std::min<int64_t>(value * 10 + (text[i] - u'0'), INT32_MAX);
+  return static_cast<int32_t>(negative ? -value : value);
+}
+
+int16_t ParseInt16(std::u16string_view text) {
+  return static_cast<int16_t>(std::clamp<int32_t>(ParseInt(text), INT16_MIN, INT16_MAX));
+}
+
+bool Is(const std::u16string& token, std::u16string_view keyword) { return EqualsIgnoringAsciiCase(token, keyword); }
+
+}  // namespace
+
+std::vector<std::u16string> TokeniseCueLine(std::u16string_view line) {
+  std::vector<std::u16string> tokens;
+  std::u16string current;
+  bool quoted = false;
+  auto finish = [&] {
+    std::u16string t = TrimControls(current);
+    current.clear();
+    if (t.empty()) return;  // runs of blanks separate, they make no tokens
+    if (t.back() == u'"') t.pop_back();
+    if (!t.empty() && t.front() == u'"') t.erase(0, 1);
+    tokens.push_back(TrimControls(t));
+  };
+  for (char16_t c : line) {
+    if (c == u'"') quoted = !quoted;
+    if (c == u' ' && !quoted) {
+      finish();
+      if (tokens.size() > 8) return {};
+      continue;
+    }
+    current.push_back(c);
+  }
+  finish();
+  if (tokens.size() > 8) return {};
+  return tokens;
+}
+
+int32_t ParseCueTime(std::u16string_view text) {
+  int64_t field[3] = {0, 0, 0};
+  int at = 0;
+  for (char16_t c : text) {
+    if (c >= u'0' && c <= u'9') {
+      field[at] = std::min<int64_t>(field[at] * 10 + (c - u'0'), 1000000000);
+    } else if (c == u':') {
+      if (++at == 3) break;
+    }
+  }
+  const int64_t ms = field[0] * 60000 + field[1] * 1000 + field[2] * 1000 / 75;
+  return static_cast<int32_t>(std::min<int64_t>(ms, INT32_MAX));
+}
+
+CueSheet ParseCueLines(const std::vector<std::u16string>& lines) {
+  CueSheet sheet;
+  std::u16string current_file;
+  bool started = false;
+  std::optional<CueTrack> track;
+  for (const std::u16string& line : lines) {
+    const std::vector<std::u16string> tok = TokeniseCueLine(line);
+    if (tok.empty()) continue;
+    const std::u16string& key = tok[0];
+    auto arg = [&tok](size_t i) -> std::u16string { return i < tok.size() ? tok[i] : std::u16string(); };
+    if (Is(key, u"FILE")) {
+      current_file = arg(1);
+      continue;
+    }
+    if (Is(key, u"TRACK")) {
+      started = true;
+      if (track) sheet.tracks.push_back(std::move(*track));
+      track.emplace();
+      track->file = current_file;
+      track->number = ParseInt16(arg(1));
+      continue;
+    }
+    if (!started) {
+      if (Is(key, u"PERFORMER")) sheet.performer = arg(1);
+      else if (Is(key, u"TITLE")) sheet.title = arg(1);
+      continue;
+    }
+    if (Is(key, u"TITLE")) {
+      track->title = arg(1);
+    } else if (Is(key, u"PERFORMER")) {
+      track->performer = arg(1);
+    } else if (Is(key, u"INDEX")) {
+      if (arg(1) == u"00") track->pregap = ParseCueTime(arg(2));
+      else if (arg(1) == u"01") track->start = ParseCueTime(arg(2));
+    }
+  }
+  if (track) sheet.tracks.push_back(std::move(*track));
+
+  int16_t count = 0;
+  for (const CueTrack& t : sheet.tracks) count = std::max(count, t.number);
+  for (size_t i = 0; i < sheet.tracks.size(); ++i) {
+    CueTrack& t = sheet.tracks[i];
+    if (t.file.empty()) t.file = current_file;
+    t.begin = t.start;
+    t.end = -1;
+    if (t.performer.empty()) t.performer = sheet.performer;
+    t.count = count;
+  }
+  for (size_t i = 0; i + 1 < sheet.tracks.size(); ++i) {
+    CueTrack& t = sheet.tracks[i];
+    const CueTrack& next = sheet.tracks[i + 1];
+    if (next.file == t.file) t.end = next.start;
+  }
+  return sheet;
+}
+
+std::optional<CueSheet> ParseCueSheet(std::u16string_view path, std::u16string_view archive) {
+  TextFileReader reader;
+  if (!reader.Open(path, archive)) return std::nullopt;
+  std::vector<std::u16string> lines;
+  std::u16string line;
+  while (reader.ReadLine(line)) lines.push_back(line);
+  return ParseCueLines(lines);
+}
+
+namespace {
+
+// Adds one track of a sheet cut from audio (in package when given).
+int AddCueTrack(Playlist& list, std::u16string_view audio, std::u16string_view package, const CueTrack& track,
+                const std::u16string& album) {
+  PlaylistEntry e;
+  e.path = audio;
+  e.package = package;
+  std::u16string& location = e.package.empty() ? e.path : e.package;
+  location = ResolveLocation(location, {});
+  const int found = list.FindCut(e.path, e.package, track.begin);
+  if (found >= 0) return found;
+  e.title = track.title;
+  e.artist = track.performer;
+  e.album = album;
+  e.track_index = track.number;
+  e.track_total = track.count;
+  e.time_begin = track.begin;
+  e.time_end = track.end;
+  e.time = 0;
+  if (track.begin < track.end) {
+    e.time = track.end - track.begin;
+  } else {
+    const int32_t length = MeasureDurationNow(e);
+    if (length >= 0) {
+      e.time_end = length;
+      if (length > track.begin) e.time = length - track.begin;
+    }
+  }
+  if (e.title.empty()) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "Track %02d/%02d", track.number, track.count);
+    e.title = U16(buffer);
+    if (e.album.empty()) e.album = StemPart(e.path);
+  }
+  e.order = list.MaxOrder() + 1;
+  const int index = list.Append(e, false);
+  NotifyEntriesAdded();
+  return index;
+}
+
+bool IsAudioName(std::u16string_view name) { return IsSupportedAudio(name); }
+
+}  // namespace
+
+std::optional<std::u16string> ResolveCueAudio(std::u16string_view sheet_path, std::u16string_view file) {
+  if (file.empty() || !HasExtension(sheet_path, u"cue")) return std::nullopt;
+  const std::u16string folder(FolderPart(sheet_path));
+  std::u16string candidate;
+  if (file.size() > 2) {
+    if (file[0] == u'\\' || file[0] == u'/' || file[1] == u':') candidate = file;
+    else candidate = ResolveLocation(file, folder.empty() ? std::u16string_view(u".") : std::u16string_view(folder));
+  }
+  if (!candidate.empty() && IsAudioName(candidate)) {
+    if (IsExistingFile(candidate)) return candidate;
+    std::u16string slashed = candidate;
+    std::replace(slashed.begin(), slashed.end(), u'\\', u'/');
+    if (auto found = FindPathIgnoringCase(PathFromU16(slashed)); found && IsExistingFile(U16FromPath(*found)))
+      return U16FromPath(*found);
+  }
+  // The same name with any extension (album.flac for a FILE line naming album.wav).
+  const std::u16string stem(StemPart(file));
+  std::error_code ec;
+  fs::directory_iterator it(PathFromU16(folder.empty() ? u"." : folder), ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    const std::u16string name = U16FromPath(it->path().filename());
+    if (name.size() <= stem.size() || name[stem.size()] != u'.') continue;
+    if (!EqualsIgnoringAsciiCase(std::u16string_view(name).substr(0, stem.size()), stem)) continue;
+    if (!IsAudioName(name)) continue;
+    const std::u16string full = U16FromPath(it->path());
+    if (IsExistingFile(full)) return full;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::u16string> ResolveCueMember(std::u16string_view sheet_member, std::u16string_view file,
+                                               const std::vector<std::u16string>& members) {
+  if (file.empty() || !HasExtension(sheet_member, u"cue")) return std::nullopt;
+  std::u16string folder(FolderPart(sheet_member));
+  std::replace(folder.begin(), folder.end(), u'\\', u'/');
+  std::u16string wanted(file);
+  std::replace(wanted.begin(), wanted.end(), u'\\', u'/');
+  std::u16string candidate;
+  if (wanted.size() > 2) candidate = (wanted[0] == u'/' || wanted[1] == u':') ? wanted : folder + wanted;
+  auto same = [](std::u16string_view a, std::u16string_view b) { return SamePath(a, b); };
+  if (!candidate.empty() && IsAudioName(candidate)) {
+    for (const std::u16string& m : members)
+      if (same(m, candidate)) return m;
+  }
+  const std::u16string prefix = folder + std::u16string(StemPart(wanted));
+  for (const std::u16string& m : members) {
+    if (m.size() < prefix.size() || !same(std::u16string_view(m).substr(0, prefix.size()), prefix)) continue;
+    if (IsAudioName(m)) return m;
+  }
+  return std::nullopt;
+}
+
+int AddCueSheet(Playlist& list, std::u16string_view cue_path, std::u16string_view package,
+                std::u16string_view audio_path, const std::vector<std::u16string>* members) {
+  std::optional<CueSheet> sheet = ParseCueSheet(cue_path, package);
+  if (!sheet) return -1;
+  std::vector<std::u16string> listed;
+  if (!package.empty() && audio_path.empty() && !members) {
+    if (auto names = ListArchiveMembers(package)) listed = std::move(*names);
+    members = &listed;
+  }
+  int result = -1;
+  for (const CueTrack& track : sheet->tracks) {
+    std::optional<std::u16string> audio;
+    if (!audio_path.empty()) audio = std::u16string(audio_path);
+    else if (!package.empty()) audio = ResolveCueMember(cue_path, track.file, *members);
+    else audio = ResolveCueAudio(cue_path, track.file);
+    if (!audio) continue;
+    const int index = AddCueTrack(list, *audio, package, track, sheet->title);
+    if (result < 0 && index >= 0) result = index;
+  }
+  return result;
+}
+
+int AddEmbeddedCueSheet(Playlist& list, std::string_view sheet, bool is_text, std::u16string_view package,
+                        std::u16string_view audio_path) {
+  constexpr size_t kLimit = 32768;
+  std::string buffer;
+  if (is_text) buffer = "\xEF\xBB\xBF";  // lets the text reader take it as UTF-8
+  if (buffer.size() + sheet.size() > kLimit) return -1;
+  buffer.append(sheet);
+  // One process-wide name: adders on different threads take turns.
+  static std::mutex embedded_mutex;
+  std::lock_guard lock(embedded_mutex);
+  ScopedMemoryFile file(std::u16string(kEmbeddedCueName), buffer.data(), buffer.size());
+  return AddCueSheet(list, kEmbeddedCueName, package, audio_path);
+}
+
+std::optional<std::u16string> FindCueForAudio(std::u16string_view audio_path) {
+  if (audio_path.empty()) return std::nullopt;
+  const std::u16string folder(FolderPart(audio_path));
+  const fs::path folder_path = PathFromU16(folder.empty() ? u"." : folder);
+  for (const std::u16string& name :
+       {std::u16string(NamePart(audio_path)) + u".cue", std::u16string(StemPart(audio_path)) + u".cue"}) {
+    if (auto found = FindNameIgnoringCase(folder_path, name)) {
+      const std::u16string full = U16FromPath(*found);
+      if (IsExistingFile(full)) return folder.empty() ? full : folder + U16FromPath(found->filename());
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace lyravox

@@ -1,0 +1,105 @@
+#pragma once
+// The file-adding worker: the open dialogs and the shell drop run on their own
+// thread so that the windows stay responsive while tags are read. The window
+// thread leaves one command in a one-slot mailbox; the worker polls it every
+// 100 ms and sends MSG_ADDER_BUSY before and MSG_ADDER_IDLE after each command
+// to the window that left it.
+#include <cstdint>
+#include <atomic>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/messages.h"
+#include "platform/spin_flag.h"
+
+namespace lyravox {
+
+class Playlist;
+class PlaylistManager;
+
+enum AddCommand : int {
+  kAddOpenFiles = 1,   // flag 1: clear the list first ("open" instead of "add")
+  kAddPlaylists = 2,
+  kAddFolder = 3,      // flag 1: include archives
+  kAddDrop = 4,        // bit 0 clear first, bit 1 play the edited list, bit 2 name it after the folder
+};
+
+enum DropFlag : uint32_t {
+  kDropClearFirst = 1,
+  kDropPlay = 2,
+  kDropNameAfterFolder = 4,
+};
+
+struct FileFilter {
+  std::u16string text;
+  std::u16string patterns;  // "*.mp3;*.wav"
+};
+
+// The filter lists of the open dialogs.
+const std::vector<FileFilter>& AudioFileFilters();
+const std::vector<FileFilter>& PlaylistFileFilters();
+
+// What the worker needs from the windows and the player. Dialogs run on the
+// user-interface thread on the worker's behalf; the worker waits for them.
+struct AddHooks {
+  // Chosen files (full paths); empty when cancelled.
+  std::function<std::vector<std::u16string>(WindowId owner, const std::u16string& title,
+                                            const std::vector<FileFilter>& filters)>
+      open_files;
+  std::function<std::optional<std::u16string>(WindowId owner, const std::u16string& title)> choose_folder;
+  std::function<bool()> is_playing;
+  std::function<void()> stop;
+  std::function<void()> play_current;  // the player's "play the current entry"
+  std::function<bool()> scan_archives_in_dropped_folders;
+};
+
+// The shell drop onto the playlist window, on the manager's lists: returns the
+// index of the first entry added, -1 when none.
+int DropPaths(PlaylistManager& manager, const std::vector<std::u16string>& paths, uint32_t flags,
+              const AddHooks& hooks);
+
+// A drop onto the information view: the first lyric (LRC) or picture (JPEG,
+// JPG, GIF, BMP) file becomes the current entry's lyrics or picture link.
+enum class InfoDropKind { kNone, kLyrics, kPicture };
+std::pair<InfoDropKind, std::u16string> DropOnInfoView(Playlist& playing_list,
+                                                       const std::vector<std::u16string>& paths);
+
+class FileAddWorker {
+ public:
+  FileAddWorker(PlaylistManager& manager, AddHooks hooks);
+  ~FileAddWorker();
+  FileAddWorker(const FileAddWorker&) = delete;
+  FileAddWorker& operator=(const FileAddWorker&) = delete;
+
+  void Start();
+  void Stop();
+
+  // Leaves a command; false while the worker is busy with one (the window
+  // thread never waits for the worker).
+  bool Post(int command, WindowId window, uint32_t flags, std::vector<std::u16string> paths = {});
+  bool Busy() const { return lock_.IsTaken(); }
+
+ private:
+  struct Mailbox {
+    int command = 0;
+    WindowId window = kNoWindow;
+    uint32_t flags = 0;
+    std::vector<std::u16string> paths;
+  };
+  void Run();
+  void Execute(const Mailbox& m);
+  void AfterDialog(Playlist& list, int first_added);
+
+  PlaylistManager& manager_;
+  AddHooks hooks_;
+  mutable SpinFlag lock_;
+  Mailbox mailbox_;
+  std::atomic<bool> running_{false};
+  std::thread thread_;
+};
+
+}  // namespace lyravox

@@ -1,0 +1,180 @@
+#include "playlist/file_adder.h"
+
+#include <array>
+#include <atomic>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/archive_member.h"
+#include "media/tag_reader.h"
+#include "platform/fs/paths.h"
+#include "platform/text/encoding.h"
+#include "playlist/cue_sheet.h"
+#include "playlist/duration_scan.h"
+#include "playlist/foreign_playlist.h"
+#include "playlist/location.h"
+#include "playlist/playlist.h"
+#include "playlist/quick_search.h"
+
+namespace lyravox {
+
+namespace {
+
+std::atomic<WindowId> g_notify_window{kNoWindow};
+
+constexpr std::array<std::u16string_view, 30> kAudioExtensions = {
+    u"aac", u"asf", u"wma", u"aif", u"aifc", u"aiff", u"ac3", u"dts", u"snd", u"au",
+    u"flac", u"rmi", u"mid", u"midi", u"mp1", u"mp2", u"mp3", u"mpa", u"mp3pro", u"mp4",
+    u"m4a", u"ape", u"mac", u"mpc", u"mp+", u"ogg", u"tak", u"tta", u"wav", u"wv"};
+constexpr std::array<std::u16string_view, 9> kPlaylistExtensions = {u"lvx", u"fpl", u"m3u", u"m3u8", u"pls",
+                                                                    u"ttbl", u"ttpl", u"asx", u"wpl"};
+
+template <size_t N>
+bool ExtensionIn(std::u16string_view path, const std::array<std::u16string_view, N>& list) {
+  const std::u16string ext = ExtensionOf(path);
+  if (ext.empty()) return false;
+  for (std::u16string_view e : list)
+    if (ext == e) return true;
+  return false;
+}
+
+// The fallback title: the cleaned file name, or the plain one when cleaning
+// leaves nothing.
+std::u16string TitleFromName(std::u16string_view path) {
+  const std::u16string_view stem = StemPart(path);
+  std::u16string title = TrimControls(CleanTitle(stem));
+  return title.empty() ? std::u16string(stem) : title;
+}
+
+std::u16string FolderName(std::u16string_view path) {
+  std::u16string_view folder = FolderPart(path);
+  while (!folder.empty() && (folder.back() == u'/' || folder.back() == u'\\')) folder.remove_suffix(1);
+  return std::u16string(NamePart(folder));
+}
+
+// Collects a sheet that the tag readers find in the file.
+struct CueCollector : TagContentSink {
+  std::string sheet;
+  bool is_text = false;
+  bool found = false;
+  void CueSheet(const uint8_t* bytes, size_t size, bool text) override {
+    if (found) return;
+    sheet.assign(reinterpret_cast<const char*>(bytes), size);
+    is_text = text;
+    found = true;
+  }
+};
+
+int AddFileImpl(Playlist& list, std::u16string_view path, std::u16string_view package, bool whole_only);
+
+}  // namespace
+
+bool IsSupportedAudio(std::u16string_view path) { return ExtensionIn(path, kAudioExtensions); }
+bool IsPlaylistFile(std::u16string_view path) { return ExtensionIn(path, kPlaylistExtensions); }
+bool IsArchiveFile(std::u16string_view path) { return HasExtension(path, u"rar") || HasExtension(path, u"zip"); }
+bool IsCueFile(std::u16string_view path) { return HasExtension(path, u"cue"); }
+
+void SetAddNotifyWindow(WindowId window) { g_notify_window = window; }
+WindowId AddNotifyWindow() { return g_notify_window; }
+void NotifyEntriesAdded() {
+  const WindowId window = g_notify_window;
+  if (window != kNoWindow) PostMessage(window, MSG_ENTRIES_ADDED);
+}
+
+int AddPath(Playlist& list, std::u16string_view path, bool allow_playlists, std::u16string_view base_folder) {
+  if (path.empty()) return -1;
+  const std::u16string full = ResolveLocation(path, base_folder);
+  if (IsArchiveFile(full)) return AddArchive(list, full);
+  if (IsCueFile(full)) return AddCueSheet(list, full, {}, {});
+  if (IsPlaylistFile(full) && allow_playlists) return ReadPlaylistFile(list, full);
+  if (!IsSupportedAudio(full)) return -1;
+  if (auto sheet = FindCueForAudio(full)) {
+    // A sheet beside the file that yields nothing (broken, or about another
+    // file) does not keep the file out of the list.
+    const int index = AddCueSheet(list, *sheet, {}, full);
+    if (index >= 0) return index;
+  }
+  return AddFile(list, full, {});
+}
+
+int AddFile(Playlist& list, std::u16string_view path, std::u16string_view package) {
+  return AddFileImpl(list, path, package, false);
+}
+
+namespace {
+
+int AddFileImpl(Playlist& list, std::u16string_view path, std::u16string_view package, bool whole_only) {
+  PlaylistEntry e;
+  e.path = path;
+  e.package = package;
+  std::u16string& location = e.package.empty() ? e.path : e.package;
+  location = ResolveLocation(location, {});
+  const int found = whole_only ? list.FindCut(e.path, e.package, -1) : list.FindPath(e.path, e.package);
+  if (found >= 0) return found;
+
+  const std::u16string title = TitleFromName(e.path);
+  // The folder that holds the file; for a member at an archive's top, the
+  // archive stands for the folder.
+  std::u16string album = FolderName(e.path);
+  if (album.empty() && !e.package.empty()) album = StemPart(e.package);
+  CueCollector cue;
+  ReadTags(AddNotifyWindow(), e, &cue);
+  if (cue.found) {
+    const int index = AddEmbeddedCueSheet(list, cue.sheet, cue.is_text, e.package, e.path);
+    if (index >= 0) return index;
+  }
+  if (e.title.empty()) e.title = title;
+  if (e.album.empty()) e.album = album;
+  e.order = list.MaxOrder() + 1;
+  const int index = list.Append(e, false);
+  NotifyEntriesAdded();
+  if (e.time < 0) EnqueueDuration(e);
+  return index;
+}
+
+}  // namespace
+
+int AddFolder(Playlist& list, std::u16string_view folder, bool include_archives) {
+  int result = -1;
+  std::error_code ec;
+  fs::directory_iterator it(PathFromU16(folder), ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    const std::u16string full = U16FromPath(it->path());
+    std::error_code type_ec;
+    int index;
+    if (it->is_directory(type_ec)) {
+      index = AddFolder(list, full, include_archives);
+    } else if (IsArchiveFile(full) && !include_archives) {
+      continue;
+    } else {
+      index = AddPath(list, full, false);
+    }
+    if (result < 0 && index >= 0) result = index;
+  }
+  return result;
+}
+
+int AddArchive(Playlist& list, std::u16string_view archive) {
+  std::optional<std::vector<std::u16string>> names = ListArchiveMembers(archive);
+  if (!names) return -1;
+  std::vector<std::u16string> kept;
+  for (std::u16string& name : *names)
+    if (IsCueFile(name) || IsSupportedAudio(name)) kept.push_back(std::move(name));
+  int result = -1;
+  for (const std::u16string& name : kept) {
+    if (!IsCueFile(name)) continue;
+    const int index = AddCueSheet(list, name, archive, {}, &kept);
+    if (result < 0 && index >= 0) result = index;
+  }
+  for (const std::u16string& name : kept) {
+    if (IsCueFile(name)) continue;
+    // Also a member whose sheet tracks were just added: the whole file is an
+    // entry of its own, once.
+    const int index = AddFileImpl(list, name, archive, true);
+    if (result < 0 && index >= 0) result = index;
+  }
+  return result;
+}
+
+}  // namespace lyravox

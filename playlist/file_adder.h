@@ -1,0 +1,42 @@
+#pragma once
+// The one adder everything that puts tracks into a list goes through: it tells
+// archives, sheets, playlists and audio files apart by extension.
+#include <string>
+#include <string_view>
+
+#include "platform/messages.h"
+
+namespace lyravox {
+
+class Playlist;
+
+// Extension tests, letter case ignored.
+bool IsSupportedAudio(std::u16string_view path);
+bool IsPlaylistFile(std::u16string_view path);
+bool IsArchiveFile(std::u16string_view path);
+bool IsCueFile(std::u16string_view path);
+
+// Archive, sheet, playlist (only with allow_playlists) or audio file. A
+// relative path is completed against base_folder (the folder of the playlist
+// that names it), never through the current directory. Returns the index of
+// the first entry added or found, -1 when nothing was added.
+int AddPath(Playlist& list, std::u16string_view path, bool allow_playlists, std::u16string_view base_folder = {});
+
+// One audio file on disk, or the member path of archive package. A file
+// already in the list (same path, letter case ignored) gives that entry's index.
+int AddFile(Playlist& list, std::u16string_view path, std::u16string_view package = {});
+
+// Every file below folder, sub-folders where the enumeration reaches them;
+// archives only with include_archives; playlists found there are not read.
+int AddFolder(Playlist& list, std::u16string_view folder, bool include_archives);
+
+// The sheets of a RAR or ZIP archive first, then every audio member.
+int AddArchive(Playlist& list, std::u16string_view archive);
+
+// The window told (MSG_ENTRIES_ADDED) after every entry added; also receives
+// MSG_ARCHIVE_PROGRESS while members are unpacked for reading tags.
+void SetAddNotifyWindow(WindowId window);
+WindowId AddNotifyWindow();
+void NotifyEntriesAdded();
+
+}  // namespace lyravox

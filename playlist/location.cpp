@@ -1,0 +1,82 @@
+#include "playlist/location.h"
+
+#include <system_error>
+
+#include "platform/fs/paths.h"
+
+namespace lyravox {
+
+std::u16string TrimControls(std::u16string_view text) {
+  size_t b = 0, e = text.size();
+  while (b < e && text[b] <= u' ') ++b;
+  while (e > b && text[e - 1] <= u' ') --e;
+  return std::u16string(text.substr(b, e - b));
+}
+
+std::u16string_view FolderPart(std::u16string_view path) {
+  const size_t at = path.find_last_of(u"/\\:");
+  return at == std::u16string_view::npos ? std::u16string_view() : path.substr(0, at + 1);
+}
+
+std::u16string_view NamePart(std::u16string_view path) { return path.substr(FolderPart(path).size()); }
+
+std::u16string_view StemPart(std::u16string_view path) {
+  std::u16string_view name = NamePart(path);
+  const size_t dot = name.rfind(u'.');
+  return dot == std::u16string_view::npos ? name : name.substr(0, dot);
+}
+
+namespace {
+
+std::u16string Slashes(std::u16string_view text) {
+  std::u16string out(text);
+  for (auto& c : out)
+    if (c == u'\\') c = u'/';
+  return out;
+}
+
+std::u16string Joined(const fs::path& folder, std::u16string_view rel) {
+  fs::path full = (folder / PathFromU16(Slashes(rel))).lexically_normal();
+  return U16FromPath(full);
+}
+
+fs::path BaseFolder(std::u16string_view base_folder) {
+  if (!base_folder.empty()) return PathFromU16(Slashes(base_folder));
+  std::error_code ec;
+  fs::path cwd = fs::current_path(ec);
+  return ec ? fs::path("/") : cwd;
+}
+
+}  // namespace
+
+std::u16string ResolveLocation(std::u16string_view location, std::u16string_view base_folder) {
+  if (location.empty() || location[0] == u'/' || location.find(u':') != std::u16string_view::npos ||
+      location.substr(0, 2) == u"\\\\")
+    return std::u16string(location);
+  const fs::path base = BaseFolder(base_folder);
+  if (location[0] == u'\\') {
+    // Rooted on the playlist's drive: the drive's root is some folder above the
+    // playlist on this system, so take the nearest one where the file exists.
+    const std::u16string rel = Slashes(location.substr(1));
+    for (fs::path folder = base;; folder = folder.parent_path()) {
+      std::u16string candidate = Joined(folder, rel);
+      if (IsExistingFile(candidate) || IsExistingFolder(candidate)) return candidate;
+      if (folder == folder.parent_path() || folder.empty()) break;
+    }
+    return Joined(base, rel);
+  }
+  std::u16string full = Joined(base, location);
+  return full.size() < 4096 ? full : std::u16string(location);
+}
+
+bool IsExistingFile(std::u16string_view path) {
+  std::error_code ec;
+  return !path.empty() && fs::is_regular_file(PathFromU16(path), ec);
+}
+
+bool IsExistingFolder(std::u16string_view path) {
+  std::error_code ec;
+  return !path.empty() && fs::is_directory(PathFromU16(path), ec);
+}
+
+}  // namespace lyravox

@@ -1,0 +1,34 @@
+#pragma once
+// Helpers for the locations that playlists, sheets and folders name: splitting
+// them into folder, name and stem, and completing relative ones against the
+// folder of the file that names them (never through the current directory).
+#include <string>
+#include <string_view>
+
+namespace lyravox {
+
+// Trims characters up to U+0020 at both ends, as playlist lines are trimmed.
+std::u16string TrimControls(std::u16string_view text);
+
+// The part up to and including the last "/", "\" or ":"; empty when none.
+std::u16string_view FolderPart(std::u16string_view path);
+// The part after it.
+std::u16string_view NamePart(std::u16string_view path);
+// The name without its extension (up to the last "." of the name).
+std::u16string_view StemPart(std::u16string_view path);
+
+// The location made absolute for this system:
+// - kept as it is when empty, starting with "/" or "\\" (a server), or holding
+//   a ":" (a drive letter or a URL);
+// - a drive-less rooted path written on Windows ("\music\a.mp3") is completed
+//   against the nearest of base_folder and its parents where it exists, else
+//   against base_folder itself;
+// - any other relative path is completed against base_folder (the current
+//   directory when base_folder is empty).
+// Backslashes become slashes in completed paths.
+std::u16string ResolveLocation(std::u16string_view location, std::u16string_view base_folder);
+
+bool IsExistingFile(std::u16string_view path);
+bool IsExistingFolder(std::u16string_view path);
+
+}  // namespace lyravox

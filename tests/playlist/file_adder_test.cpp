@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include "platform/fs/paths.h"
+#include "platform/messages.h"
+#include "platform/text/encoding.h"
+#include "playlist/duration_scan.h"
+#include "playlist/file_adder.h"
+#include "playlist/location.h"
+#include "playlist/playlist.h"
+#include "tests/app/archive_builders.h"
+#include "tests/test_util.h"
+
+namespace lyravox {
+namespace {
+
+using test::Generated;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+std::u16string P(const fs::path& p) { return U16FromPath(p); }
+
+std::vector<std::string> Names(Playlist& list) {
+  std::vector<std::string> out;
+  for (const auto& e : list.Snapshot()) out.push_back(U8(NamePart(e.path)));
+  return out;
+}
+
+TEST(FileAdder, TitleFromTheCleanedNameAndAlbumFromTheFolder) {
+  TempDir dir;
+  fs::create_directories(dir / "专辑");
+  fs::copy_file(Generated("tone440_stereo_44k.mp3"), dir / "专辑/01. 歌名 (Live).mp3");
+  fs::copy_file(Generated("tone440_stereo_44k.mp3"), dir / "专辑/(2019).mp3");
+  fs::copy_file(Generated("tags_v2.mp3"), dir / "专辑/tagged.mp3");
+  Playlist list;
+  EXPECT_EQ(AddFile(list, P(dir / "专辑/01. 歌名 (Live).mp3")), 0);
+  EXPECT_EQ(AddFile(list, P(dir / "专辑/(2019).mp3")), 1);
+  EXPECT_EQ(AddFile(list, P(dir / "专辑/tagged.mp3")), 2);
+  PlaylistEntry a = *list.CopyAt(0);
+  EXPECT_EQ(a.title, u"歌名");
+  EXPECT_EQ(a.album, u"专辑");
+  EXPECT_EQ(a.order, 0);
+  EXPECT_EQ(list.CopyAt(1)->title, u"(2019)");  // cleaning left nothing: the plain name
+  EXPECT_EQ(list.CopyAt(2)->title, u"A");       // tags win over the name
+  EXPECT_EQ(list.CopyAt(2)->album, u"Second Album");
+  EXPECT_EQ(list.CopyAt(2)->order, 2);
+  // The same file again, whatever its letter case: the first entry, nothing added.
+  EXPECT_EQ(AddFile(list, P(dir / "专辑/01. 歌名 (LIVE).MP3")), 0);
+  EXPECT_EQ(list.Count(), 3);
+}
+
+TEST(FileAdder, AddPathDispatch) {
+  TempDir dir;
+  Playlist list;
+  EXPECT_EQ(AddPath(list, u"", true), -1);
+  EXPECT_EQ(AddPath(list, P(dir / "notes.txt"), true), -1);
+  WriteFile(dir / "l.m3u", "#EXTM3U\n#EXTINF:1,a\nsong.mp3\n");
+  EXPECT_EQ(AddPath(list, P(dir / "l.m3u"), false), -1);  // playlists not allowed
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(AddPath(list, P(dir / "l.m3u"), true), 0);
+  EXPECT_EQ(list.CopyAt(0)->path, P(dir / "song.mp3"));
+  EXPECT_EQ(AddPath(list, u"song.mp3", false, P(dir.path())), 0);  // relative to a base folder
+  EXPECT_TRUE(IsSupportedAudio(u"x.MP+"));
+  EXPECT_TRUE(IsSupportedAudio(u"/a.b/x.Mp3Pro"));
+  EXPECT_FALSE(IsSupportedAudio(u"/a.mp3/x"));
+  EXPECT_TRUE(IsPlaylistFile(u"x.M3U8"));
+  EXPECT_TRUE(IsArchiveFile(u"x.RAR"));
+}
+
+TEST(FileAdder, FolderScanSkipsPlaylistsAndArchivesUnlessAsked) {
+  TempDir dir;
+  fs::create_directories(dir / "music/sub");
+  fs::copy_file(Generated("tone440_stereo_44k.ogg"), dir / "music/a.ogg");
+  fs::copy_file(Generated("tone880_mono_48k.mp3"), dir / "music/sub/b.mp3");
+  WriteFile(dir / "music/list.m3u", "#EXTM3U\n#EXTINF:1,x\n/abs/from-playlist.mp3\n");
+  WriteFile(dir / "music/cover.jpg", "x");
+  ASSERT_TRUE(test::MakeZip(dir / "music/c.zip", {{"c.mp3", ReadFile(Generated("tone440_stereo_44k.mp3"))}}));
+  Playlist list;
+  EXPECT_EQ(AddFolder(list, P(dir / "music"), false), 0);
+  auto names = Names(list);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.ogg", "b.mp3"}));
+  Playlist with_archives;
+  AddFolder(with_archives, P(dir / "music"), true);
+  names = Names(with_archives);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.ogg", "b.mp3", "c.mp3"}));
+  EXPECT_EQ(AddFolder(list, P(dir / "missing"), true), -1);
+}
+
+TEST(FileAdder, NotifiesTheWindowAndQueuesUnknownLengths) {
+  SetUiThread();
+  TempDir dir;
+  int added = 0;
+  WindowId window = RegisterWindow([&](uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
+    if (msg == MSG_ENTRIES_ADDED) ++added;
+    return 0;
+  });
+  SetAddNotifyWindow(window);
+  SetDurationMeasurer(nullptr);  // keep the queue waiting
+  Playlist list;
+  AddFile(list, P(dir / "gone.mp3"));  // an unreadable file is still an entry, measured later
+  DispatchMessages();
+  EXPECT_EQ(added, 1);
+  EXPECT_EQ(list.CopyAt(0)->time, -1);
+  EXPECT_GE(PendingDurations(), 1);
+  StopDurationScan();
+  SetAddNotifyWindow(kNoWindow);
+  UnregisterWindow(window);
+}
+
+}  // namespace
+}  // namespace lyravox
