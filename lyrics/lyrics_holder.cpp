@@ -43,7 +43,7 @@ Lyrics& LyricsHolder::CurrentLyrics(const TrackItem* current) {
   }
   // Messages and callbacks run without the flags: their receivers ask for the
   // lyrics again.
-  if (loaded) SendMessage(document_.Window(), MSG_LYRICS_LOADED);
+  if (loaded) NotifyLoaded();
   if (read_tags) StartTagReader(track, generation);
   if (missing) NotifyMissing(track, loaded);
   return document_;
@@ -60,9 +60,18 @@ void LyricsHolder::StartTagReader(const TrackItem& track, uint64_t generation) {
       if (read) document_.Assign(std::move(content));
       stamps = document_.StampCount();
     }
-    if (read) PostMessage(document_.Window(), MSG_LYRICS_LOADED);
+    if (read) NotifyLoaded();
     if (stamps == 0) NotifyMissing(track, false);
   });
+}
+
+void LyricsHolder::NotifyLoaded() {
+  const WindowId window = document_.Window();
+  if (window == kNoWindow) return;
+  // Workers post: the window thread may be waiting for this holder's flag, or
+  // for the worker itself at shutdown, and the message needs no answer.
+  if (IsUiThread()) SendMessage(window, MSG_LYRICS_LOADED);
+  else PostMessage(window, MSG_LYRICS_LOADED);
 }
 
 void LyricsHolder::NotifyMissing(const TrackItem& track, bool file_found) {

@@ -3,6 +3,7 @@
 // track with its copy of the last one, reloads on a change, and falls back to
 // lyrics stored in the track's tags on a worker thread.
 #include <functional>
+#include <mutex>
 
 #include "lyrics/lyrics.h"
 #include "lyrics/worker_threads.h"
@@ -41,6 +42,7 @@ class LyricsHolder {
 
  private:
   void StartTagReader(const TrackItem& track, uint64_t generation);
+  void NotifyLoaded();
   void NotifyMissing(const TrackItem& track, bool file_found);
 
   Lyrics& document_;

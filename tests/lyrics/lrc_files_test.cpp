@@ -57,7 +57,11 @@ TEST(LrcFiles, OnlyLrcNamesAreRead) {
                         Case{"elrc", false}, Case{"f.lrc.bak", false}}) {
     test::WriteFile(dir / c.name, body);
     Lyrics lyrics;
-    lyrics.Assign(LyricsContent{.title = u"old", .lines = {u"old"}, .stamps = {{5, 0, -1}}});
+    LyricsContent old;
+    old.title = u"old";
+    old.lines = {u"old"};
+    old.stamps = {{5, 0, -1}};
+    lyrics.Assign(old);
     EXPECT_EQ(lyrics.LoadFile(U16FromPath(dir / c.name)), c.read) << c.name;
     EXPECT_EQ(lyrics.StampCount(), c.read ? 1 : 0) << c.name;
     EXPECT_EQ(lyrics.Snapshot().title, c.read ? u"T" : u"") << c.name;

@@ -14,6 +14,8 @@ struct LineCase {
   std::vector<const char*> lines;
 };
 
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.line; }
+
 class LrcLineTest : public testing::TestWithParam<LineCase> {};
 
 TEST_P(LrcLineTest, ParsesStampsAndText) {
@@ -73,6 +75,8 @@ struct TagCase {
   const char* by;
   int32_t offset;
 };
+
+void PrintTo(const TagCase& c, std::ostream* os) { *os << c.line; }
 
 class LrcTagTest : public testing::TestWithParam<TagCase> {};
 

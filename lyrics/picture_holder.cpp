@@ -1,0 +1,80 @@
+#include "lyrics/picture_holder.h"
+
+#include <mutex>
+
+#include "lyrics/embedded_content.h"
+#include "lyrics/picture_search.h"
+
+namespace lyravox {
+
+PictureHolder::PictureHolder(ReferenceStores& stores) : stores_(stores) {}
+
+PictureHolder::~PictureHolder() { readers_.WaitAll(); }
+
+PictureHolder& PictureHolder::Instance() {
+  static PictureHolder holder(ReferenceStores::Instance());
+  return holder;
+}
+
+const PictureSet& PictureHolder::CurrentPictures(const TrackItem* current) {
+  TrackItem track;
+  uint64_t generation = 0;
+  bool read_tags = false;
+  {
+    std::lock_guard lock(flag_);
+    if (!current) {
+      if (!has_copy_) return set_;
+      has_copy_ = false;
+      copy_ = TrackItem();
+      ++generation_;
+      set_.Clear();
+    } else {
+      if (has_copy_ && SameTrack(copy_, *current)) return set_;
+      copy_ = *current;
+      has_copy_ = true;
+      generation = ++generation_;
+      track = copy_;
+      set_.Clear();
+      const PictureOptions options = CurrentPictureOptions();
+      const bool found = LoadPictures(track, set_, options, stores_);
+      read_tags = !found && options.display_embed_picture && (track.flag & kFlagEmbeddedPicture) &&
+                  track.package.empty();
+    }
+  }
+  Notify();
+  if (read_tags) StartTagReader(track, generation);
+  return set_;
+}
+
+void PictureHolder::StartTagReader(const TrackItem& track, uint64_t generation) {
+  readers_.Start([this, track, generation] {
+    Notify();
+    std::vector<Surface> pictures = ReadTagPictures(track, PictureSet::kMaxPictures);
+    {
+      std::lock_guard lock(flag_);
+      if (has_copy_ && generation_ == generation)  // still the track it was started for
+        for (auto& picture : pictures) set_.Add(std::move(picture), u"LYRAVOX.PIC");
+    }
+    Notify();
+  });
+}
+
+void PictureHolder::Notify() {
+  const WindowId window = window_.load();
+  if (window == kNoWindow) return;
+  // Workers post: the window thread may be waiting for this holder's flag, or
+  // for the worker itself at shutdown, and the message needs no answer.
+  if (IsUiThread()) SendMessage(window, MSG_PICTURES_CHANGED);
+  else PostMessage(window, MSG_PICTURES_CHANGED);
+}
+
+void PictureHolder::ResetTrackCopy() {
+  std::lock_guard lock(flag_);
+  has_copy_ = false;
+  copy_ = TrackItem();
+  ++generation_;
+}
+
+void PictureHolder::SetNotifyWindow(WindowId window) { window_.store(window); }
+
+}  // namespace lyravox

@@ -1,0 +1,53 @@
+#pragma once
+// Keeps the picture set filled for the current track: compares the current
+// track with its copy of the last one, searches again on a change, and reads
+// pictures stored in the track's tags on a worker thread when nothing else
+// was found.
+#include "lyrics/picture_set.h"
+#include "lyrics/reference_stores.h"
+#include "lyrics/worker_threads.h"
+#include "media/track.h"
+#include "platform/messages.h"
+#include "platform/spin_flag.h"
+
+namespace lyravox {
+
+class PictureHolder {
+ public:
+  explicit PictureHolder(ReferenceStores& stores);
+  ~PictureHolder();  // waits for its tag readers
+  PictureHolder(const PictureHolder&) = delete;
+  PictureHolder& operator=(const PictureHolder&) = delete;
+
+  // The program's holder (with the program's reference stores).
+  static PictureHolder& Instance();
+
+  // Called on every display tick with the track selected for playing (nullptr
+  // when none); searches again when it is another track than last time.
+  const PictureSet& CurrentPictures(const TrackItem* current);
+
+  // Forgets the copy so the next request searches again (after a download or a
+  // change of the display options).
+  void ResetTrackCopy();
+
+  // The window (the base window) told MSG_PICTURES_CHANGED after every reload
+  // and when a tag reader starts and ends.
+  void SetNotifyWindow(WindowId window);
+
+  void WaitForReaders() { readers_.WaitAll(); }
+
+ private:
+  void StartTagReader(const TrackItem& track, uint64_t generation);
+  void Notify();
+
+  ReferenceStores& stores_;
+  SpinFlag flag_;
+  bool has_copy_ = false;
+  TrackItem copy_;
+  uint64_t generation_ = 0;
+  PictureSet set_;
+  std::atomic<WindowId> window_{kNoWindow};
+  WorkerThreads readers_;
+};
+
+}  // namespace lyravox
