@@ -1,0 +1,139 @@
+#include "config/data_folder.h"
+
+#include "platform/fs/paths.h"
+#include "platform/text/encoding.h"
+
+namespace lyravox {
+
+namespace {
+
+constexpr size_t kMaxPointerFile = 64 * 1024;
+
+// The folder without a trailing separator, so that paths compare equal however
+// they were typed.
+fs::path AsFolder(const fs::path& p) {
+  fs::path n = p.lexically_normal();
+  if (!n.has_filename() && n.has_parent_path() && n != n.root_path()) n = n.parent_path();
+  return n;
+}
+
+bool IsFolder(const fs::path& p) {
+  std::error_code ec;
+  return !p.empty() && fs::is_directory(p, ec);
+}
+
+bool MakeFolder(const fs::path& p) {
+  std::error_code ec;
+  fs::create_directories(p, ec);
+  return IsFolder(p);
+}
+
+std::u16string DecodePointerFile(const std::string& bytes) {
+  if (bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE)
+    return DecodeText(std::string_view(bytes).substr(2), "UTF-16LE");
+  if (bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFE && uint8_t(bytes[1]) == 0xFF)
+    return DecodeText(std::string_view(bytes).substr(2), "UTF-16BE");
+  if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return Utf8ToUtf16(std::string_view(bytes).substr(3));
+  return Utf8ToUtf16(bytes);
+}
+
+}  // namespace
+
+fs::path PortableDataRoot() { return ExecutableFolder() / "LYRAVOX.DAT"; }
+
+fs::path PointerFilePath(const fs::path& default_root) { return default_root / "UserData.url"; }
+
+std::optional<fs::path> ReadPointerFile(const fs::path& pointer_file) {
+  auto bytes = ReadWholeFile(pointer_file, kMaxPointerFile);
+  if (!bytes) return std::nullopt;
+  const std::u16string text = DecodePointerFile(*bytes);
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find_first_of(u"\r\n", start);
+    if (end == std::u16string::npos) end = text.size();
+    const std::u16string line = Trim(std::u16string_view(text).substr(start, end - start));
+    if (!line.empty()) {
+      const fs::path folder = PathFromU16(line);
+      if (folder.is_absolute() && IsFolder(folder)) return AsFolder(folder);
+    }
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+bool WritePointerFile(const fs::path& pointer_file, const fs::path& root) {
+  std::u16string line = U16FromPath(AsFolder(root));
+  if (line.empty() || line.back() != u'/') line += u'/';
+  return WriteFileAtomically(pointer_file, "\xFF\xFE" + EncodeText(line, "UTF-16LE"));
+}
+
+std::optional<fs::path> FindDataRoot(const fs::path& default_root, const fs::path& portable_root) {
+  if (auto root = ReadPointerFile(PointerFilePath(default_root))) return root;
+  if (IsFolder(portable_root)) return AsFolder(portable_root);
+  return std::nullopt;
+}
+
+fs::path CustomRootFromText(std::u16string_view text) {
+  std::u16string t = Trim(text);
+  for (auto& c : t)
+    if (c == u'\\') c = u'/';
+  if (t.empty()) return {};
+  fs::path p = PathFromU16(t);
+  if (!p.is_absolute()) {
+    std::error_code ec;
+    p = fs::current_path(ec) / p;
+  }
+  return AsFolder(p) / "";
+}
+
+DataRootResult ConfirmDataRoot(DataRootChoice choice, std::u16string_view custom_text, const fs::path& default_root,
+                               const fs::path& portable_root) {
+  DataRootResult result;
+  fs::path candidate;
+  switch (choice) {
+    case DataRootChoice::kDefault:
+      candidate = default_root;
+      MakeFolder(candidate);
+      break;
+    case DataRootChoice::kPortable:
+      candidate = portable_root;
+      MakeFolder(candidate);
+      break;
+    case DataRootChoice::kCustom:
+      candidate = CustomRootFromText(custom_text);
+      if (candidate.empty()) {
+        result.message = kNoCustomFolder;
+        return result;
+      }
+      break;
+  }
+  if (!IsFolder(candidate)) {
+    result.message = kFolderNotFound;
+    return result;
+  }
+  MakeFolder(default_root);
+  WritePointerFile(PointerFilePath(default_root), candidate);
+  result.ok = true;
+  result.root = AsFolder(candidate);
+  SetDataRoot(result.root);
+  return result;
+}
+
+DataRootResult ConfirmDataRoot(DataRootChoice choice, std::u16string_view custom_text) {
+  return ConfirmDataRoot(choice, custom_text, DefaultDataRoot(), PortableDataRoot());
+}
+
+fs::path SettleDataRoot(const fs::path& default_root, const fs::path& portable_root, const DataRootDialog& dialog) {
+  std::optional<fs::path> root = FindDataRoot(default_root, portable_root);
+  if (!root && dialog) root = dialog();
+  fs::path chosen = root ? AsFolder(*root) : AsFolder(default_root);
+  MakeFolder(chosen);
+  SetDataRoot(chosen);
+  return chosen;
+}
+
+fs::path SettleDataRoot(const DataRootDialog& dialog) {
+  return SettleDataRoot(DefaultDataRoot(), PortableDataRoot(), dialog);
+}
+
+}  // namespace lyravox
