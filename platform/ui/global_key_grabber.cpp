@@ -128,45 +128,73 @@ struct GlobalKeyGrabber::Impl {
     by_keycode.clear();
   }
 
-  // Grabs keys (mutex held); returns how many got at least their plain variant.
-  int GrabAll() {
-    int grabbed = 0;
+  // The grabs the keys need on the current keymap: every keycode of every
+  // keysym, each with the CapsLock/NumLock variants.
+  std::vector<std::pair<Grab, Key>> Wanted() {
+    std::vector<std::pair<Grab, Key>> wanted;
     for (const Key& key : keys) {
-      bool any = false;
       for (xcb_keysym_t sym : KeysymsOf(key.virtual_key)) {
         xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, sym);
         if (!codes) continue;
         for (xcb_keycode_t* c = codes; *c != XCB_NO_SYMBOL; ++c) {
-          std::vector<uint16_t> variants;
           if (key.any_modifiers) {
-            variants = {XCB_MOD_MASK_ANY};
-          } else {
-            const uint16_t base = XMods(key.modifiers);
-            variants = {base, static_cast<uint16_t>(base | XCB_MOD_MASK_LOCK), static_cast<uint16_t>(base | num_lock_mask),
-                        static_cast<uint16_t>(base | XCB_MOD_MASK_LOCK | num_lock_mask)};
+            wanted.push_back({{*c, XCB_MOD_MASK_ANY}, key});
+            continue;
           }
-          bool first_ok = false;
-          for (size_t v = 0; v < variants.size(); ++v) {
-            auto cookie = xcb_grab_key_checked(conn, 0, root, variants[v], *c, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC);
-            xcb_generic_error_t* error = xcb_request_check(conn, cookie);
-            if (error) {
-              free(error);
-              continue;
-            }
-            grabs.push_back({*c, variants[v]});
-            if (v == 0) first_ok = true;
-          }
-          if (first_ok) {
-            by_keycode.emplace(*c, key);
-            any = true;
-          }
+          const uint16_t base = XMods(key.modifiers);
+          for (uint16_t lock : {uint16_t(0), uint16_t(XCB_MOD_MASK_LOCK), num_lock_mask,
+                                uint16_t(XCB_MOD_MASK_LOCK | num_lock_mask)})
+            wanted.push_back({{*c, static_cast<uint16_t>(base | lock)}, key});
         }
         free(codes);
       }
-      if (any) ++grabbed;
     }
-    xcb_flush(conn);
-    return grabbed;
+    return wanted;
+  }
+
+  // Brings the grabs in line with keys (mutex held). Grabs that stay are not
+  // touched, so a keymap change never opens a moment in which a held grab is
+  // missing. Returns how many keys have at least one grab.
+  int Regrab() {
+    const auto wanted = Wanted();
+    auto wanted_has = [&](const Grab& g) {
+      for (const auto& [w, key] : wanted)
+        if (w.keycode == g.keycode && w.mods == g.mods) return true;
+      return false;
+    };
+    std::vector<Grab> kept;
+    for (const Grab& g : grabs) {
+      if (wanted_has(g))
+        kept.push_back(g);
+      else
+        xcb_ungrab_key(conn, g.keycode, root, g.mods);
+    }
+    grabs = kept;
+    by_keycode.clear();
+    std::vector<const Key*> grabbed_keys;
+    for (const auto& [w, key] : wanted) {
+      bool held = false;
+      for (const Grab& g : grabs) held |= (g.keycode == w.keycode && g.mods == w.mods);
+      if (!held) {
+        xcb_generic_error_t* error = xcb_request_check(
+            conn, xcb_grab_key_checked(conn, 0, root, w.mods, w.keycode, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_SYNC));
+        if (error) {  // another program holds this combination
+          free(error);
+          continue;
+        }
+        grabs.push_back(w);
+      }
+      bool mapped = false;
+      auto [it, end] = by_keycode.equal_range(w.keycode);
+      for (; it != end; ++it) mapped |= (it->second == key);
+      if (!mapped) by_keycode.emplace(w.keycode, key);
+      bool counted = false;
+      for (const Key* k : grabbed_keys) counted |= (*k == key);
+      if (!counted) grabbed_keys.push_back(&key);
+    }
+    // A round trip, so that the server has applied every change before we return.
+    free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
+    return static_cast<int>(grabbed_keys.size());
   }
 
   void HandlePress(const xcb_key_press_event_t* ev) {
@@ -197,11 +225,12 @@ struct GlobalKeyGrabber::Impl {
           HandlePress(reinterpret_cast<xcb_key_press_event_t*>(ev));
         } else if (type == XCB_MAPPING_NOTIFY) {
           auto* m = reinterpret_cast<xcb_mapping_notify_event_t*>(ev);
-          std::lock_guard lock(mutex);
-          xcb_refresh_keyboard_mapping(symbols, m);
-          UngrabAll();
-          ReadModifierMapping();
-          GrabAll();
+          if (m->request != XCB_MAPPING_POINTER) {
+            std::lock_guard lock(mutex);
+            xcb_refresh_keyboard_mapping(symbols, m);
+            ReadModifierMapping();
+            Regrab();
+          }
         }
         free(ev);
       }
@@ -245,7 +274,7 @@ bool GlobalKeyGrabber::Start(const std::string& display) {
   {
     std::lock_guard lock(d.mutex);
     d.ReadModifierMapping();
-    d.GrabAll();
+    d.Regrab();
   }
   d.thread = std::thread([&d] { d.Run(); });
   return true;
@@ -278,8 +307,7 @@ int GlobalKeyGrabber::SetKeys(const std::vector<Key>& keys) {
   std::lock_guard lock(d.mutex);
   d.keys = keys;
   if (!d.conn) return 0;
-  d.UngrabAll();
-  return d.GrabAll();
+  return d.Regrab();
 }
 
 }  // namespace lyravox
