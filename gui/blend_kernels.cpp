@@ -28,8 +28,8 @@ void PremultiplyRowScalar(uint32_t* row, int n) {
 #ifdef LYRAVOX_X86
 namespace {
 
-// The 16-bit lanes of the weights: w in B, G, R and `alpha_lane` in A, for the two
-// pixels of a 64-bit half. w32 holds one weight per 32-bit lane.
+// Each pixel's weight (one per 32-bit lane of w32) in all four 16-bit lanes of
+// that pixel, for the two pixels of the low or high half.
 inline __m128i SpreadLo(__m128i w32) {
   __m128i w = _mm_unpacklo_epi32(w32, w32);                       // w0 w0 w1 w1 (32-bit)
   return _mm_or_si128(w, _mm_slli_epi32(w, 16));                   // every 16-bit lane
@@ -52,9 +52,28 @@ inline __m128i Mix4(__m128i s, __m128i d, __m128i w32) {
   return _mm_packus_epi16(rl, rh);
 }
 
+// Eight pixels at a time. The weight of each pixel sits in the low byte of its
+// 32-bit lane; a byte shuffle copies it into the B, G, R 16-bit lanes of the
+// unpacked halves (and zero into A).
+#define LYRAVOX_AVX2 __attribute__((target("avx2")))
+
+LYRAVOX_AVX2 inline __m256i SpreadShuffleLo() {
+  return _mm256_setr_epi8(0, -128, 0, -128, 0, -128, -128, -128, 4, -128, 4, -128, 4, -128, -128, -128,
+                          0, -128, 0, -128, 0, -128, -128, -128, 4, -128, 4, -128, 4, -128, -128, -128);
+}
+LYRAVOX_AVX2 inline __m256i SpreadShuffleHi() {
+  return _mm256_setr_epi8(8, -128, 8, -128, 8, -128, -128, -128, 12, -128, 12, -128, 12, -128, -128, -128,
+                          8, -128, 8, -128, 8, -128, -128, -128, 12, -128, 12, -128, 12, -128, -128, -128);
+}
+
+bool HasAvx2() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
+
 }  // namespace
 
-void BlendRow(uint32_t* dst, const uint32_t* src, int n) {
+void BlendRowSse2(uint32_t* dst, const uint32_t* src, int n) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i c255 = _mm_set1_epi32(255);
   int i = 0;
@@ -78,7 +97,7 @@ void BlendRow(uint32_t* dst, const uint32_t* src, int n) {
   BlendRowScalar(dst + i, src + i, n - i);
 }
 
-void PremultiplyRow(uint32_t* row, int n) {
+void PremultiplyRowSse2(uint32_t* row, int n) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i alpha_keep = _mm_set_epi16(128, 0, 0, 0, 128, 0, 0, 0);
   const __m128i colour_lanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
@@ -95,10 +114,80 @@ void PremultiplyRow(uint32_t* row, int n) {
   PremultiplyRowScalar(row + i, n - i);
 }
 
+LYRAVOX_AVX2 static void BlendRowAvx2Body(uint32_t* dst, const uint32_t* src, int n) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i alpha_bits = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  const __m256i lo_shuffle = SpreadShuffleLo(), hi_shuffle = SpreadShuffleHi();
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    __m256i a = _mm256_and_si256(s, alpha_bits);
+    __m256i transparent = _mm256_cmpeq_epi32(a, zero);
+    int tmask = _mm256_movemask_ps(_mm256_castsi256_ps(transparent));
+    if (tmask == 0xFF) continue;
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(a, alpha_bits))) == 0xFF) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), s);
+      continue;
+    }
+    __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+    __m256i w = _mm256_srli_epi32(_mm256_xor_si256(a, alpha_bits), 25);  // (255 - a) / 2
+    __m256i wl = _mm256_shuffle_epi8(w, lo_shuffle), wh = _mm256_shuffle_epi8(w, hi_shuffle);
+    __m256i sl = _mm256_unpacklo_epi8(s, zero), sh = _mm256_unpackhi_epi8(s, zero);
+    __m256i dl = _mm256_unpacklo_epi8(d, zero), dh = _mm256_unpackhi_epi8(d, zero);
+    __m256i rl = _mm256_add_epi16(sl, _mm256_srai_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(dl, sl), wl), 7));
+    __m256i rh = _mm256_add_epi16(sh, _mm256_srai_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(dh, sh), wh), 7));
+    __m256i r = _mm256_packus_epi16(rl, rh);
+    if (tmask) r = _mm256_blendv_epi8(r, d, transparent);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), r);
+  }
+  BlendRowSse2(dst + i, src + i, n - i);
+}
+
+LYRAVOX_AVX2 static void PremultiplyRowAvx2Body(uint32_t* row, int n) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i alpha_keep = _mm256_set1_epi64x(int64_t{128} << 48);
+  const __m256i lo_shuffle = SpreadShuffleLo(), hi_shuffle = SpreadShuffleHi();
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + i));
+    __m256i w = _mm256_srli_epi32(p, 25);  // a / 2
+    __m256i wl = _mm256_or_si256(_mm256_shuffle_epi8(w, lo_shuffle), alpha_keep);
+    __m256i wh = _mm256_or_si256(_mm256_shuffle_epi8(w, hi_shuffle), alpha_keep);
+    __m256i pl = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(p, zero), wl), 7);
+    __m256i ph = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(p, zero), wh), 7);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + i), _mm256_packus_epi16(pl, ph));
+  }
+  PremultiplyRowSse2(row + i, n - i);
+}
+
+void BlendRowAvx2(uint32_t* dst, const uint32_t* src, int n) {
+  if (!HasAvx2()) return BlendRowSse2(dst, src, n);
+  BlendRowAvx2Body(dst, src, n);
+}
+
+void PremultiplyRowAvx2(uint32_t* row, int n) {
+  if (!HasAvx2()) return PremultiplyRowSse2(row, n);
+  PremultiplyRowAvx2Body(row, n);
+}
+
+void BlendRow(uint32_t* dst, const uint32_t* src, int n) {
+  if (HasAvx2()) return BlendRowAvx2Body(dst, src, n);
+  BlendRowSse2(dst, src, n);
+}
+
+void PremultiplyRow(uint32_t* row, int n) {
+  if (HasAvx2()) return PremultiplyRowAvx2Body(row, n);
+  PremultiplyRowSse2(row, n);
+}
+
 #else
 
 void BlendRow(uint32_t* dst, const uint32_t* src, int n) { BlendRowScalar(dst, src, n); }
 void PremultiplyRow(uint32_t* row, int n) { PremultiplyRowScalar(row, n); }
+void BlendRowSse2(uint32_t* dst, const uint32_t* src, int n) { BlendRowScalar(dst, src, n); }
+void PremultiplyRowSse2(uint32_t* row, int n) { PremultiplyRowScalar(row, n); }
+void BlendRowAvx2(uint32_t* dst, const uint32_t* src, int n) { BlendRowScalar(dst, src, n); }
+void PremultiplyRowAvx2(uint32_t* row, int n) { PremultiplyRowScalar(row, n); }
 
 #endif
 

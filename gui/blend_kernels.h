@@ -15,4 +15,11 @@ void PremultiplyRow(uint32_t* row, int n);
 void BlendRowScalar(uint32_t* dst, const uint32_t* src, int n);
 void PremultiplyRowScalar(uint32_t* row, int n);
 
+// Each vector width on its own (BlendRow picks the widest the processor has);
+// where the processor lacks one, it runs the next narrower.
+void BlendRowSse2(uint32_t* dst, const uint32_t* src, int n);
+void PremultiplyRowSse2(uint32_t* row, int n);
+void BlendRowAvx2(uint32_t* dst, const uint32_t* src, int n);
+void PremultiplyRowAvx2(uint32_t* row, int n);
+
 }  // namespace lyravox::kernels

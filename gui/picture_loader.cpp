@@ -46,6 +46,10 @@ bool LoadPlatformPicture(Surface& out, std::span<const uint8_t> bytes, PictureKi
                                     : kind == kPictureGif ? ProbeGifSize(bytes)
                                                           : ProbeJpegSize(bytes);
   if (!size || size->width < 1 || size->height < 1 || size->width * size->height > Surface::kMaxPixels) return false;
+  const bool complete = kind == kPictureBmp   ? BmpDataComplete(bytes)
+                        : kind == kPictureGif ? GifDataComplete(bytes)
+                                              : JpegDataComplete(bytes);
+  if (!complete) return false;
   Surface image;
   if (!image.Create(static_cast<int>(size->width), static_cast<int>(size->height), false)) return false;
   std::optional<DecodedImage> decoded = DecodeImageBytes(bytes, Surface::kMaxPixels);

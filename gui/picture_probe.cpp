@@ -1,5 +1,6 @@
 #include "gui/picture_probe.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace lyravox {
@@ -55,6 +56,83 @@ std::optional<PictureSize> ProbeJpegSize(std::span<const uint8_t> b) {
     pos += Be16(&b[pos]);
   }
   return std::nullopt;
+}
+
+bool BmpDataComplete(std::span<const uint8_t> b) {
+  auto size = ProbeBmpSize(b);
+  if (!size) return false;
+  const uint64_t offset = Le32(&b[10]);
+  const bool core = Le32(&b[14]) == 12;
+  if (b.size() < (core ? 26u : 38u)) return false;
+  const uint64_t bits = Le16(&b[core ? 24 : 28]);
+  const uint32_t compression = core ? 0 : Le32(&b[30]);
+  const uint64_t rows = static_cast<uint64_t>(size->height < 0 ? -size->height : size->height);
+  uint64_t data;
+  if (compression == 0 || compression == 3) {
+    data = (static_cast<uint64_t>(size->width < 0 ? 0 : size->width) * bits + 31) / 32 * 4 * rows;
+  } else {
+    data = std::max<uint64_t>(1, Le32(&b[34]));  // compressed: the stated image size
+  }
+  return offset + data <= b.size();
+}
+
+bool GifDataComplete(std::span<const uint8_t> b) {
+  if (!ProbeGifSize(b) || b.size() < 13) return false;
+  size_t pos = 13;
+  if (b[10] & 0x80) pos += size_t{3} << ((b[10] & 7) + 1);  // global colour table
+  // Data sub-blocks: a length byte and that many bytes, up to a zero length.
+  auto skip_sub_blocks = [&b, &pos]() {
+    while (pos < b.size()) {
+      uint8_t n = b[pos++];
+      if (n == 0) return true;
+      pos += n;
+    }
+    return false;
+  };
+  while (pos < b.size()) {
+    uint8_t block = b[pos++];
+    if (block == 0x3B) return true;  // trailer
+    if (block == 0x21) {             // extension: label, sub-blocks
+      if (++pos > b.size() || !skip_sub_blocks()) return false;
+    } else if (block == 0x2C) {      // image: descriptor, colour table, code size, sub-blocks
+      if (b.size() - pos < 9) return false;
+      uint8_t packed = b[pos + 8];
+      pos += 9;
+      if (packed & 0x80) pos += size_t{3} << ((packed & 7) + 1);
+      if (++pos > b.size() || !skip_sub_blocks()) return false;
+    } else {
+      return false;
+    }
+  }
+  return false;
+}
+
+bool JpegDataComplete(std::span<const uint8_t> b) {
+  if (!ProbeJpegSize(b)) return false;
+  // The first start-of-scan, by the segment chain.
+  size_t pos = 2;
+  while (pos + 4 <= b.size()) {
+    if (b[pos] != 0xFF) return false;
+    uint8_t marker = b[pos + 1];
+    if (marker == 0xFF) {
+      ++pos;
+      continue;
+    }
+    if (HasNoLength(marker)) {
+      pos += 2;
+      continue;
+    }
+    size_t length = Be16(&b[pos + 2]);
+    if (length < 2) return false;
+    pos += 2 + length;
+    if (marker == 0xDA) break;
+  }
+  if (pos > b.size()) return false;
+  // An end-of-image marker somewhere after the scan header.
+  for (size_t i = pos; i + 1 < b.size(); ++i) {
+    if (b[i] == 0xFF && b[i + 1] == 0xD9) return true;
+  }
+  return false;
 }
 
 }  // namespace lyravox

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gui/surface.h"
+#include "tests/test_util.h"
 
 namespace lyravox {
 namespace {
@@ -158,6 +159,29 @@ TEST(RleImage, EncoderRoundTripsAndUsesEveryPacketKind) {
   flat.Create(126, 1, true);
   flat.FillRaw(0xFF336699);
   EXPECT_EQ(EncodeRle(flat).size(), 16u + 2 * 5 + 1);
+}
+
+}  // namespace
+}  // namespace lyravox
+
+namespace lyravox {
+namespace {
+
+TEST(RleCli, DecodesToPngAndEncodesBackToTheSameFile) {
+  test::TempDir dir;
+  const std::string example("RLE\xF1\x03\0\0\0\x02\0\0\0\x01\0\0\0\x01\xC2\0\0\xFF\x80\x80\xFF\0\0\xFF", 27);
+  test::WriteFile(dir / "in.rle", example);
+  std::string out;
+  ASSERT_EQ(test::RunCli("rle decode " + (dir / "in.rle").string() + " " + (dir / "out.png").string(), &out), 0);
+  EXPECT_EQ(out, "{\"width\":3,\"height\":2,\"alpha\":true,\"bytes\":" +
+                     std::to_string(test::ReadFile(dir / "out.png").size()) + "}\n");
+  EXPECT_EQ(test::ReadFile(dir / "out.png").substr(1, 3), "PNG");
+  ASSERT_EQ(test::RunCli("rle encode " + (dir / "out.png").string() + " " + (dir / "back.rle").string(), &out), 0);
+  EXPECT_EQ(test::ReadFile(dir / "back.rle"), example);
+  test::WriteFile(dir / "bad.rle", example.substr(0, 20));
+  EXPECT_EQ(test::RunCli("rle decode " + (dir / "bad.rle").string() + " " + (dir / "x.png").string() + " 2>/dev/null", &out), 1);
+  EXPECT_FALSE(test::fs::exists(dir / "x.png"));
+  EXPECT_EQ(test::RunCli("rle squash a b 2>/dev/null", &out), 2);
 }
 
 }  // namespace

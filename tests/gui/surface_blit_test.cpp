@@ -208,3 +208,46 @@ TEST(SurfaceBlit, EmptySourceOrRegionDrawsNothing) {
 
 }  // namespace
 }  // namespace lyravox
+
+#include "gui/blend_kernels.h"
+
+namespace lyravox {
+namespace {
+
+// Every vector width gives exactly the scalar results, including the tails.
+TEST(BlendKernels, VectorWidthsMatchTheScalarFormula) {
+  using RowFn = void (*)(uint32_t*, const uint32_t*, int);
+  using InPlaceFn = void (*)(uint32_t*, int);
+  const RowFn blends[] = {kernels::BlendRowSse2, kernels::BlendRowAvx2, kernels::BlendRow};
+  const InPlaceFn premultiplies[] = {kernels::PremultiplyRowSse2, kernels::PremultiplyRowAvx2, kernels::PremultiplyRow};
+  std::mt19937 rng(21);
+  for (int n : {1, 7, 8, 9, 31, 64, 257}) {
+    std::vector<uint32_t> src(n), dst(n);
+    for (int i = 0; i < n; ++i) {
+      uint32_t a = (i % 5 == 0) ? 0 : (i % 5 == 1) ? 255 : rng() % 256;
+      src[i] = (a << 24) | (rng() & 0xFFFFFF);
+      dst[i] = rng();
+    }
+    // Whole groups of one kind as well, for the all-clear and all-opaque shortcuts.
+    if (n >= 24) {
+      for (int i = 0; i < 8; ++i) src[i] &= 0x00FFFFFF;
+      for (int i = 8; i < 16; ++i) src[i] |= 0xFF000000;
+    }
+    std::vector<uint32_t> want = dst, want_p = src;
+    kernels::BlendRowScalar(want.data(), src.data(), n);
+    kernels::PremultiplyRowScalar(want_p.data(), n);
+    for (RowFn f : blends) {
+      std::vector<uint32_t> got = dst;
+      f(got.data(), src.data(), n);
+      EXPECT_EQ(got, want) << n;
+    }
+    for (InPlaceFn f : premultiplies) {
+      std::vector<uint32_t> got = src;
+      f(got.data(), n);
+      EXPECT_EQ(got, want_p) << n;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace lyravox
