@@ -164,7 +164,7 @@ bool UpdateFile(const fs::path& path, const std::string& text, bool* written) {
   return true;
 }
 
-// The Exec value: the program quoted as the desktop entry specification asks,
+// The Exec value: the program quoted the way freedesktop desktop entries ask,
 // then escaped as a string value; nothing for a path that cannot be written.
 std::optional<std::string> ExecLine(const fs::path& exe) {
   std::string quoted = "\"";

@@ -34,7 +34,7 @@ std::string_view TrimSpaces(std::string_view s) {
   return s;
 }
 
-// Only absolute entries count, as the base directory specification says.
+// Only absolute entries count, as freedesktop base directories require.
 std::vector<fs::path> PathList(const std::string& value, const char* fallback) {
   std::vector<fs::path> dirs;
   for (const auto& part : Split(value.empty() ? fallback : value, ':'))
