@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <mutex>
 #include <system_error>
+#include <unordered_map>
 
 #include "app/archive_member.h"
 #include "app/memory_file_registry.h"
@@ -275,15 +276,59 @@ int AddEmbeddedCueSheet(Playlist& list, std::string_view sheet, bool is_text, st
   return AddCueSheet(list, kEmbeddedCueName, package, audio_path);
 }
 
+namespace {
+
+char16_t FoldName(char16_t c) {
+  if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return static_cast<char16_t>(c + 32);
+  return c;
+}
+
+std::u16string Folded(std::u16string_view name) {
+  std::u16string out(name);
+  for (auto& c : out) c = FoldName(c);
+  return out;
+}
+
+// The sheet named name in folder, letter case ignored. Every audio file added
+// from a folder asks this, so the folder's sheets are listed once and kept
+// until the folder changes.
+std::optional<fs::path> FindSheetIgnoringCase(const fs::path& folder, std::u16string_view name) {
+  std::error_code ec;
+  fs::path exact = folder / PathFromU16(name);
+  if (fs::is_regular_file(exact, ec)) return exact;
+  struct Listing {
+    fs::path folder;
+    fs::file_time_type mtime;
+    std::unordered_map<std::u16string, fs::path> sheets;
+  };
+  thread_local std::optional<Listing> listing;
+  const fs::file_time_type mtime = fs::last_write_time(folder, ec);
+  if (ec) return std::nullopt;
+  if (!listing || listing->folder != folder || listing->mtime != mtime) {
+    listing.emplace();
+    listing->folder = folder;
+    listing->mtime = mtime;
+    fs::directory_iterator it(folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+      const std::u16string file = U16FromPath(it->path().filename());
+      if (IsCueFile(file)) listing->sheets.emplace(Folded(file), it->path());
+    }
+  }
+  auto found = listing->sheets.find(Folded(name));
+  if (found == listing->sheets.end()) return std::nullopt;
+  return found->second;
+}
+
+}  // namespace
+
 std::optional<std::u16string> FindCueForAudio(std::u16string_view audio_path) {
   if (audio_path.empty()) return std::nullopt;
   const std::u16string folder(FolderPart(audio_path));
   const fs::path folder_path = PathFromU16(folder.empty() ? u"." : folder);
   for (const std::u16string& name :
        {std::u16string(NamePart(audio_path)) + u".cue", std::u16string(StemPart(audio_path)) + u".cue"}) {
-    if (auto found = FindNameIgnoringCase(folder_path, name)) {
-      const std::u16string full = U16FromPath(*found);
-      if (IsExistingFile(full)) return folder.empty() ? full : folder + U16FromPath(found->filename());
+    if (auto found = FindSheetIgnoringCase(folder_path, name)) {
+      if (IsExistingFile(U16FromPath(*found))) return folder + U16FromPath(found->filename());
     }
   }
   return std::nullopt;

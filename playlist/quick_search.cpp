@@ -76,21 +76,48 @@ std::u16string ToSimplified(std::u16string_view text) {
   return out;
 }
 
+namespace {
+
+// Each code unit's normalised form in one table; 0 for the ignored ones.
+const std::array<char16_t, kTableEntries>& NormaliseTable() {
+  static const auto table = [] {
+    const auto& ignored = IgnoredTable();
+    const auto& map = SimplifiedTable();
+    auto t = std::make_unique<std::array<char16_t, kTableEntries>>();
+    for (size_t i = 0; i < kTableEntries; ++i) {
+      const char16_t c = static_cast<char16_t>(i);
+      (*t)[i] = ignored[c] ? 0 : Upper(map[Upper(c)]);
+    }
+    return t;
+  }();
+  return *table;
+}
+
+void NormaliseInto(std::u16string_view text, std::u16string& out) {
+  const auto& table = NormaliseTable();
+  out.resize(text.size());
+  size_t n = 0;
+  for (char16_t c : text) {
+    const char16_t m = table[c];
+    out[n] = m;
+    n += m != 0;
+  }
+  out.resize(n);
+}
+
+}  // namespace
+
 std::u16string NormaliseForSearch(std::u16string_view text) {
-  const auto& ignored = IgnoredTable();
-  const auto& map = SimplifiedTable();
   std::u16string out;
   out.reserve(text.size());
-  for (char16_t c : text) {
-    if (ignored[c]) continue;
-    out.push_back(Upper(map[Upper(c)]));
-  }
+  NormaliseInto(text, out);
   return out;
 }
 
 bool MatchesNormalisedQuery(std::u16string_view text, std::u16string_view q) {
   if (q.empty()) return false;
-  const std::u16string t = NormaliseForSearch(text);
+  thread_local std::u16string t;  // reused: marking runs over every entry of a list
+  NormaliseInto(text, t);
   if (t.size() < q.size()) return false;
   const auto& initials = InitialsTable();
   const size_t last = t.size() - q.size();
