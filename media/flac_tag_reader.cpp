@@ -20,17 +20,20 @@ struct Context {
   TextFileReader* file;
   TrackTags* tags;
   TagContentSink* sink;
+  int64_t limit;  // the library sees the file as ending here
 };
 
 FLAC__StreamDecoderReadStatus ReadCb(const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* data) {
   auto* c = static_cast<Context*>(data);
   if (*bytes == 0) return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
-  *bytes = c->file->Read(buffer, *bytes);
+  const int64_t left = std::max<int64_t>(0, c->limit - c->file->Tell());
+  *bytes = c->file->Read(buffer, static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(*bytes))));
   return *bytes == 0 ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM : FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
 }
 
 FLAC__StreamDecoderSeekStatus SeekCb(const FLAC__StreamDecoder*, FLAC__uint64 offset, void* data) {
   auto* c = static_cast<Context*>(data);
+  if (offset > static_cast<FLAC__uint64>(c->limit)) return FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
   return c->file->Seek(static_cast<int64_t>(offset)) ? FLAC__STREAM_DECODER_SEEK_STATUS_OK
                                                       : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
 }
@@ -41,13 +44,13 @@ FLAC__StreamDecoderTellStatus TellCb(const FLAC__StreamDecoder*, FLAC__uint64* o
 }
 
 FLAC__StreamDecoderLengthStatus LengthCb(const FLAC__StreamDecoder*, FLAC__uint64* length, void* data) {
-  *length = static_cast<FLAC__uint64>(static_cast<Context*>(data)->file->Size());
+  *length = static_cast<FLAC__uint64>(static_cast<Context*>(data)->limit);
   return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
 }
 
 FLAC__bool EofCb(const FLAC__StreamDecoder*, void* data) {
   auto* c = static_cast<Context*>(data);
-  return c->file->Tell() >= c->file->Size();
+  return c->file->Tell() >= c->limit;
 }
 
 FLAC__StreamDecoderWriteStatus WriteCb(const FLAC__StreamDecoder*, const FLAC__Frame*, const FLAC__int32* const[],
@@ -76,13 +79,16 @@ void MetadataCb(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* m, void*
 
 void ErrorCb(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
 
-// Checks the metadata block chain before libFLAC reads it, so that a lying
+// Walks the metadata block chain before libFLAC reads it, so that a lying
 // size never makes the library allocate for data the file does not hold.
 // Returns false when the file does not start (after an ID3v2 tag) with
-// "fLaC"; comments_ok tells whether the comment block is safe to read.
-bool PrecheckMetadata(TextFileReader& file, bool& comments_ok) {
+// "fLaC". limit is where the library's view of the file ends: at the header
+// of the first block that runs past the end of the file. comments_ok tells
+// whether the comment block's counts fit its size.
+bool PrecheckMetadata(TextFileReader& file, int64_t& limit, bool& comments_ok) {
   comments_ok = false;
   const int64_t size = file.Size();
+  limit = size;
   std::vector<uint8_t> b;
   int64_t pos = 0;
   if (!ReadBytesAt(file, 0, 10, b)) return false;
@@ -99,18 +105,18 @@ bool PrecheckMetadata(TextFileReader& file, bool& comments_ok) {
     const bool last = b[0] & 0x80;
     const int type = b[0] & 0x7F;
     const int64_t length = (int64_t{b[1]} << 16) | (int64_t{b[2]} << 8) | b[3];
-    pos += 4;
-    if (length > size - pos) return true;  // runs past the end: read nothing beyond here
-    if (type == FLAC__METADATA_TYPE_VORBIS_COMMENT) {
-      if (length < 8 || !ReadBytesAt(file, pos, 4, b)) return true;
-      const int64_t vendor = Le32(b.data());
-      if (vendor > length - 8 || !ReadBytesAt(file, pos + 4 + vendor, 4, b)) return true;
-      const int64_t count = Le32(b.data());
-      comments_ok = count <= (length - 8 - vendor) / 4;
+    if (length > size - pos - 4) {
+      limit = pos;
       return true;
     }
+    if (type == FLAC__METADATA_TYPE_VORBIS_COMMENT && length >= 8 && ReadBytesAt(file, pos + 4, 4, b)) {
+      const int64_t vendor = Le32(b.data());
+      if (vendor <= length - 8 && ReadBytesAt(file, pos + 8 + vendor, 4, b)) {
+        comments_ok = Le32(b.data()) <= (length - 8 - vendor) / 4;
+      }
+    }
     if (last) return true;
-    pos += length;
+    pos += 4 + length;
   }
 }
 
@@ -150,13 +156,14 @@ void ApplyFlacComment(std::string_view comment, TrackTags& tags, TagContentSink*
 }
 
 void ReadFlacTags(TextFileReader& file, TrackTags& tags, TagContentSink* sink) {
+  int64_t limit = 0;
+  bool comments_ok = false;
+  if (!PrecheckMetadata(file, limit, comments_ok)) return;
   std::unique_ptr<FLAC__StreamDecoder, DecoderDeleter> decoder(FLAC__stream_decoder_new());
   if (!decoder) return;
   FLAC__stream_decoder_set_md5_checking(decoder.get(), false);
-  bool comments_ok = false;
-  if (!PrecheckMetadata(file, comments_ok)) return;
   if (comments_ok) FLAC__stream_decoder_set_metadata_respond(decoder.get(), FLAC__METADATA_TYPE_VORBIS_COMMENT);
-  Context context{&file, &tags, sink};
+  Context context{&file, &tags, sink, limit};
   if (!file.Seek(0)) return;
   if (FLAC__stream_decoder_init_stream(decoder.get(), ReadCb, SeekCb, TellCb, LengthCb, EofCb, WriteCb, MetadataCb,
                                        ErrorCb, &context) != FLAC__STREAM_DECODER_INIT_STATUS_OK) {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "app/text_file_reader.h"
 #include "media/genre_table.h"
@@ -46,7 +47,8 @@ class Handle {
     mh_ = mpg123_new(nullptr, nullptr);
     if (!mh_) return;
     mpg123_param(mh_, MPG123_RESYNC_LIMIT, -1, 0.0);
-    mpg123_param(mh_, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_STORE_RAW_ID3, 0.0);
+    double unused = 0;
+    mpg123_getparam(mh_, MPG123_FLAGS, &base_flags_, &unused);
     if (mpg123_replace_reader_handle(mh_, ReadCb, SeekCb, nullptr) != MPG123_OK) {
       mpg123_delete(mh_);
       mh_ = nullptr;
@@ -56,15 +58,32 @@ class Handle {
     if (mh_) mpg123_delete(mh_);
   }
   mpg123_handle* get() const { return mh_; }
+  long base_flags() const { return base_flags_; }
 
  private:
   mpg123_handle* mh_ = nullptr;
+  long base_flags_ = 0;
 };
+
+// True when the file starts with an ID3v2 tag whose stated size fits in the
+// file. The library allocates what the header states before it reads, so a
+// tag that claims more than the file holds is skipped unread.
+bool LeadingId3v2Fits(TextFileReader& file) {
+  std::vector<uint8_t> h;
+  if (!ReadBytesAt(file, 0, 10, h) || std::memcmp(h.data(), "ID3", 3) != 0) return true;
+  if ((h[6] | h[7] | h[8] | h[9]) & 0x80) return true;  // the library rejects it without reading
+  const int64_t body = (int64_t{h[6]} << 21) | (int64_t{h[7]} << 14) | (int64_t{h[8]} << 7) | h[9];
+  return 10 + body + ((h[5] & 0x10) ? 10 : 0) <= file.Size();
+}
 
 class OpenStream {
  public:
-  OpenStream(mpg123_handle* mh, TextFileReader& file) : mh_(mh) {
-    ok_ = mh_ && file.Seek(0) && mpg123_open_handle(mh_, &file) == MPG123_OK;
+  OpenStream(const Handle& handle, TextFileReader& file) : mh_(handle.get()) {
+    if (!mh_) return;
+    const long flags = handle.base_flags() | MPG123_QUIET |
+                       (LeadingId3v2Fits(file) ? MPG123_STORE_RAW_ID3 : MPG123_SKIP_ID3V2);
+    mpg123_param(mh_, MPG123_FLAGS, flags, 0.0);
+    ok_ = file.Seek(0) && mpg123_open_handle(mh_, &file) == MPG123_OK;
   }
   ~OpenStream() {
     if (ok_) mpg123_close(mh_);
@@ -134,7 +153,7 @@ void ReadMpegTags(TextFileReader& file, bool with_duration, TrackTags& id3v2, Tr
                   TagContentSink* sink) {
   thread_local Handle handle;
   mpg123_handle* mh = handle.get();
-  OpenStream stream(mh, file);
+  OpenStream stream(handle, file);
   if (!stream.ok()) return;
   long rate = 0;
   int channels = 0;

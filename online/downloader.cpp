@@ -1,0 +1,498 @@
+#include "online/downloader.h"
+
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "platform/fs/paths.h"
+#include "platform/text/encoding.h"
+
+namespace lyravox {
+
+namespace {
+
+constexpr size_t kSideFileReadLimit = 4 + 4095;
+
+void EnsureCurl() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+struct ParsedUrl {
+  std::string url;     // as the library will use it
+  std::string scheme;  // lower case
+};
+
+std::optional<ParsedUrl> ParseOnce(const std::string& text) {
+  CURLU* h = curl_url();
+  if (!h) return std::nullopt;
+  std::optional<ParsedUrl> out;
+  char* scheme = nullptr;
+  char* full = nullptr;
+  if (curl_url_set(h, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK &&
+      curl_url_get(h, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK && curl_url_get(h, CURLUPART_URL, &full, 0) == CURLUE_OK) {
+    char* host = nullptr;
+    if (curl_url_get(h, CURLUPART_HOST, &host, 0) == CURLUE_OK && host && *host) {
+      out = ParsedUrl{full, std::string(scheme)};
+      for (auto& c : out->scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    curl_free(host);
+  }
+  curl_free(scheme);
+  curl_free(full);
+  curl_url_cleanup(h);
+  return out;
+}
+
+// The scheme when the URL names one ("scheme://"), lower case.
+std::string ExplicitScheme(std::string_view url) {
+  const size_t colon = url.find("://");
+  if (colon == std::string_view::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(url[0]))) return {};
+  std::string scheme;
+  for (char c : url.substr(0, colon)) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return {};
+    scheme.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+  }
+  return scheme;
+}
+
+// The URL split as given, else with "http://" in front of it. A URL that names
+// its scheme is never reinterpreted as a host name.
+std::optional<ParsedUrl> ParseUrl(std::string_view url) {
+  const std::string escaped = EscapeUrlBytes(url);
+  const std::string scheme = ExplicitScheme(escaped);
+  if (!scheme.empty()) {
+    if (scheme != "http" && scheme != "https" && scheme != "ftp") return ParsedUrl{escaped, scheme};
+    return ParseOnce(escaped);
+  }
+  if (auto p = ParseOnce(escaped)) return p;
+  return ParseOnce("http://" + escaped);
+}
+
+std::u16string U16Side(std::u16string_view target) { return std::u16string(target) + u".DFI"; }
+
+void RemoveFile(std::u16string_view path) { ::unlink(PathFromU16(path).c_str()); }
+
+struct SideFile {
+  uint32_t total = 0;
+  std::string last_modified;
+};
+
+// The side file's total and Last-Modified text; nothing when it is missing or
+// shorter than 5 bytes.
+std::optional<SideFile> ReadSideFile(std::u16string_view side) {
+  const int fd = ::open(PathFromU16(side).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string bytes(kSideFileReadLimit, '\0');
+  size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t r = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    got += static_cast<size_t>(r);
+  }
+  ::close(fd);
+  if (got < 5) return std::nullopt;
+  SideFile s;
+  const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+  s.total = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+  const size_t end = bytes.find('\0', 4);
+  s.last_modified = bytes.substr(4, (end == std::string::npos || end > got ? got : end) - 4);
+  return s;
+}
+
+enum class SideWrite { kWritten, kNotCreated, kIncomplete };
+
+// Replaced atomically, so a crash never leaves a torn side file.
+SideWrite WriteSideFile(std::u16string_view side, uint64_t total, const std::string& last_modified) {
+  std::string bytes(4, '\0');
+  const uint32_t t = static_cast<uint32_t>(total);
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(t >> (8 * i));
+  bytes += last_modified;
+  bytes.push_back('\0');
+  const fs::path path = PathFromU16(side);
+  fs::path tmp = path;
+  tmp += ".tmp" + std::to_string(::getpid());
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return SideWrite::kNotCreated;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) break;
+    done += static_cast<size_t>(w);
+  }
+  bool ok = ::close(fd) == 0 && done == bytes.size();
+  ok = ok && ::rename(tmp.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    return SideWrite::kIncomplete;
+  }
+  return SideWrite::kWritten;
+}
+
+std::string TrimHeaderValue(std::string_view v) {
+  while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+  while (!v.empty() && (v.back() == '\r' || v.back() == '\n' || v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+  return std::string(v);
+}
+
+}  // namespace
+
+std::string EscapeUrlBytes(std::string_view url) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(url.size());
+  for (unsigned char c : url) {
+    if (c <= 0x20 || c >= 0x7F) {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 15]);
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+  }
+  return out;
+}
+
+// The state of one attempt, shared with the library's callbacks.
+struct Downloader::Attempt {
+  Downloader* self = nullptr;
+  CURL* curl = nullptr;
+  bool http = false;
+  std::u16string target;
+  std::u16string side;
+  uint64_t resume_from = 0;  // S: bytes of the target kept from earlier
+  SideFile side_file;
+  std::string last_modified;
+  bool have_last_modified = false;
+  bool headers_done = false;
+  int fd = -1;
+  // How the attempt ended early.
+  int32_t stop_error = 0;
+  bool cancelled = false;
+  bool restart = false;
+  // Stall detection.
+  int64_t last_activity_ms = 0;
+  curl_off_t last_dlnow = 0;
+
+  // Steps after the response headers: status and resume checks, side file,
+  // the callback, opening the target. False stops the transfer.
+  bool OnHeaders() {
+    headers_done = true;
+    long code = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+    curl_off_t length = -1;
+    curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    const uint64_t body = length > 0 ? static_cast<uint64_t>(length) : 0;
+    const bool resuming = http && resume_from > 0;
+    if (http) {
+      if (code == 0) {
+        stop_error = kNoStatus;
+        return false;
+      }
+      // A range the server cannot satisfy means the kept part is no use either.
+      if (resuming && code == 416) {
+        restart = true;
+        return false;
+      }
+      if (code < 200 || code > 299) {
+        stop_error = kBadStatus;
+        return false;
+      }
+      if (resuming) {
+        if (code != 206 || (have_last_modified && last_modified != side_file.last_modified) ||
+            body + resume_from != side_file.total) {
+          restart = true;
+          return false;
+        }
+      }
+      self->expected_ = body + resume_from;
+      // A size the 4-byte side file cannot hold is not resumable.
+      if (self->expected_ <= UINT32_MAX) {
+        if (WriteSideFile(side, self->expected_, last_modified) == SideWrite::kIncomplete) {
+          stop_error = kSideFileFailed;
+          return false;
+        }
+      }
+      if (resuming) {
+        self->resumed_ = true;
+        self->received_ = resume_from;
+      }
+    } else {
+      const bool https = code != 0 && self->scheme_is_https_;
+      if (https && (code < 200 || code > 299)) {
+        stop_error = kBadStatus;
+        return false;
+      }
+      // FTP reports the size; for HTTPS the announced length is used as well, so
+      // that a body cut short is not taken for a whole one.
+      self->expected_ = body;
+    }
+    if (self->max_bytes_ && self->expected_ > self->max_bytes_) {
+      stop_error = kTooLarge;
+      return false;
+    }
+    if (!self->Report()) {
+      cancelled = true;
+      return false;
+    }
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (resuming ? O_APPEND : O_TRUNC);
+    fd = ::open(PathFromU16(target).c_str(), flags, 0644);
+    if (fd < 0) {
+      stop_error = kTargetFailed;
+      return false;
+    }
+    return true;
+  }
+
+  size_t OnBody(const char* data, size_t n) {
+    last_activity_ms = NowMs();
+    if (!headers_done && !OnHeaders()) return 0;
+    if (stop_error || restart || cancelled) return 0;
+    if (!self->Report()) {
+      cancelled = true;
+      return 0;
+    }
+    if (self->max_bytes_ && self->received_ + n > self->max_bytes_) {
+      stop_error = kTooLarge;
+      return 0;
+    }
+    size_t done = 0;
+    while (done < n) {
+      const ssize_t w = ::write(fd, data + done, n - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        stop_error = kTargetFailed;
+        return 0;
+      }
+      done += static_cast<size_t>(w);
+    }
+    self->received_ += n;
+    return n;
+  }
+
+  void OnHeaderLine(std::string_view line) {
+    last_activity_ms = NowMs();
+    if (line.starts_with("HTTP/")) {  // a new response (after a redirect or 100)
+      have_last_modified = false;
+      last_modified.clear();
+      return;
+    }
+    constexpr std::string_view kName = "last-modified:";
+    if (line.size() >= kName.size() && EqualsIgnoringAsciiCase(line.substr(0, kName.size()), kName)) {
+      have_last_modified = true;
+      last_modified = TrimHeaderValue(line.substr(kName.size()));
+    }
+  }
+
+  bool Stalled() {
+    const int64_t now = NowMs();
+    curl_off_t connect_us = 0;
+    curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connect_us);
+    if (connect_us == 0) last_activity_ms = now;  // still connecting: the connect time-out rules
+    return now - last_activity_ms > self->stall_timeout_ms_;
+  }
+
+  static size_t WriteCb(char* data, size_t size, size_t n, void* p) {
+    return static_cast<Attempt*>(p)->OnBody(data, size * n);
+  }
+  static size_t HeaderCb(char* data, size_t size, size_t n, void* p) {
+    static_cast<Attempt*>(p)->OnHeaderLine(std::string_view(data, size * n));
+    return size * n;
+  }
+  static int ProgressCb(void* p, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t) {
+    auto* a = static_cast<Attempt*>(p);
+    if (dlnow != a->last_dlnow) {
+      a->last_dlnow = dlnow;
+      a->last_activity_ms = NowMs();
+    }
+    return a->Stalled() ? 1 : 0;
+  }
+};
+
+Downloader::Downloader(Callback callback, uint32_t user) : callback_(std::move(callback)), user_(user) {}
+
+Downloader::~Downloader() { Close(); }
+
+void Downloader::Close() {
+  if (curl_) curl_easy_cleanup(static_cast<CURL*>(curl_));
+  curl_ = nullptr;
+}
+
+std::u16string Downloader::SideFileName(std::u16string_view target) { return U16Side(target); }
+
+bool Downloader::Report() { return !callback_ || callback_(user_, received_, expected_); }
+
+bool Downloader::Finish(bool ok) {
+  if (!ok && !Report()) error_ = kNoError;
+  Close();
+  return ok;
+}
+
+bool Downloader::Download(std::u16string_view url, std::u16string_view target) {
+  return Download(std::string_view(Utf16ToUtf8(url)), target);
+}
+
+bool Downloader::Download(std::string_view url, std::u16string_view target) {
+  attempt_count_ = 0;
+  expected_ = received_ = 0;
+  resumed_ = false;
+  error_ = kNoError;
+  if (url.empty() || target.empty() || url.size() >= kMaxUrlBytes) {
+    error_ = kBadArguments;
+    return Finish(false);
+  }
+  auto parsed = ParseUrl(url);
+  if (!parsed) {
+    error_ = kBadArguments;
+    return Finish(false);
+  }
+  const bool http = parsed->scheme == "http";
+  // Only network schemes: a URL from a server reply must never read local files.
+  if (!http && parsed->scheme != "https" && parsed->scheme != "ftp") {
+    error_ = kOpenUrlFailed;
+    return Finish(false);
+  }
+  scheme_is_https_ = parsed->scheme == "https";
+  for (;;) {
+    Close();
+    // The counts are cleared for an attempt that runs, so that a download that
+    // used up its attempts still reports how far the last one got.
+    if (attempt_count_ >= attempts_) {
+      error_ = kAttemptsUsedUp;
+      return Finish(false);
+    }
+    if (attempt_count_ > 0 && retry_delay_ms_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(retry_delay_ms_));
+    ++attempt_count_;
+    expected_ = received_ = 0;
+    switch (RunAttempt(parsed->url, http, target)) {
+      case Outcome::kDone: return Finish(true);
+      case Outcome::kStop: return Finish(false);
+      case Outcome::kRetry: break;
+    }
+  }
+}
+
+Downloader::Outcome Downloader::RunAttempt(const std::string& url, bool http, std::u16string_view target) {
+  Attempt a;
+  a.self = this;
+  a.http = http;
+  a.target = std::u16string(target);
+  a.side = U16Side(target);
+
+  // Resume check: a non-empty target with a readable side file.
+  struct stat st;
+  if (::stat(PathFromU16(target).c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    if (auto side = ReadSideFile(a.side)) {
+      a.resume_from = static_cast<uint64_t>(st.st_size);
+      a.side_file = std::move(*side);
+    }
+  }
+
+  EnsureCurl();
+  CURL* curl = curl_easy_init();
+  if (!curl) {
+    error_ = kOpenFailed;
+    return Outcome::kStop;
+  }
+  curl_ = curl;
+  a.curl = curl;
+  if (!Report()) {
+    error_ = kNoError;
+    return Outcome::kStop;
+  }
+
+  curl_slist* headers = nullptr;
+  headers = curl_slist_append(headers, "Accept: */*");
+  headers = curl_slist_append(headers, "Cache-Control: no-cache");
+  headers = curl_slist_append(headers, "Pragma: no-cache");
+  bool setup = curl_easy_setopt(curl, CURLOPT_URL, url.c_str()) == CURLE_OK;
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, "INTERNET-DOWNLOAD");
+  curl_easy_setopt(curl, CURLOPT_PROXY, "");  // direct, whatever the environment says
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, static_cast<long>(kBlockSize));
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect_timeout_ms_));
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Attempt::WriteCb);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &a);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Attempt::HeaderCb);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &a);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Attempt::ProgressCb);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &a);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  std::string range;
+  if (http && a.resume_from > 0) {
+    range = std::to_string(a.resume_from) + "-";
+    curl_easy_setopt(curl, CURLOPT_RANGE, range.c_str());
+  }
+  if (!setup) {
+    curl_slist_free_all(headers);
+    error_ = http ? kRequestFailed : kOpenUrlFailed;
+    return Outcome::kStop;
+  }
+
+  a.last_activity_ms = NowMs();
+  const CURLcode rc = curl_easy_perform(curl);
+  // An empty body never reaches the write callback.
+  if (rc == CURLE_OK && !a.headers_done) a.OnHeaders();
+  if (a.fd >= 0) ::close(a.fd);
+  a.fd = -1;
+  curl_slist_free_all(headers);
+
+  if (a.cancelled) {
+    error_ = kNoError;
+    return Outcome::kStop;
+  }
+  if (a.restart) {
+    RemoveFile(a.target);
+    RemoveFile(a.side);
+    return Outcome::kRetry;
+  }
+  if (a.stop_error) {
+    error_ = a.stop_error;
+    return Outcome::kStop;
+  }
+  if (!a.headers_done) {
+    // Failed before any response: where it failed decides the code.
+    curl_off_t connect_us = 0;
+    curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connect_us);
+    if (!http) error_ = kOpenUrlFailed;
+    else if (connect_us == 0) error_ = kConnectFailed;
+    else if (rc == CURLE_SEND_ERROR) error_ = kSendFailed;
+    else error_ = kNoStatus;
+    return Outcome::kStop;
+  }
+  if (rc == CURLE_OK) {
+    // The final read that returns no bytes is reported too.
+    if (!Report()) {
+      error_ = kNoError;
+      return Outcome::kStop;
+    }
+  }
+  // A body shorter than announced, or a read that failed without a known
+  // length, goes to the next attempt (which resumes where it can).
+  if ((expected_ != 0 && received_ != expected_) || rc != CURLE_OK) return Outcome::kRetry;
+  RemoveFile(a.side);
+  return Outcome::kDone;
+}
+
+}  // namespace lyravox

@@ -1,0 +1,98 @@
+#pragma once
+// One download of one URL into one local file (HTTP, HTTPS or FTP), with
+// retries, resuming of interrupted HTTP downloads through a ".DFI" side file
+// beside the target, and a progress/cancel callback. Runs synchronously on the
+// calling thread.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace lyravox {
+
+class Downloader {
+ public:
+  // Result codes of the last download.
+  enum Error : int32_t {
+    kNoError = 0,           // success, or cancelled by the callback
+    kBadArguments = 2,      // no URL or target, URL too long or not a URL even with "http://" in front
+    kAttemptsUsedUp = 3,
+    kOpenFailed = 4,        // the network library could not be set up
+    kConnectFailed = 5,
+    kRequestFailed = 6,
+    kSendFailed = 7,
+    kNoStatus = 8,          // no response status could be read
+    kBadStatus = 9,         // status outside 200-299
+    kSideFileFailed = 10,
+    kOpenUrlFailed = 11,    // non-HTTP schemes
+    kTargetFailed = 12,     // the target could not be opened for writing
+    kTooLarge = 13,         // the body is larger than the caller's limit
+  };
+
+  // user value, bytes received, bytes expected (0: unknown) → false cancels.
+  using Callback = std::function<bool(uint32_t user, uint64_t received, uint64_t expected)>;
+
+  static constexpr size_t kMaxUrlBytes = 4096;
+  static constexpr size_t kBlockSize = 4096;
+
+  explicit Downloader(Callback callback = {}, uint32_t user = 0);
+  ~Downloader();
+  Downloader(const Downloader&) = delete;
+  Downloader& operator=(const Downloader&) = delete;
+
+  // On true the target holds the whole body; on false Error() tells why.
+  bool Download(std::string_view url, std::u16string_view target);
+  bool Download(std::u16string_view url, std::u16string_view target);
+  // Releases the connection; also done by the destructor.
+  void Close();
+
+  void SetAttempts(int32_t attempts) { attempts_ = attempts; }
+  void SetRetryDelayMs(int32_t ms) { retry_delay_ms_ = ms; }
+  // Connecting gives up after this long; a transfer in which no byte arrives
+  // for stall_ms ends as a failed read. 15 s and 30 s unless set.
+  void SetTimeouts(int32_t connect_ms, int32_t stall_ms) {
+    connect_timeout_ms_ = connect_ms;
+    stall_timeout_ms_ = stall_ms;
+  }
+  // A body larger than this fails with kTooLarge (0: no limit), for replies
+  // that are read into memory afterwards.
+  void SetMaxBytes(uint64_t max_bytes) { max_bytes_ = max_bytes; }
+
+  int32_t Error() const { return error_; }
+  uint64_t Received() const { return received_; }
+  uint64_t Expected() const { return expected_; }
+  bool Resumed() const { return resumed_; }
+  int32_t AttemptCount() const { return attempt_count_; }
+
+  // The side file's name: the target's full name with ".DFI" appended.
+  static std::u16string SideFileName(std::u16string_view target);
+
+ private:
+  struct Attempt;
+  enum class Outcome { kDone, kRetry, kStop };
+  Outcome RunAttempt(const std::string& url, bool http, std::u16string_view target);
+  bool Finish(bool ok);
+  bool Report();
+
+  Callback callback_;
+  uint32_t user_;
+  int32_t retry_delay_ms_ = 1000;
+  int32_t attempts_ = 5;
+  int32_t attempt_count_ = 0;
+  uint64_t expected_ = 0;
+  uint64_t received_ = 0;
+  bool resumed_ = false;
+  int32_t error_ = kNoError;
+  int32_t connect_timeout_ms_ = 15000;
+  int32_t stall_timeout_ms_ = 30000;
+  uint64_t max_bytes_ = 0;
+  bool scheme_is_https_ = false;
+  void* curl_ = nullptr;  // the easy handle of the running attempt
+};
+
+// Percent-encodes the bytes of a URL that may not stand in one as they are
+// (controls, space, non-ASCII), leaving everything else, "%" included, alone.
+std::string EscapeUrlBytes(std::string_view url);
+
+}  // namespace lyravox

@@ -1,0 +1,69 @@
+#pragma once
+// HTTP servers on 127.0.0.1 for the online tests: a cpp-httplib server with
+// scripted behaviour, and a raw listener that accepts and never answers.
+#include <httplib.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace lyravox::test {
+
+class LoopbackServer {
+ public:
+  LoopbackServer();
+  ~LoopbackServer();
+  httplib::Server& server() { return server_; }
+  int port() const { return port_; }
+  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  // Call after the handlers are registered.
+  void Start();
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+// Serves one body at a path with a scripted misbehaviour per request.
+class FileServer : public LoopbackServer {
+ public:
+  explicit FileServer(std::string body);
+  // The next responses send only this many body bytes and then drop the
+  // connection (0: whole body), one entry per request.
+  void CutNext(std::vector<size_t> cuts);
+  std::atomic<bool> ignore_range{false};
+  std::string last_modified = "Wed, 01 Jan 2020 00:00:00 GMT";  // empty: none sent
+  std::vector<std::string> Ranges();  // the Range header of every request so far
+  int Requests();
+  const std::string& body() const { return body_; }
+  void SetLastModified(std::string v);
+
+ private:
+  std::string body_;
+  std::mutex mutex_;
+  std::vector<size_t> cuts_;
+  std::vector<std::string> ranges_;
+};
+
+// Accepts connections and never sends a byte.
+class SilentServer {
+ public:
+  SilentServer();
+  ~SilentServer();
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  std::vector<int> clients_;
+};
+
+// A port on which nothing listens.
+int ClosedPort();
+
+}  // namespace lyravox::test
