@@ -1,6 +1,10 @@
 #include "playlist/file_adder.h"
 
+#include <sys/stat.h>
+
 #include <array>
+#include <set>
+#include <utility>
 #include <atomic>
 #include <string>
 #include <system_error>
@@ -135,7 +139,14 @@ int AddFileImpl(Playlist& list, std::u16string_view path, std::u16string_view pa
 
 }  // namespace
 
-int AddFolder(Playlist& list, std::u16string_view folder, bool include_archives) {
+namespace {
+
+// Folders already scanned in this walk, so a link back up the tree ends it.
+using Visited = std::set<std::pair<dev_t, ino_t>>;
+
+int AddFolderOnce(Playlist& list, std::u16string_view folder, bool include_archives, Visited& visited) {
+  struct stat st;
+  if (::stat(PathFromU16(folder).c_str(), &st) != 0 || !visited.emplace(st.st_dev, st.st_ino).second) return -1;
   int result = -1;
   std::error_code ec;
   fs::directory_iterator it(PathFromU16(folder), ec), end;
@@ -144,7 +155,7 @@ int AddFolder(Playlist& list, std::u16string_view folder, bool include_archives)
     std::error_code type_ec;
     int index;
     if (it->is_directory(type_ec)) {
-      index = AddFolder(list, full, include_archives);
+      index = AddFolderOnce(list, full, include_archives, visited);
     } else if (IsArchiveFile(full) && !include_archives) {
       continue;
     } else {
@@ -153,6 +164,13 @@ int AddFolder(Playlist& list, std::u16string_view folder, bool include_archives)
     if (result < 0 && index >= 0) result = index;
   }
   return result;
+}
+
+}  // namespace
+
+int AddFolder(Playlist& list, std::u16string_view folder, bool include_archives) {
+  Visited visited;
+  return AddFolderOnce(list, folder, include_archives, visited);
 }
 
 int AddArchive(Playlist& list, std::u16string_view archive) {

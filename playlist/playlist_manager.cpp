@@ -248,6 +248,13 @@ Playlist& PlaylistManager::DefaultList() {
   return PlayingList();
 }
 
+int PlaylistManager::AdjacentList(int index, int step) const {
+  Guard g(lock_);
+  const int count = static_cast<int>(descriptors_.size());
+  if (count < 2 || index < 0 || index >= count) return -1;
+  return ((index + step) % count + count) % count;
+}
+
 void PlaylistManager::SelectOnly(int index) {
   Guard g(lock_);
   for (size_t i = 0; i < descriptors_.size(); ++i) descriptors_[i].selected = static_cast<int>(i) == index;

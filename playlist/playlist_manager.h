@@ -55,6 +55,11 @@ class PlaylistManager {
   // list; returns the playing list.
   Playlist& DefaultList();
 
+  // The list before (step -1) or after (step 1) index in manager order,
+  // wrapping at both ends; -1 with fewer than two lists (the window's
+  // previous-list and next-list buttons).
+  int AdjacentList(int index, int step) const;
+
   // Descriptor selection in the list management view.
   void SelectOnly(int index);
   int FirstSelected() const;

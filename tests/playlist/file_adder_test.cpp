@@ -86,6 +86,12 @@ TEST(FileAdder, FolderScanSkipsPlaylistsAndArchivesUnlessAsked) {
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"a.ogg", "b.mp3", "c.mp3"}));
   EXPECT_EQ(AddFolder(list, P(dir / "missing"), true), -1);
+
+  // A link back up the tree is followed once, not forever.
+  fs::create_directory_symlink(dir / "music", dir / "music/sub/loop");
+  Playlist looped;
+  AddFolder(looped, P(dir / "music"), false);
+  EXPECT_EQ(looped.Count(), 2);
 }
 
 TEST(FileAdder, NotifiesTheWindowAndQueuesUnknownLengths) {

@@ -171,6 +171,9 @@ TEST_F(Manager, StartUpCreatesTheDefaultListAndSaveAllWritesTheManagerFile) {
   m.RenameList(4, u"");
   m.RenameList(4, u"Jazz");
   EXPECT_EQ(m.Descriptors()[4].title, u"Jazz");
+  EXPECT_EQ(m.AdjacentList(0, -1), 4);
+  EXPECT_EQ(m.AdjacentList(4, 1), 0);
+  EXPECT_EQ(m.AdjacentList(1, 1), 2);
   m.SetEditing(2);
   ASSERT_TRUE(m.SaveAll());
   EXPECT_EQ(ReadFile(dir / "lstuser.xml"),
