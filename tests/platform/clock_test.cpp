@@ -40,7 +40,7 @@ TEST(SimulatedClock, JumpsToEarliestDeadlineWhenAllParticipantsSleep) {
 
 TEST(SimulatedClock, AdvanceWakesSleeper) {
   SimulatedClock clock;
-  std::thread t([&] { clock.SleepUs(500); });
+  std::thread t([&] { clock.SleepUntilUs(500); });  // absolute: the thread may start late
   std::this_thread::sleep_for(std::chrono::milliseconds(5));
   clock.Advance(500);
   t.join();
