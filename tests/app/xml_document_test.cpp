@@ -185,7 +185,7 @@ TEST(XmlDocument, OnlyFullSuccessLoads) {
   XmlDocument doc;
   EXPECT_FALSE(doc.Load(dir / "missing.xml"));
   // UTF-16 with a byte order mark is read too.
-  const std::string utf16("\xFF\xFE<\0a\0 \0v\0=\0\"\0\x2D\x4E\"\0/\0>\0", 2 + 11 * 2);
+  const std::string utf16("\xFF\xFE<\0a\0 \0v\0=\0\"\0\x2D\x4E\"\0/\0>\0", 2 + 10 * 2);
   ASSERT_TRUE(doc.LoadFromBytes(utf16));
   EXPECT_EQ(doc.Root().Attribute("v"), u"\u4E2D");
 }
