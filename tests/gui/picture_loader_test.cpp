@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,51 @@ TEST(PictureLoader, DamagedFilesFailCleanly) {
     s.Create(2, 2, true);
     EXPECT_FALSE(LoadFromMemory(s, c.bytes, c.name)) << U8(c.name) << " " << c.bytes.size();
     EXPECT_TRUE(s.Empty()) << U8(c.name) << " " << c.bytes.size();
+  }
+}
+
+}  // namespace
+}  // namespace lyravox
+
+namespace lyravox {
+namespace {
+
+// Damaged copies of every format: each load either fails with an empty surface or
+// gives a surface of the size the header states; nothing else happens.
+TEST(PictureLoader, RandomDamageIsHandled) {
+  Surface rle_src;
+  rle_src.Create(9, 7, true);
+  for (int y = 0; y < 7; ++y)
+    for (int x = 0; x < 9; ++x) rle_src.Row(y)[x] = (x * 40u) << 24 | (y * 0x102030u);
+  const std::pair<Bytes, std::u16string> seeds[] = {
+      {Fixture("picture.bmp"), u"D.BMP"},
+      {Fixture("picture.gif"), u"D.GIF"},
+      {Fixture("picture.jpg"), u"D.JPG"},
+      {Psd(3, 2, {{1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 5, 6}, {0, 9, 99, 200, 255, 255}}, true), u"D.PSD"},
+      {EncodeRle(rle_src), u"D.RLE"},
+  };
+  std::mt19937 rng(99);
+  for (const auto& [seed, name] : seeds) {
+    for (int round = 0; round < 300; ++round) {
+      Bytes b = seed;
+      int edits = 1 + static_cast<int>(rng() % 4);
+      for (int e = 0; e < edits; ++e) {
+        size_t at = rng() % b.size();
+        switch (rng() % 3) {
+          case 0: b[at] = static_cast<char>(rng()); break;
+          case 1: b.erase(at, 1 + rng() % 8); break;
+          default: b.insert(at, 1 + rng() % 8, static_cast<char>(rng())); break;
+        }
+        if (b.empty()) b = "x";
+      }
+      Surface s;
+      if (LoadFromMemory(s, b, name)) {
+        EXPECT_GT(s.Width(), 0);
+        EXPECT_LE(int64_t{s.Width()} * s.Height(), Surface::kMaxPixels);
+      } else {
+        EXPECT_TRUE(s.Empty());
+      }
+    }
   }
 }
 

@@ -8,6 +8,10 @@
 #include "gui/font.h"
 #include "gui/surface.h"
 
+// Fontconfig keeps its caches until the process ends; under LeakSanitizer they
+// would show up as leaks of this test.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace lyravox {
 namespace {
 
