@@ -1,6 +1,6 @@
 #include "platform/ui/gui_application.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <cstdlib>
 
 namespace lyravox {
@@ -19,8 +19,9 @@ bool EnsureGuiApplication() {
   static int argc = 1;
   static char name[] = "lyravox";
   static char* argv[] = {name, nullptr};
-  // Lives until the process ends.
-  new QGuiApplication(argc, argv);
+  // A widgets application, so that the platform's dialogs work whoever came
+  // first; it lives until the process ends.
+  new QApplication(argc, argv);
   return true;
 }
 
