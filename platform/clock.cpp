@@ -20,6 +20,18 @@ class MonotonicClock : public Clock {
 };
 }  // namespace
 
+void Clock::WaitUntilUs(ClockSignal& signal, std::unique_lock<std::mutex>& lock, int64_t deadline_us) {
+  if (deadline_us == kForever) {
+    signal.cv.wait(lock);
+    return;
+  }
+  const int64_t wait_us = deadline_us - NowUs();
+  if (wait_us <= 0) return;
+  signal.cv.wait_for(lock, std::chrono::microseconds(wait_us));
+}
+
+void Clock::Notify(ClockSignal& signal) { signal.cv.notify_all(); }
+
 Clock& RealClock() {
   static MonotonicClock clock;
   return clock;
@@ -31,20 +43,52 @@ int64_t SimulatedClock::NowUs() {
 }
 
 void SimulatedClock::JumpIfAllAsleepLocked() {
-  if (participants_ > 0 && static_cast<int>(deadlines_.size()) >= participants_) {
-    const int64_t earliest = *std::min_element(deadlines_.begin(), deadlines_.end());
+  if (participants_ <= 0) return;
+  int asleep = 0;
+  int64_t earliest = kForever;
+  for (const Waiter* w : waiters_) {
+    if (w->woken) continue;
+    ++asleep;
+    earliest = std::min(earliest, w->deadline_us);
+  }
+  if (asleep >= participants_ && earliest != kForever) {
     if (earliest > now_us_) now_us_ = earliest;
     cv_.notify_all();
   }
 }
 
+void SimulatedClock::WaitLocked(std::unique_lock<std::mutex>& lock, Waiter& w, std::unique_lock<std::mutex>* user) {
+  waiters_.push_back(&w);
+  if (user) user->unlock();
+  JumpIfAllAsleepLocked();
+  cv_.wait(lock, [&] { return w.woken || now_us_ >= w.deadline_us; });
+  waiters_.erase(std::find(waiters_.begin(), waiters_.end(), &w));
+}
+
 void SimulatedClock::SleepUntilUs(int64_t deadline_us) {
   std::unique_lock lock(mutex_);
   if (deadline_us <= now_us_) return;
-  deadlines_.push_back(deadline_us);
-  JumpIfAllAsleepLocked();
-  cv_.wait(lock, [&] { return now_us_ >= deadline_us; });
-  deadlines_.erase(std::find(deadlines_.begin(), deadlines_.end(), deadline_us));
+  Waiter w{nullptr, deadline_us, false};
+  WaitLocked(lock, w, nullptr);
+}
+
+void SimulatedClock::WaitUntilUs(ClockSignal& signal, std::unique_lock<std::mutex>& user, int64_t deadline_us) {
+  {
+    std::unique_lock lock(mutex_);
+    if (deadline_us <= now_us_) return;
+    Waiter w{&signal, deadline_us, false};
+    WaitLocked(lock, w, &user);
+  }
+  user.lock();
+}
+
+void SimulatedClock::Notify(ClockSignal& signal) {
+  std::lock_guard lock(mutex_);
+  bool any = false;
+  for (Waiter* w : waiters_) {
+    if (w->signal == &signal && !w->woken) w->woken = any = true;
+  }
+  if (any) cv_.notify_all();
 }
 
 void SimulatedClock::AddParticipant() {

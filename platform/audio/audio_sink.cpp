@@ -1,0 +1,71 @@
+#include "platform/audio/audio_sink.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace lyravox {
+namespace {
+
+// Picks the first device that opens: PulseAudio, ALSA, then the null sink, so
+// the program still runs (silently) on a machine without sound.
+class AutoSink : public AudioSink {
+ public:
+  explicit AutoSink(Clock& clock) : clock_(clock) {}
+  std::string Kind() const override {
+    AudioSink* sink = chosen_.load();
+    return sink ? sink->Kind() : "auto";
+  }
+
+  bool Open(const PcmFormat& format) override {
+    if (AudioSink* sink = chosen_.load(); sink && sink->Open(format)) return true;
+    chosen_ = nullptr;
+    for (auto make : {+[](Clock&) { return CreatePulseSink(); }, +[](Clock&) { return CreateAlsaSink(); },
+                      +[](Clock& c) { return CreateNullSink(c); }}) {
+      std::unique_ptr<AudioSink> sink = make(clock_);
+      if (sink && sink->Open(format)) {
+        // Sinks once chosen stay alive: HeardFrames may be reading one from another thread.
+        kept_.push_back(std::move(sink));
+        chosen_ = kept_.back().get();
+        return true;
+      }
+    }
+    return false;
+  }
+  void Close() override { if (AudioSink* sink = chosen_.load()) sink->Close(); }
+  bool Write(const uint8_t* data, int64_t frames) override {
+    AudioSink* sink = chosen_.load();
+    return sink && sink->Write(data, frames);
+  }
+  void Flush() override { if (AudioSink* sink = chosen_.load()) sink->Flush(); }
+  int64_t HeardFrames() override {
+    AudioSink* sink = chosen_.load();
+    return sink ? sink->HeardFrames() : 0;
+  }
+
+ private:
+  Clock& clock_;
+  std::atomic<AudioSink*> chosen_{nullptr};
+  std::vector<std::unique_ptr<AudioSink>> kept_;
+};
+
+}  // namespace
+
+std::unique_ptr<AudioSink> CreateAutoSink(Clock& clock) { return std::make_unique<AutoSink>(clock); }
+
+std::unique_ptr<AudioSink> CreateSinkFromSpec(Clock& clock, const std::string& spec) {
+  if (spec == "pulse") return CreatePulseSink();
+  if (spec == "alsa") return CreateAlsaSink();
+  if (spec.rfind("alsa:", 0) == 0) return CreateAlsaSink(spec.substr(5));
+  if (spec == "null") return CreateNullSink(clock);
+  if (spec.rfind("wav:", 0) == 0 && spec.size() > 4) return CreateWavSink(clock, spec.substr(4));
+  return CreateAutoSink(clock);
+}
+
+std::unique_ptr<AudioSink> CreateSinkFromEnvironment(Clock& clock) {
+  const char* value = std::getenv("LYRAVOX_AUDIO");
+  return CreateSinkFromSpec(clock, value ? value : "");
+}
+
+}  // namespace lyravox
