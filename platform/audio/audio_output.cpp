@@ -106,7 +106,7 @@ bool OutputStream::Start(const PcmFormat& format, int64_t origin) {
     if (!other->eos && !other->stopped) {
       other->stopped = true;
       output_->clock_.Notify(other->space_signal);
-      if (output_->last_writer_ == other) output_->flush_requested_ = true;
+      if (output_->last_writer_ == other) output_->FlushLocked();
     }
   }
   std::erase_if(output_->queue_, [](const auto& s) { return s->stopped; });
@@ -164,7 +164,7 @@ void OutputStream::StopLocked(bool let_finish) {
   if (let_finish && seg->eos && followed) return;  // plays out ahead of its successor
   seg->stopped = true;
   out.clock_.Notify(seg->space_signal);
-  if (out.last_writer_ == seg && out.sink_open_) out.flush_requested_ = true;
+  if (out.last_writer_ == seg) out.FlushLocked();
   out.DropFromQueueLocked(seg);
   out.clock_.Notify(out.device_signal_);
 }
@@ -260,6 +260,12 @@ int64_t AudioOutput::HeardOfLocked(const OutputSegment& seg) {
 void AudioOutput::DropFromQueueLocked(const std::shared_ptr<OutputSegment>& seg) {
   auto it = std::find(queue_.begin(), queue_.end(), seg);
   if (it != queue_.end()) queue_.erase(it);
+}
+
+void AudioOutput::FlushLocked() {
+  if (!sink_open_) return;
+  if (sink_->FlushFromAnyThread()) sink_->Flush();
+  else flush_requested_ = true;
 }
 
 void AudioOutput::FailAllLocked() {

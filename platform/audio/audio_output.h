@@ -92,6 +92,8 @@ class AudioOutput {
   void FailAllLocked();
   int64_t HeardOfLocked(const OutputSegment& seg);
   void DropFromQueueLocked(const std::shared_ptr<OutputSegment>& seg);
+  // Drops what the device holds: at once when the sink allows, else by the device thread.
+  void FlushLocked();
 
   Clock& clock_;
   std::unique_ptr<AudioSink> sink_;

@@ -30,6 +30,10 @@ class AudioSink {
   virtual int64_t HeardFrames() = 0;
   // Whether Open may be called again with another format (a WAV file cannot).
   virtual bool CanReopen() const { return true; }
+  // Whether Flush may be called from any thread while Write waits: the sinks
+  // paced by the clock drop at once (a Write in progress counts its remaining
+  // frames as dropped); device sinks are flushed by their writer.
+  virtual bool FlushFromAnyThread() const { return false; }
 };
 
 // Paced by the clock like a sound card that plays buffer_ms ahead; discards.

@@ -20,6 +20,7 @@ class PacedSink : public AudioSink {
   PacedSink(Clock& clock, int buffer_ms) : clock_(clock), buffer_ms_(std::max(buffer_ms, 10)) {}
 
   std::string Kind() const override { return "null"; }
+  bool FlushFromAnyThread() const override { return true; }
 
   bool Open(const PcmFormat& format) override {
     std::lock_guard lock(m_);
@@ -44,9 +45,17 @@ class PacedSink : public AudioSink {
   bool Write(const uint8_t* data, int64_t frames) override {
     const int64_t block = format_.BlockAlign();
     const int64_t capacity = std::max<int64_t>(1, int64_t{format_.rate} * buffer_ms_ / 1000);
+    int64_t flushes = -1;
     while (frames > 0) {
       std::unique_lock lock(m_);
       if (!open_) return false;
+      if (flushes < 0) flushes = flushes_;
+      if (flushes != flushes_) {
+        // Flushed meanwhile: the rest of this write is dropped with the rest.
+        written_ += frames;
+        heard_base_ = committed_ = written_;
+        return true;
+      }
       const int64_t now = clock_.NowUs();
       const int64_t heard = HeardLocked(now);
       Commit(heard);
@@ -62,8 +71,7 @@ class PacedSink : public AudioSink {
       if (space < want) {
         const int64_t target = written_ - capacity + want;  // heard count that frees enough room
         const int64_t deadline = base_us_ + CeilDiv((target - heard_base_) * 1000000, format_.rate);
-        lock.unlock();
-        clock_.SleepUntilUs(std::max(deadline, now + 1));
+        clock_.WaitUntilUs(flushed_, lock, std::max(deadline, now + 1));  // a flush ends the wait
         continue;
       }
       const int64_t n = std::min(space, frames);
@@ -85,8 +93,11 @@ class PacedSink : public AudioSink {
     OnDrop(written_ - heard);
     // Dropped frames count as heard; the card is idle from now on.
     heard_base_ = written_;
+    committed_ = written_;
     base_us_ = now;
     idle_since_us_ = now;
+    ++flushes_;
+    clock_.Notify(flushed_);
   }
 
   int64_t HeardFrames() override {
@@ -127,6 +138,8 @@ class PacedSink : public AudioSink {
   int64_t heard_base_ = 0;
   int64_t base_us_ = 0;
   int64_t idle_since_us_ = 0;
+  int64_t flushes_ = 0;
+  ClockSignal flushed_;
 };
 
 class WavSink : public PacedSink {

@@ -1,0 +1,112 @@
+#include "engine/source_route.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <vector>
+
+#include "app/archive_member.h"
+#include "engine/platform_source.h"
+#include "platform/clock.h"
+#include "platform/fs/paths.h"
+#include "platform/text/encoding.h"
+
+namespace lyravox {
+namespace {
+
+std::atomic<WindowId> g_progress_window{kNoWindow};
+
+enum class WriteResult { kOk, kExists, kFailed };
+
+// Writes bytes to a file that must not exist yet, in 64 KB blocks.
+WriteResult WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return errno == EEXIST ? WriteResult::kExists : WriteResult::kFailed;
+  const WindowId window = g_progress_window.load();
+  size_t done = 0;
+  bool ok = true;
+  while (done < bytes.size()) {
+    const size_t n = std::min<size_t>(65536, bytes.size() - done);
+    const ssize_t w = ::write(fd, bytes.data() + done, n);
+    if (w <= 0) {
+      ok = false;
+      break;
+    }
+    done += static_cast<size_t>(w);
+    if (window != kNoWindow) SendMessage(window, MSG_ARCHIVE_PROGRESS, done, static_cast<intptr_t>(bytes.size()));
+  }
+  if (::close(fd) != 0) ok = false;
+  if (!ok) ::unlink(path.c_str());
+  return ok ? WriteResult::kOk : WriteResult::kFailed;
+}
+
+// The member in a temporary file named by the millisecond tick; empty on failure.
+std::u16string ExtractMember(const std::u16string& member, const std::u16string& package, const std::u16string& ext) {
+  const auto bytes = ReadArchiveMember(package, member);
+  if (!bytes) return {};
+  const std::string folder = TempFolder().string();
+  uint64_t tick = static_cast<uint64_t>(RealClock().NowMs());
+  for (int attempt = 0; attempt < 64; ++attempt, ++tick) {
+    char name[40];
+    std::snprintf(name, sizeof name, "~LVMUS%llx.", static_cast<unsigned long long>(tick & 0xFFFFFFFFull));
+    const std::string path = folder + "/" + name + Utf16ToUtf8(ext);
+    switch (WriteNewFile(path, *bytes)) {
+      case WriteResult::kOk: return Utf8ToUtf16(path);
+      case WriteResult::kExists: continue;  // another open in the same millisecond
+      case WriteResult::kFailed: return {};
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+bool IsOwnDecoderExtension(std::u16string_view ext) {
+  static const char16_t* const kOwn[] = {u"AAC", u"AC3", u"APE", u"MAC", u"DTS", u"FLAC", u"MP1",
+                                          u"MP2", u"MP3", u"MPA", u"MP3PRO", u"MP4", u"M4A", u"MPC",
+                                          u"MP+", u"OGG", u"TAK", u"TTA", u"WV"};
+  return std::any_of(std::begin(kOwn), std::end(kOwn), [&](const char16_t* e) { return ext == e; });
+}
+
+void SetExtractProgressWindow(WindowId window) { g_progress_window = window; }
+
+RoutedSource OpenRoutedSource(const std::u16string& path, const std::u16string& package, StreamInfo* info) {
+  RoutedSource routed;
+  const std::u16string ext = MediaExtension(path);
+  if (info) info->SetName(ext);
+
+  // The program's own decoders come first for their extensions (and fall
+  // through to the platform route when they refuse the file).
+  (void)IsOwnDecoderExtension(ext);
+
+  std::u16string file = path;
+  if (!package.empty()) {
+    routed.temporary_path = ExtractMember(path, package, ext);
+    if (routed.temporary_path.empty()) return routed;
+    file = routed.temporary_path;
+  }
+  HRESULT hr = kEFail;
+  routed.source = CreatePlatformSource(&hr, info, file);
+  if (!routed.source) {
+    if (!routed.temporary_path.empty()) DeleteTemporaryFile(routed.temporary_path);
+    routed.temporary_path.clear();
+    return routed;
+  }
+  routed.route = "platform";
+  return routed;
+}
+
+void DeleteTemporaryFile(const std::u16string& path) {
+  if (path.empty()) return;
+  const std::string file = Utf16ToUtf8(path);
+  if (::unlink(file.c_str()) == 0 || errno == ENOENT) return;
+  ::chmod(file.c_str(), 0600);
+  ::unlink(file.c_str());
+}
+
+}  // namespace lyravox

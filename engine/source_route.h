@@ -1,0 +1,34 @@
+#pragma once
+// Which source filter opens a file: the program's own decoder for its
+// extensions, else the platform route (an archive member first extracted to a
+// "~LVMUS%x." temporary file). Shared by AudioGraph::Open and the decode tool.
+#include <memory>
+#include <string>
+
+#include "engine/source_filter.h"
+#include "engine/stream_info.h"
+#include "platform/messages.h"
+
+namespace lyravox {
+
+struct RoutedSource {
+  std::unique_ptr<SourceFilter> source;
+  const char* route = "";             // "own" or "platform"
+  std::u16string temporary_path;      // an extracted member; delete when done
+};
+
+// Extensions that the program's own decoders take first.
+bool IsOwnDecoderExtension(std::u16string_view ext_upper);
+
+// Opens path (the member name when package is given). Sets info's name to the
+// extension first. Null source when nothing opens the file.
+RoutedSource OpenRoutedSource(const std::u16string& path, const std::u16string& package, StreamInfo* info);
+
+// Removes an extracted member (making it writable first if removal fails).
+void DeleteTemporaryFile(const std::u16string& path);
+
+// While set, extraction reports MSG_ARCHIVE_PROGRESS (bytes written, total) to
+// this window after every 64 KB block.
+void SetExtractProgressWindow(WindowId window);
+
+}  // namespace lyravox
