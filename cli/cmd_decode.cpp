@@ -1,9 +1,10 @@
 // lyravox-cli decode FILE [--package ARCHIVE] [--out OUT.wav] [--seek MS]
-// Decodes a file the way a graph's source would and prints its StreamInfo.
+// Decodes a file the way a graph's source would (own decoder or platform
+// route) and prints its StreamInfo.
 #include <iostream>
 
 #include "cli/cli.h"
-#include "engine/decoder_source.h"
+#include "engine/source_route.h"
 #include "platform/text/encoding.h"
 
 namespace lyravox::cli {
@@ -39,15 +40,16 @@ int RunDecode(const std::vector<std::string>& args) {
   }
   std::u16string path = U16(opts.positional[0]);
   std::u16string package = U16(opts.Get("--package"));
-  std::filesystem::path out = opts.Get("--out");
+  const std::string out = opts.Get("--out");
 
   StreamInfo info;
   uint64_t frames = 0;
-  if (DecodeFileToWav(path, package, out, seek_ms, &info, &frames)) {
-    std::cout << InfoJson(info, "own", frames) << "\n";
+  std::string route;
+  if (DecodeToWav(path, package, out, seek_ms, &info, &frames, &route)) {
+    std::cout << InfoJson(info, route, frames) << "\n";
     return 0;
   }
-  return Fail("no decoder could open the file");
+  return Fail("the file cannot be opened");
 }
 
 const Registration kDecode("decode", kUsage, RunDecode);

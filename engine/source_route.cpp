@@ -8,10 +8,13 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "app/archive_member.h"
+#include "engine/decoder_source.h"
 #include "engine/platform_source.h"
+#include "engine/scope_filter.h"
 #include "platform/clock.h"
 #include "platform/fs/paths.h"
 #include "platform/text/encoding.h"
@@ -80,9 +83,17 @@ RoutedSource OpenRoutedSource(const std::u16string& path, const std::u16string& 
   const std::u16string ext = MediaExtension(path);
   if (info) info->SetName(ext);
 
-  // The program's own decoders come first for their extensions (and fall
-  // through to the platform route when they refuse the file).
-  (void)IsOwnDecoderExtension(ext);
+  // The program's own decoders come first for their extensions; a file they
+  // refuse (or that is really ASF) goes on to the platform route.
+  if (IsOwnDecoderExtension(ext)) {
+    HRESULT hr = kEFail;
+    auto own = std::make_unique<DecoderSource>(&hr, info, path, package);
+    if (Succeeded(hr)) {
+      routed.source = std::move(own);
+      routed.route = "own";
+      return routed;
+    }
+  }
 
   std::u16string file = path;
   if (!package.empty()) {
@@ -99,6 +110,67 @@ RoutedSource OpenRoutedSource(const std::u16string& path, const std::u16string& 
   }
   routed.route = "platform";
   return routed;
+}
+
+bool DecodeToWav(const std::u16string& path, const std::u16string& package, const std::string& out,
+                 int32_t seek_ms, StreamInfo* info, uint64_t* frames, std::string* route) {
+  *frames = 0;
+  RoutedSource routed = OpenRoutedSource(path, package, info);
+  if (!routed.source) return false;
+  SourceFilter& source = *routed.source;
+  MediaType type;
+  bool ok = Succeeded(source.GetMediaType(0, &type)) && type.has_format && type.format.block_align > 0;
+  if (ok) {
+    ScopeFilter(info).SetMediaType(type);  // the format fill-in, as the graph does it
+    *route = routed.route;
+    if (seek_ms > 0) source.ChangeStart(int64_t{seek_ms} * 10000);
+  }
+  FILE* file = nullptr;
+  const std::string part = out + ".part";
+  if (ok && !out.empty()) {
+    file = std::fopen(part.c_str(), "wb");
+    ok = file != nullptr;
+  }
+  const WaveFormat& f = type.format;
+  const auto header = [&](uint64_t bytes) {
+    uint8_t h[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0};
+    const auto put = [&](int at, uint32_t v, int n) {
+      for (int i = 0; i < n; ++i) h[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    const uint32_t data = static_cast<uint32_t>(std::min<uint64_t>(bytes, 0xFFFFFFD0u));
+    put(4, 36 + data, 4);
+    put(20, kWaveFormatPcm, 2);
+    put(22, f.channels, 2);
+    put(24, f.samples_per_sec, 4);
+    put(28, f.samples_per_sec * f.block_align, 4);
+    put(32, f.block_align, 2);
+    put(34, f.bits_per_sample, 2);
+    std::memcpy(h + 36, "data", 4);
+    put(40, data, 4);
+    return std::fwrite(h, 1, sizeof h, file) == sizeof h;
+  };
+  if (file) ok = header(0);
+  MediaSample sample(kSourceBufferSize);
+  uint64_t bytes = 0;
+  if (ok) source.OnThreadStartPlay();
+  while (ok) {
+    sample.Reset();
+    if (source.FillBuffer(&sample) != kSOk) break;
+    const size_t n = static_cast<size_t>(sample.ActualDataLength());
+    bytes += n;
+    if (file) ok = std::fwrite(sample.Pointer(), 1, n, file) == n;
+  }
+  if (ok) *frames = bytes / f.block_align;
+  if (file) {
+    ok = ok && std::fseek(file, 0, SEEK_SET) == 0 && header(bytes);
+    ok = std::fflush(file) == 0 && ok;
+    ok = std::fclose(file) == 0 && ok;
+    if (ok) ok = std::rename(part.c_str(), out.c_str()) == 0;
+    if (!ok) std::remove(part.c_str());
+  }
+  routed.source.reset();
+  DeleteTemporaryFile(routed.temporary_path);
+  return ok;
 }
 
 void DeleteTemporaryFile(const std::u16string& path) {

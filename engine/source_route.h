@@ -24,6 +24,12 @@ bool IsOwnDecoderExtension(std::u16string_view ext_upper);
 // extension first. Null source when nothing opens the file.
 RoutedSource OpenRoutedSource(const std::u16string& path, const std::u16string& package, StreamInfo* info);
 
+// What a graph's source delivers for path, as a WAV file at out (nothing is
+// written when out is empty), from seek_ms on when it is positive. info gets
+// the format summary with the graph's fill-in, route "own" or "platform".
+bool DecodeToWav(const std::u16string& path, const std::u16string& package, const std::string& out,
+                 int32_t seek_ms, StreamInfo* info, uint64_t* frames, std::string* route);
+
 // Removes an extracted member (making it writable first if removal fails).
 void DeleteTemporaryFile(const std::u16string& path);
 

@@ -81,16 +81,19 @@ class MidiReader : public PcmReader {
   bool CanSeek() const override { return true; }
 
   int64_t Read(uint8_t* out, int64_t frames) override {
-    // Past the last event the player is done; a bound guards against a file
-    // whose events never end.
-    if (!player_ || fluid_player_get_status(player_) != FLUID_PLAYER_PLAYING) return 0;
-    const int64_t limit = total_frames_ + 10 * kRate;
-    if (position_ >= limit) return 0;
+    // After the last event the notes ring out until a block is silent, for two
+    // seconds at most (the player itself reports the end much later).
+    if (!player_ || ended_ || fluid_player_get_status(player_) != FLUID_PLAYER_PLAYING) return 0;
+    const int64_t limit = total_frames_ + 2 * kRate;
     int64_t done = 0;
     while (done < frames && position_ < limit) {
       const int n = static_cast<int>(std::min<int64_t>({frames - done, int64_t{4096}, limit - position_}));
       auto* dst = reinterpret_cast<int16_t*>(out + done * 4);
       if (fluid_synth_write_s16(synth_, n, dst, 0, 2, dst, 1, 2) != FLUID_OK) break;
+      if (position_ >= total_frames_ && std::all_of(dst, dst + 2 * n, [](int16_t v) { return v >= -1 && v <= 1; })) {
+        ended_ = true;
+        break;
+      }
       done += n;
       position_ += n;
       if (fluid_player_get_status(player_) != FLUID_PLAYER_PLAYING) break;
@@ -102,6 +105,7 @@ class MidiReader : public PcmReader {
     if (frame < 0) return false;
     if (!StartPlayer(timing_.TickAt(static_cast<double>(frame) / kRate))) return false;
     position_ = frame;
+    ended_ = false;
     return true;
   }
 
@@ -127,6 +131,7 @@ class MidiReader : public PcmReader {
   fluid_player_t* player_ = nullptr;
   int64_t total_frames_ = 0;
   int64_t position_ = 0;
+  bool ended_ = false;
 };
 
 }  // namespace
