@@ -108,16 +108,18 @@ void Player::StartThread() {
 }
 
 void Player::StopThread() {
-  {
-    std::lock_guard lock(spin_);
-    running_ = false;
+  // The thread may hold the flag while it waits for the user-interface thread
+  // to handle a notification (an advance from the poll): keep dispatching.
+  while (!spin_.try_lock()) {
+    if (IsUiThread()) DispatchMessages();
+    RealClock().SleepMs(1);
   }
+  running_ = false;
+  spin_.unlock();
   {
     std::lock_guard lock(wake_lock_);
     clock_.Notify(wake_);
   }
-  // The thread may be waiting for the user-interface thread to handle a
-  // notification: keep dispatching while it finishes.
   while (!thread_done_) {
     if (IsUiThread()) DispatchMessages();
     RealClock().SleepMs(1);
@@ -185,7 +187,7 @@ int32_t Player::Poll() {
   if ((p > 0 && p + kSwitchAhead >= length) || complete) {
     // Without a prepared hand-off, the track plays to its last frame first.
     if (!complete && !(cut && p >= length) && PlaysOut()) {
-      return static_cast<int32_t>(std::clamp<int64_t>((length - p) / 10000 + 1, 1, 50));
+      return static_cast<int32_t>(std::clamp<int64_t>((length - p + 9999) / 10000, 1, 50));
     }
     DoAdvance(false);
     return 0;

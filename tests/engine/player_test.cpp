@@ -1,0 +1,354 @@
+// The player thread on the simulated clock: commands, advance and switch,
+// gapless hand-off, unplayable entries; what was heard comes from the WAV sink.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "clock_script.h"
+#include "engine/player.h"
+#include "platform/text/encoding.h"
+#include "playlist/playlist.h"
+#include "tests/test_util.h"
+#include "wav_util.h"
+
+namespace lyravox {
+namespace {
+
+using test::Pcm;
+
+Pcm Slice(const Pcm& pcm, int64_t from, int64_t to) {
+  Pcm out = pcm;
+  to = std::min(to, pcm.frames());
+  out.samples.assign(pcm.samples.begin() + from * pcm.channels, pcm.samples.begin() + to * pcm.channels);
+  return out;
+}
+
+Pcm Concat(std::initializer_list<Pcm> parts) {
+  Pcm out = *parts.begin();
+  out.samples.clear();
+  for (const Pcm& p : parts) out.samples.insert(out.samples.end(), p.samples.begin(), p.samples.end());
+  return out;
+}
+
+::testing::AssertionResult SamePcm(const Pcm& got, const Pcm& want) {
+  for (size_t i = 0; i < std::min(got.samples.size(), want.samples.size()); ++i) {
+    if (got.samples[i] != want.samples[i])
+      return ::testing::AssertionFailure() << "frame " << i / got.channels << ": " << got.samples[i] << " != " << want.samples[i];
+  }
+  if (got.samples.size() != want.samples.size())
+    return ::testing::AssertionFailure() << "frames " << got.frames() << " != " << want.frames();
+  return ::testing::AssertionSuccess();
+}
+
+struct Note {
+  uint32_t msg;
+  int64_t at_ms;
+  int index;
+  char graph;  // 'A', 'B' or '-': the player's current graph when the note came
+};
+
+class PlayerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    out_ = (dir_ / "heard.wav").string();
+    output_ = std::make_unique<AudioOutput>(clock_, CreateWavSink(clock_, out_));
+    player_ = std::make_unique<Player>(clock_, *output_);
+    player_->SetPlaylist(&list_);
+    player_->SetVolume(100);
+    window_ = RegisterWindow([this](uint32_t msg, uintptr_t, intptr_t) {
+      int index = -1;
+      const auto entries = list_.Snapshot();
+      for (size_t i = 0; i < entries.size(); ++i)
+        if (entries[i].playing) index = static_cast<int>(i);
+      AudioGraph* g = player_->current_graph();
+      notes_.push_back({msg, clock_.NowMs() - t0_, index, g == &player_->graph_a() ? 'A' : g == &player_->graph_b() ? 'B' : '-'});
+      return intptr_t{0};
+    });
+    player_->SetNotifyWindow(window_);
+    player_->StartThread();
+  }
+
+  void TearDown() override { Finish(); }
+
+  // Stops everything; what was heard is then in heard().
+  void Finish() {
+    if (!player_) return;
+    player_->StopThread();
+    UnregisterWindow(window_);
+    output_->Shutdown();
+    player_.reset();
+    output_.reset();
+  }
+
+  Pcm Heard() {
+    Finish();
+    Pcm pcm;
+    EXPECT_TRUE(test::ReadWav(out_, &pcm));
+    return pcm;
+  }
+
+  std::string Wav(const std::string& name, const Pcm& pcm) {
+    const std::string path = (dir_ / name).string();
+    test::WriteWav(path, pcm);
+    return path;
+  }
+
+  void Add(const std::string& path, int32_t begin = -1, int32_t end = -1) {
+    PlaylistEntry e;
+    e.path = Utf8ToUtf16(path);
+    e.time_begin = begin;
+    e.time_end = end;
+    list_.Append(e, false);
+  }
+
+  // Time runs freely until the script takes part; notes count from its start.
+  void Run(const std::function<void()>& script) {
+    test::RunScript(clock_, [&] {
+      t0_ = clock_.NowMs();
+      script();
+    });
+  }
+  bool WaitIdle(int64_t limit_ms = 60000) {
+    return test::SleepUntil(clock_, [&] { return player_->Idle(); }, limit_ms, 10);
+  }
+  std::string Graphs(uint32_t msg) {
+    std::string s;
+    for (const Note& n : notes_) if (n.msg == msg) s += n.graph;
+    return s;
+  }
+
+  test::TempDir dir_;
+  std::string out_;
+  SimulatedClock clock_;
+  std::unique_ptr<AudioOutput> output_;
+  std::unique_ptr<Player> player_;
+  Playlist list_;
+  WindowId window_ = kNoWindow;
+  std::vector<Note> notes_;
+  std::atomic<int64_t> t0_{0};
+};
+
+Pcm Ramp(int seconds_x10, int base) {
+  return test::MakePcm(44100, 2, 4410 * seconds_x10, [base](int64_t f, int c) {
+    return static_cast<int16_t>(base + (f % 2000) * 7 - c * 3);
+  });
+}
+
+TEST_F(PlayerTest, PauseKeepsThePositionAndPlayResumesThere) {
+  const Pcm src = Ramp(30, -6000);
+  Add(Wav("a.wav", src));
+  Run([&] {
+    player_->PlayCurrent();
+    EXPECT_TRUE(player_->IsPlaying());
+    clock_.SleepMs(1000);
+    EXPECT_TRUE(player_->IsOpen());
+    EXPECT_EQ(player_->Position(), 1000);
+    EXPECT_EQ(player_->Length(), 3000);
+    player_->Pause();
+    EXPECT_FALSE(player_->IsPlaying());
+    clock_.SleepMs(500);
+    EXPECT_EQ(player_->Position(), 1000);
+    EXPECT_FALSE(player_->IsPlaying());
+    player_->Play();
+    clock_.SleepMs(500);
+    EXPECT_EQ(player_->Position(), 1500);
+    EXPECT_TRUE(player_->IsPlaying());
+    EXPECT_TRUE(WaitIdle());
+  });
+  const Pcm silence = test::MakePcm(44100, 2, 22050, [](int64_t, int) { return int16_t{0}; });
+  EXPECT_TRUE(SamePcm(Heard(), Concat({Slice(test::FadedIn(src), 0, 44100), silence,
+                                        test::FadedIn(Slice(src, 44100, src.frames()))})));
+}
+
+TEST_F(PlayerTest, StopThenPlayReopensAtTheStartOfTheEntry) {
+  Add(Wav("a.wav", Ramp(30, 100)), 500, 2500);
+  Run([&] {
+    player_->PlayCurrent();
+    clock_.SleepMs(1000);
+    EXPECT_EQ(player_->Position(), 1000);
+    EXPECT_EQ(player_->Length(), 2000);
+    player_->Stop();
+    clock_.SleepMs(100);
+    EXPECT_FALSE(player_->IsOpen());
+    EXPECT_EQ(player_->Position(), 0);
+    player_->Play();
+    clock_.SleepMs(100);
+    EXPECT_TRUE(player_->IsOpen());
+    EXPECT_EQ(player_->Position(), 100);
+    EXPECT_EQ(player_->current_graph()->Position(), 6000000);
+  });
+}
+
+TEST_F(PlayerTest, GaplessPlayAlternatesGraphsAndJoinsTracksExactly) {
+  const Pcm a = Ramp(15, -5000), b = Ramp(12, 3000), c = Ramp(11, -100);
+  Add(Wav("a.wav", a));
+  Add(Wav("b.wav", b));
+  Add(Wav("c.wav", c));
+  Run([&] {
+    player_->PlayCurrent();
+    EXPECT_TRUE(WaitIdle());
+  });
+  EXPECT_EQ(Graphs(MSG_PLAYER_SWITCHING), "BA");  // the graph that takes over at each switch
+  EXPECT_TRUE(SamePcm(Heard(), Concat({test::FadedIn(a), test::FadedIn(b), test::FadedIn(c)})));
+}
+
+TEST_F(PlayerTest, WithoutGaplessEverySwitchClosesBothGraphsAndTracksPlayToTheEnd) {
+  const Pcm a = Ramp(10, -5000), b = Ramp(10, 3000);
+  Add(Wav("a.wav", a));
+  Add(Wav("b.wav", b));
+  player_->SetGapless(false);
+  Run([&] {
+    player_->PlayCurrent();
+    EXPECT_TRUE(WaitIdle());
+  });
+  EXPECT_EQ(Graphs(MSG_PLAYER_STATE).find('B'), std::string::npos);  // graph B is never used
+  const Pcm heard = Heard();
+  // All of a, a short silence while b opens, all of b.
+  ASSERT_GE(heard.frames(), a.frames() + b.frames());
+  const int64_t gap = heard.frames() - a.frames() - b.frames();
+  EXPECT_LE(gap, 44100 / 10);
+  EXPECT_TRUE(SamePcm(Slice(heard, 0, a.frames()), test::FadedIn(a)));
+  EXPECT_TRUE(SamePcm(Slice(heard, a.frames() + gap, heard.frames()), test::FadedIn(b)));
+}
+
+TEST_F(PlayerTest, TwoCutsOfOneFileSwitchByASeekInOneGraph) {
+  const Pcm src = Ramp(70, 1000);  // longer than 5 s, as a disc image is
+  const std::string file = Wav("image.wav", src);
+  Add(file, 0, 3000);
+  Add(file, 3000, 7000);
+  Run([&] {
+    player_->PlayCurrent();
+    clock_.SleepMs(3500);
+    EXPECT_EQ(list_.CurrentIndex(), 1);
+    EXPECT_EQ(player_->Position(), 500);
+    EXPECT_EQ(player_->Length(), 4000);
+    EXPECT_FALSE(player_->graph_b().IsOpen());
+    EXPECT_TRUE(WaitIdle());
+  });
+  EXPECT_EQ(Graphs(MSG_PLAYER_SWITCHING), "A");
+  EXPECT_TRUE(SamePcm(Heard(), test::FadedIn(src)));  // one stream, one fade-in
+}
+
+TEST_F(PlayerTest, RepeatOneRestartsTheSameCut) {
+  const Pcm src = Ramp(30, 0);
+  const std::string file = Wav("image.wav", src);
+  Add(file, 0, 1000);
+  Add(file, 1000, 2000);
+  list_.SetCurrent(1);
+  player_->SetRepeat(2);
+  Run([&] {
+    player_->PlayCurrent();
+    clock_.SleepMs(1300);
+    EXPECT_EQ(list_.CurrentIndex(), 1);
+    EXPECT_EQ(player_->Position(), 300);
+    player_->Stop();
+    EXPECT_TRUE(WaitIdle());
+  });
+  const Pcm heard = Heard();
+  const Pcm cut = test::FadedIn(Slice(src, 44100, 88200));
+  EXPECT_TRUE(SamePcm(heard, Concat({cut, Slice(cut, 0, 13230)})));
+}
+
+TEST_F(PlayerTest, AllUnplayableEntriesStop) {
+  test::WriteFile(dir_ / "x.wav", "not a sound file");
+  test::WriteFile(dir_ / "y.mid", "MThd");
+  Add((dir_ / "x.wav").string());
+  Add((dir_ / "missing.wav").string());
+  Add((dir_ / "y.mid").string());
+  player_->SetRepeat(1);
+  Run([&] {
+    player_->PlayCurrent();
+    EXPECT_TRUE(WaitIdle());
+  });
+  for (const auto& e : list_.Snapshot()) EXPECT_TRUE(e.unplayable);
+  EXPECT_FALSE(player_->IsOpen());
+  ASSERT_FALSE(notes_.empty());
+  EXPECT_EQ(notes_.back().msg, MSG_ENTRY_CHANGED);
+}
+
+TEST_F(PlayerTest, UnplayableAndSilentEntriesAreSkipped) {
+  const Pcm good = Ramp(5, 500);
+  test::WriteFile(dir_ / "x.wav", "junk");
+  Add((dir_ / "x.wav").string());
+  Add(Wav("empty.wav", Pcm{44100, 2, {}}));
+  Add(Wav("good.wav", good));
+  Run([&] {
+    player_->PlayCurrent();
+    EXPECT_TRUE(WaitIdle());
+  });
+  const auto entries = list_.Snapshot();
+  EXPECT_TRUE(entries[0].unplayable);
+  EXPECT_FALSE(entries[1].unplayable);
+  EXPECT_TRUE(entries[2].playing);
+  EXPECT_TRUE(SamePcm(Heard(), test::FadedIn(good)));
+}
+
+TEST_F(PlayerTest, AShortTrackIsLeftAtOnce) {
+  const Pcm short_one = Ramp(2, 700), next = Ramp(10, -700);
+  Add(Wav("short.wav", short_one));
+  Add(Wav("next.wav", next));
+  Run([&] {
+    player_->PlayCurrent();
+    clock_.SleepMs(400);
+    EXPECT_EQ(list_.CurrentIndex(), 1);
+    EXPECT_TRUE(WaitIdle());
+  });
+  EXPECT_TRUE(SamePcm(Heard(), Concat({test::FadedIn(short_one), test::FadedIn(next)})));
+}
+
+TEST_F(PlayerTest, TheLastTrackPlaysToItsLastSampleBeforeTheStop) {
+  const Pcm src = Ramp(20, 1234);
+  Add(Wav("a.wav", src));
+  Run([&] {
+    player_->PlayCurrent();
+    EXPECT_TRUE(WaitIdle());
+  });
+  ASSERT_FALSE(notes_.empty());
+  const auto last_state = std::find_if(notes_.rbegin(), notes_.rend(), [](const Note& n) { return n.msg == MSG_PLAYER_STATE; });
+  ASSERT_NE(last_state, notes_.rend());
+  EXPECT_GE(last_state->at_ms, 2000);
+  EXPECT_EQ(last_state->graph, '-');
+  EXPECT_TRUE(SamePcm(Heard(), test::FadedIn(src)));
+}
+
+TEST_F(PlayerTest, SeeksAreRelativeToTheCutAndNegativeOnesAreIgnored) {
+  Add(Wav("a.wav", Ramp(40, 0)), 1000, 3500);
+  Run([&] {
+    player_->Seek(-5);
+    EXPECT_FALSE(player_->HasPendingSeek());
+    player_->PlayCurrent();
+    clock_.SleepMs(100);
+    player_->Seek(-5);
+    EXPECT_FALSE(player_->HasPendingSeek());
+    player_->Seek(0);
+    clock_.SleepMs(1);  // the seek is done at once; a millisecond plays after it
+    EXPECT_FALSE(player_->HasPendingSeek());
+    EXPECT_NEAR(player_->current_graph()->Position(), 10000000, 10000);
+    EXPECT_LE(player_->Position(), 1);
+    player_->Seek(2000);
+    clock_.SleepMs(1);
+    EXPECT_NEAR(player_->Position(), 2000, 1);
+  });
+}
+
+TEST_F(PlayerTest, NotificationsOfAGaplessSwitch) {
+  Add(Wav("a.wav", Ramp(10, 1)));
+  Add(Wav("b.wav", Ramp(10, 2)));
+  Run([&] {
+    player_->PlayCurrent();
+    EXPECT_TRUE(WaitIdle());
+  });
+  std::string order;
+  for (const Note& n : notes_) order += n.msg == MSG_PLAYER_STATE ? 'S' : n.msg == MSG_PLAYER_SWITCHING ? 'C' : 'L';
+  // Start (stop, play, list), the length learnt (list); the switch (changing,
+  // play, state, list), b's length (list); the end (stop, list).
+  EXPECT_EQ(order, "SSLLCSSLLSL") << order;
+  const auto switching = std::find_if(notes_.begin(), notes_.end(), [](const Note& n) { return n.msg == MSG_PLAYER_SWITCHING; });
+  EXPECT_EQ(switching->index, 0);
+  EXPECT_EQ(std::next(switching)->index, 1);
+  EXPECT_GE(switching->at_ms, 1000 - 157);
+  EXPECT_LT(switching->at_ms, 1000);
+}
+
+}  // namespace
+}  // namespace lyravox
