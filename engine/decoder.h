@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/media_types.h"
@@ -13,6 +14,25 @@
 namespace lyravox {
 
 class TextFileReader;
+
+// Decoded PCM on its way out of a decoder. Growing it leaves the new bytes
+// uninitialised: the decoder writes them at once.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using PcmBuffer = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
 
 // StreamInfo code of a file that turned out to be ASF.
 inline constexpr int32_t kStreamCodeAsf = 10;
@@ -73,7 +93,7 @@ class Decoder {
 
   // Appends the next block of PCM to pcm; false at the end of the stream (pcm may
   // still have received the last bytes).
-  virtual bool Decode(std::vector<uint8_t>& pcm) = 0;
+  virtual bool Decode(PcmBuffer& pcm) = 0;
   // Moves the decoder to a PCM frame. It may land earlier (a frame or packet
   // start) and set skip_bytes_ to the bytes to drop before the target.
   virtual bool SeekFrame(uint64_t frame) = 0;
@@ -81,7 +101,7 @@ class Decoder {
   uint64_t skip_bytes_ = 0;
 
  private:
-  std::vector<uint8_t> pcm_;
+  PcmBuffer pcm_;
   size_t pcm_pos_ = 0;
   bool at_end_ = false;
 };

@@ -28,7 +28,7 @@ inline int16_t Clip16(int32_t v) { return int16_t(std::clamp(v, -32768, 32767));
 
 // Appends one decoded frame as out_channels (1 or 2) channels. More than two
 // are folded: left = L + C/2 + SL/2 + BL/2 (+ BC/2), right likewise, LFE dropped.
-void AppendFrame(const int16_t* s, const NeAACDecFrameInfo& fi, int out_channels, std::vector<uint8_t>& pcm) {
+void AppendFrame(const int16_t* s, const NeAACDecFrameInfo& fi, int out_channels, PcmBuffer& pcm) {
   int ch = fi.channels;
   if (ch <= 0) return;
   size_t frames = fi.samples / size_t(ch);
@@ -102,7 +102,7 @@ class AacDecoder final : public Decoder {
   uint64_t TotalBytes() const override { return kind_ == Kind::kRaw ? kEndlessBytes : Decoder::TotalBytes(); }
 
  protected:
-  bool Decode(std::vector<uint8_t>& pcm) override { return is_mp4_ ? DecodeMp4(pcm) : DecodeBare(pcm); }
+  bool Decode(PcmBuffer& pcm) override { return is_mp4_ ? DecodeMp4(pcm) : DecodeBare(pcm); }
   bool SeekFrame(uint64_t frame) override { return is_mp4_ ? SeekMp4(frame) : SeekBare(frame); }
 
  private:
@@ -154,7 +154,7 @@ class AacDecoder final : public Decoder {
   // The output of a packet starts at the packet's time; FAAD gives nothing for
   // the first frame after (re)starting, and anything before want_ is dropped,
   // which removes the encoder's priming samples and lands seeks exactly.
-  bool DecodeMp4(std::vector<uint8_t>& pcm) {
+  bool DecodeMp4(PcmBuffer& pcm) {
     AVPacket* p = packet_.packet;
     while (true) {
       if (!mp4_->ReadPacket(stream_, p)) return false;
@@ -259,7 +259,7 @@ class AacDecoder final : public Decoder {
     return true;
   }
 
-  bool DecodeBare(std::vector<uint8_t>& pcm) {
+  bool DecodeBare(PcmBuffer& pcm) {
     AacInputBuffer& in = *input_;
     while (in.buffered() > 0) {
       NeAACDecFrameInfo fi{};

@@ -41,7 +41,7 @@ class ApeDecoder final : public Decoder {
   }
 
  protected:
-  bool Decode(std::vector<uint8_t>& pcm) override {
+  bool Decode(PcmBuffer& pcm) override {
     while (pcm.size() < kRefillBytes) {
       if (!input_.ReadPacket(stream_, packet_.packet)) {
         codec_.Decode(nullptr, bits_, pcm);

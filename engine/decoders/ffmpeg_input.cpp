@@ -93,7 +93,7 @@ bool FfmpegAudioDecoder::Open(const AVCodecParameters* params) {
   return avcodec_open2(codec_, codec, nullptr) >= 0;
 }
 
-bool FfmpegAudioDecoder::Decode(const AVPacket* packet, int out_bits, std::vector<uint8_t>& pcm) {
+bool FfmpegAudioDecoder::Decode(const AVPacket* packet, int out_bits, PcmBuffer& pcm) {
   int sent = avcodec_send_packet(codec_, packet);
   if (sent == AVERROR_EOF) return false;
   // A rejected packet is skipped; the frames already queued still come out.
@@ -135,7 +135,7 @@ inline int32_t SampleAt(const AVFrame* f, AVSampleFormat fmt, int channel, int i
 
 }  // namespace
 
-void AppendFramePcm(const AVFrame* frame, int out_bits, std::vector<uint8_t>& pcm) {
+void AppendFramePcm(const AVFrame* frame, int out_bits, PcmBuffer& pcm) {
   auto fmt = AVSampleFormat(frame->format);
   int channels = frame->ch_layout.nb_channels;
   int samples = frame->nb_samples;

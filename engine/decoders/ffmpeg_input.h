@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/decoder.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -49,7 +51,7 @@ class FfmpegAudioDecoder {
   // Sends one packet (null drains the decoder at the end) and appends the PCM of
   // every frame it gives, at out_bits (8 unsigned, 16, 24 or 32 signed). A packet
   // the codec rejects adds nothing. False once the decoder has nothing more.
-  bool Decode(const AVPacket* packet, int out_bits, std::vector<uint8_t>& pcm);
+  bool Decode(const AVPacket* packet, int out_bits, PcmBuffer& pcm);
   void Flush();
   AVCodecContext* context() const { return codec_; }
 
@@ -60,7 +62,7 @@ class FfmpegAudioDecoder {
 
 // Appends the frame's samples interleaved at out_bits. Integer formats are
 // taken as left-aligned in their container (FFmpeg's convention).
-void AppendFramePcm(const AVFrame* frame, int out_bits, std::vector<uint8_t>& pcm);
+void AppendFramePcm(const AVFrame* frame, int out_bits, PcmBuffer& pcm);
 
 // Owns an AVPacket.
 struct PacketHolder {

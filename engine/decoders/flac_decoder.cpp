@@ -37,7 +37,7 @@ class FlacDecoder final : public Decoder {
   }
 
  protected:
-  bool Decode(std::vector<uint8_t>& pcm) override {
+  bool Decode(PcmBuffer& pcm) override {
     sink_ = &pcm;
     if (!pending_.empty()) {
       pcm.insert(pcm.end(), pending_.begin(), pending_.end());
@@ -108,7 +108,7 @@ class FlacDecoder final : public Decoder {
     // A frame that disagrees with STREAMINFO is not ours to play.
     if (channels != self->channels_ || !self->sink_) return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     unsigned n = frame->header.blocksize;
-    std::vector<uint8_t>& out = *self->sink_;
+    PcmBuffer& out = *self->sink_;
     size_t start = out.size();
     out.resize(start + size_t(n) * channels * 2);
     auto* o = reinterpret_cast<int16_t*>(out.data() + start);
@@ -124,8 +124,8 @@ class FlacDecoder final : public Decoder {
 
   TextFileReader* reader_ = nullptr;
   FLAC__StreamDecoder* decoder_ = nullptr;
-  std::vector<uint8_t>* sink_ = nullptr;
-  std::vector<uint8_t> pending_;
+  PcmBuffer* sink_ = nullptr;
+  PcmBuffer pending_;
   bool have_info_ = false;
   uint32_t rate_ = 0;
   unsigned channels_ = 0;

@@ -60,7 +60,7 @@ class MpegDecoder final : public Decoder {
   }
 
  protected:
-  bool Decode(std::vector<uint8_t>& pcm) override {
+  bool Decode(PcmBuffer& pcm) override {
     size_t start = pcm.size();
     pcm.resize(start + kReadBytes);
     size_t done = 0;

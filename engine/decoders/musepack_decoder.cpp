@@ -52,7 +52,7 @@ class MusepackDecoder final : public Decoder {
   }
 
  protected:
-  bool Decode(std::vector<uint8_t>& pcm) override {
+  bool Decode(PcmBuffer& pcm) override {
     mpc_frame_info frame{};
     frame.buffer = samples_;
     if (mpc_demux_decode(demux_, &frame) != MPC_STATUS_OK || frame.bits == -1) return false;
@@ -61,11 +61,13 @@ class MusepackDecoder final : public Decoder {
     size_t start = pcm.size();
     pcm.resize(start + n * 2);
     auto* out = reinterpret_cast<int16_t*>(pcm.data() + start);
+    // Clamped to the 16-bit range, then truncated toward zero (written so that
+    // it compiles to min/max without branches).
     for (size_t i = 0; i < n; ++i) {
       float v = samples_[i] * 32768.0f;
-      // Truncation toward zero, then the 16-bit range.
-      int32_t s = v >= 32767.0f ? 32767 : v <= -32768.0f ? -32768 : int32_t(v);
-      out[i] = int16_t(s);
+      v = v < -32768.0f ? -32768.0f : v;
+      v = v > 32767.0f ? 32767.0f : v;
+      out[i] = int16_t(int32_t(v));
     }
     return true;
   }

@@ -64,7 +64,7 @@ class TakDecoder final : public Decoder {
   }
 
  protected:
-  bool Decode(std::vector<uint8_t>& pcm) override {
+  bool Decode(PcmBuffer& pcm) override {
     size_t start = pcm.size();
     pcm.resize(start + frame_bytes_);
     int32_t read = 0;

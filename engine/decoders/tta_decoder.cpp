@@ -84,7 +84,7 @@ class TtaDecoder final : public Decoder {
   }
 
  protected:
-  bool Decode(std::vector<uint8_t>& pcm) override {
+  bool Decode(PcmBuffer& pcm) override {
     if (next_ + 1 >= offsets_.size()) return false;
     uint64_t begin = offsets_[next_], end = offsets_[next_ + 1];
     ++next_;

@@ -54,7 +54,7 @@ class VorbisDecoder final : public Decoder {
   }
 
  protected:
-  bool Decode(std::vector<uint8_t>& pcm) override {
+  bool Decode(PcmBuffer& pcm) override {
     size_t start = pcm.size();
     pcm.resize(start + kBlockBytes);
     size_t got = 0;

@@ -69,7 +69,7 @@ class WavPackDecoder final : public Decoder {
   }
 
  protected:
-  bool Decode(std::vector<uint8_t>& pcm) override {
+  bool Decode(PcmBuffer& pcm) override {
     if (broken_) return false;
     uint32_t frames = WavpackUnpackSamples(context_, buffer_.data(), kUnpackFrames);
     if (frames == 0) return false;

@@ -84,7 +84,7 @@ int64_t SeekStream(void* opaque, int64_t offset, int whence) {
 }
 
 // Appends a decoded frame interleaved at the stream's width: 8-bit unsigned,
-// 16/24-bit signed little-endian (FFmpeg keeps 24-bit samples in the top of 32).
+// 16/24-bit signed little-endian.
 void AppendFrame(SsdDecoder* d, const AVFrame* f) {
   int ch = std::min(f->ch_layout.nb_channels, d->channels);
   int n = f->nb_samples;
@@ -94,26 +94,38 @@ void AppendFrame(SsdDecoder* d, const AVFrame* f) {
   d->pending.resize(start + size_t(n) * d->block_size);
   uint8_t* out = d->pending.data() + start;
   auto fmt = AVSampleFormat(f->format);
-  bool planar = av_sample_fmt_is_planar(fmt);
-  AVSampleFormat packed = av_get_packed_sample_fmt(fmt);
-  for (int i = 0; i < n; ++i) {
-    for (int c = 0; c < d->channels; ++c) {
-      int32_t v = 0;  // scaled to 32 bits
-      if (c < ch) {
-        const uint8_t* base = planar ? f->extended_data[c] : f->extended_data[0];
-        int k = planar ? i : i * ch + c;
-        if (packed == AV_SAMPLE_FMT_U8) v = (int32_t(base[k]) - 128) * (1 << 24);
-        else if (packed == AV_SAMPLE_FMT_S16) v = int32_t(reinterpret_cast<const int16_t*>(base)[k]) * (1 << 16);
-        else if (packed == AV_SAMPLE_FMT_S32) v = reinterpret_cast<const int32_t*>(base)[k];
-      }
-      if (bytes == 1) {
-        *out++ = uint8_t((v >> 24) + 128);
-      } else {
-        v >>= 32 - 8 * bytes;
-        for (int b = 0; b < bytes; ++b) *out++ = uint8_t(v >> (8 * b));
+  const int channels = d->channels;
+  // The decoder's own formats: planar 8-bit unsigned, 16-bit, or 24-bit in
+  // the top of 32.
+  if (fmt == AV_SAMPLE_FMT_S16P && bytes == 2) {
+    auto* o = reinterpret_cast<int16_t*>(out);
+    for (int c = 0; c < channels; ++c) {
+      const auto* in = c < ch ? reinterpret_cast<const int16_t*>(f->extended_data[c]) : nullptr;
+      for (int i = 0; i < n; ++i) o[i * channels + c] = in ? in[i] : 0;
+    }
+    return;
+  }
+  if (fmt == AV_SAMPLE_FMT_S32P && bytes == 3) {
+    for (int c = 0; c < channels; ++c) {
+      const auto* in = c < ch ? reinterpret_cast<const int32_t*>(f->extended_data[c]) : nullptr;
+      uint8_t* o = out + 3 * c;
+      for (int i = 0; i < n; ++i, o += 3 * channels) {
+        int32_t v = in ? in[i] >> 8 : 0;
+        o[0] = uint8_t(v);
+        o[1] = uint8_t(v >> 8);
+        o[2] = uint8_t(v >> 16);
       }
     }
+    return;
   }
+  if (fmt == AV_SAMPLE_FMT_U8P && bytes == 1) {
+    for (int c = 0; c < channels; ++c) {
+      const uint8_t* in = c < ch ? f->extended_data[c] : nullptr;
+      for (int i = 0; i < n; ++i) out[i * channels + c] = in ? in[i] : 0x80;
+    }
+    return;
+  }
+  std::memset(out, bytes == 1 ? 0x80 : 0, size_t(n) * d->block_size);
 }
 
 // Decodes the next packet into pending. False at the end of the stream.

@@ -1,0 +1,54 @@
+// lyravox-cli decode on the own route: the StreamInfo as JSON, the frame count,
+// and the PCM written as a WAV file that reads back as what the source gave.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "tests/decoders/decode_util.h"
+#include "tests/test_util.h"
+
+namespace lyravox {
+namespace {
+
+using test::DataFile;
+using test::Generated;
+using test::TempDir;
+
+TEST(DecodeCli, WritesTheWavAndPrintsTheStreamInfo) {
+  TempDir dir;
+  setenv("XDG_DATA_HOME", dir.path().c_str(), 1);  // where the TAK library goes
+  struct Case {
+    std::string file, json;
+  } cases[] = {
+      {Generated("tone440_stereo_44k.mp3").string(),
+       R"({"name":"MP3","code":0,"bitrate":128,"sample_rate":44100,"channel_mode":2,"bitrate_mode":1,)"
+       R"("seekable":true,"length_unknown":false,"route":"own","frames":66150})"},
+      {Generated("tone880_mono_48k.flac").string(),  // rate and mode filled from the PCM format
+       R"({"name":"FLAC","code":0,"bitrate":0,"sample_rate":48000,"channel_mode":4,"bitrate_mode":0,)"
+       R"("seekable":true,"length_unknown":false,"route":"own","frames":48000})"},
+      {Generated("tone440_raw.aac").string(),
+       R"({"name":"AAC RAW","code":0,"bitrate":0,"sample_rate":44100,"channel_mode":1,"bitrate_mode":0,)"
+       R"("seekable":false,"length_unknown":true,"route":"own","frames":66560})"},
+      {DataFile("audio/picard-test.tak").string(),
+       R"({"name":"TAK","code":0,"bitrate":)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::string out;
+    auto wav = dir / "out.wav";
+    ASSERT_EQ(test::RunCli("decode '" + c.file + "' --out '" + wav.string() + "'", &out), 0);
+    EXPECT_EQ(out.substr(0, c.json.size()), c.json);
+    // The WAV holds exactly the PCM of the source.
+    test::Decoded d = test::DecodeAll(c.file);
+    EXPECT_TRUE(test::FfmpegPcm(wav, d.format.bits_per_sample == 8 ? "u8" : "s16le") == d.pcm);
+  }
+  std::string out;
+  EXPECT_EQ(test::RunCli("decode '" + Generated("sweep.flac").string() + "' --seek 1000", &out), 0);
+  EXPECT_NE(out.find(R"("frames":88200})"), std::string::npos) << out;
+  EXPECT_EQ(test::RunCli("decode", &out), 2);
+  EXPECT_EQ(test::RunCli("decode a b", &out), 2);
+  unsetenv("XDG_DATA_HOME");
+}
+
+}  // namespace
+}  // namespace lyravox
