@@ -6,6 +6,7 @@
 #include "config/configuration_sections.h"
 #include "config/file_associations.h"
 #include "media/track.h"
+#include "online/online_settings.h"
 #include "platform/fs/paths.h"
 
 namespace lyravox {
@@ -159,6 +160,7 @@ Configuration CollectConfiguration() {
 void ApplyConfiguration(const Configuration& c) {
   ApplyPlayerSettings(c.player);
   TheOptions() = c.options;
+  ApplyOnlineSettings(c.options);
   PlaylistEntry::SetGlobalDisplayMode(c.options.playlist_display_style);
   TheWindowSettings() = c.windows;
   TheAssociations().LoadPreviousClasses(c.associations);

@@ -38,7 +38,7 @@ struct Options {
   bool display_embed_picture = true;
   int32_t playlist_display_style = 0;  // 0-7, the display mode of entries
   std::u16string other_lyrics_folder;  // another player's lyric folder to search (empty: none)
-  std::u16string service_base;         // lyric service address (empty: the built-in one)
+  std::u16string service_base;         // lyric service address (empty: no request is made)
 
   void SetLoadProp(int32_t v) { load_prop = v < 0 ? 0 : v > 5 ? 5 : v; }
   void SetPlaylistDisplayStyle(int32_t v) { playlist_display_style = v < 0 ? 0 : v > 7 ? 7 : v; }

@@ -1,18 +1,15 @@
 #include "online/lyric_service.h"
 
-#include <fcntl.h>
 #include <openssl/evp.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cstdio>
 #include <mutex>
 
 #include "app/xml_document.h"
 #include "online/downloader.h"
 #include "online/machine_code.h"
+#include "online/online_settings.h"
+#include "online/temp_files.h"
 #include "platform/fs/paths.h"
 #include "platform/text/encoding.h"
 #include "playlist/quick_search.h"
@@ -50,26 +47,6 @@ std::string Hex(const unsigned char* bytes, size_t n) {
 std::string TrimBase(std::string_view base) {
   while (!base.empty() && base.back() == '/') base.remove_suffix(1);
   return std::string(base);
-}
-
-// A new, empty file "~LVINF<tick>.TMP" in the temporary folder, reserved with
-// O_EXCL so that two requests at the same millisecond never share it.
-std::optional<fs::path> NewReplyFile() {
-  const fs::path folder = TempFolder();
-  uint64_t tick = static_cast<uint64_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-          .count());
-  for (int i = 0; i < 1000; ++i, ++tick) {
-    char name[64];
-    std::snprintf(name, sizeof name, "~LVINF%llx.TMP", static_cast<unsigned long long>(tick));
-    const fs::path path = folder / name;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      ::close(fd);
-      return path;
-    }
-  }
-  return std::nullopt;
 }
 
 std::u16string Attr(const XmlElement& e, const char* name) {
@@ -156,15 +133,13 @@ std::optional<fs::path> FetchSongInfo(const SongQuery& query) { return FetchSong
 
 std::optional<fs::path> FetchSongInfo(const SongQuery& query, std::string_view base) {
   if (base.empty()) return std::nullopt;
-  auto file = NewReplyFile();
+  auto file = ReserveTempFile("~LVINF", TickCount(), 1, ".TMP");
   if (!file) return std::nullopt;
-  Downloader downloader;
+  Downloader downloader(CancelOnStop());
   downloader.SetAttempts(1);
   downloader.SetMaxBytes(kMaxReplyBytes);
   if (!downloader.Download(SongInfoUrl(base, query, MachineCode()), U16FromPath(*file))) {
-    std::error_code ec;
-    fs::remove(*file, ec);
-    fs::remove(PathFromU16(Downloader::SideFileName(U16FromPath(*file))), ec);
+    RemoveDownload(*file);
     return std::nullopt;
   }
   return file;

@@ -71,6 +71,94 @@ int FileServer::Requests() {
   return static_cast<int>(ranges_.size());
 }
 
+ContentServer::ContentServer() {
+  server().Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
+    Entry entry;
+    bool found = false;
+    {
+      std::unique_lock lock(mutex_);
+      ++counts_[req.path];
+      targets_[req.path] = req.target;
+      released_.wait(lock, [&] { return held_ != req.path; });
+      if (auto it = entries_.find(req.path); it != entries_.end()) {
+        entry = it->second;
+        found = true;
+      }
+    }
+    if (!found) {
+      res.status = 404;
+      return;
+    }
+    switch (entry.kind) {
+      case Kind::kBody:
+        res.set_content(entry.body, "application/octet-stream");
+        break;
+      case Kind::kHuge:
+        res.set_content_provider(size_t(1) << 40, "application/octet-stream",
+                                 [](size_t offset, size_t, httplib::DataSink& sink) {
+                                   if (offset > 0) return false;
+                                   sink.write("[00:01.00]x\n", 12);
+                                   return true;
+                                 });
+        break;
+      case Kind::kEndless:
+        res.set_chunked_content_provider("application/octet-stream", [](size_t, httplib::DataSink& sink) {
+          static const std::string block(65536, 'z');
+          return sink.write(block.data(), block.size());
+        });
+        break;
+    }
+  });
+  Start();
+}
+
+void ContentServer::Set(const std::string& path, std::string body) {
+  std::lock_guard lock(mutex_);
+  entries_[path] = {Kind::kBody, std::move(body)};
+}
+
+void ContentServer::SetHugeLength(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  entries_[path] = {Kind::kHuge, {}};
+}
+
+void ContentServer::SetEndless(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  entries_[path] = {Kind::kEndless, {}};
+}
+
+int ContentServer::Count(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  auto it = counts_.find(path);
+  return it == counts_.end() ? 0 : it->second;
+}
+
+int ContentServer::Total() {
+  std::lock_guard lock(mutex_);
+  int total = 0;
+  for (const auto& [path, n] : counts_) total += n;
+  return total;
+}
+
+std::string ContentServer::LastTarget(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  auto it = targets_.find(path);
+  return it == targets_.end() ? std::string() : it->second;
+}
+
+void ContentServer::Hold(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  held_ = path;
+}
+
+void ContentServer::Release() {
+  {
+    std::lock_guard lock(mutex_);
+    held_.clear();
+  }
+  released_.notify_all();
+}
+
 namespace {
 int ListenOnLoopback(int* port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

@@ -4,6 +4,8 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -46,6 +48,37 @@ class FileServer : public LoopbackServer {
   std::mutex mutex_;
   std::vector<size_t> cuts_;
   std::vector<std::string> ranges_;
+};
+
+// Serves set bodies at paths, counting the requests per path. Paths without a
+// body answer 404. A path can also be made to announce a huge length and send
+// little, or to send without end.
+class ContentServer : public LoopbackServer {
+ public:
+  ContentServer();
+  void Set(const std::string& path, std::string body);
+  void SetHugeLength(const std::string& path);
+  void SetEndless(const std::string& path);
+  int Count(const std::string& path);
+  int Total();
+  // The request target (path and query, as sent) of the last request to a path.
+  std::string LastTarget(const std::string& path);
+  // Requests to this path wait until Release() (for requests in flight).
+  void Hold(const std::string& path);
+  void Release();
+
+ private:
+  enum class Kind { kBody, kHuge, kEndless };
+  struct Entry {
+    Kind kind = Kind::kBody;
+    std::string body;
+  };
+  std::mutex mutex_;
+  std::condition_variable released_;
+  std::string held_;
+  std::map<std::string, Entry> entries_;
+  std::map<std::string, int> counts_;
+  std::map<std::string, std::string> targets_;
 };
 
 // Accepts connections and never sends a byte.

@@ -1,0 +1,118 @@
+#include "online/apply_match.h"
+
+#include <atomic>
+#include <optional>
+
+#include "lyrics/name_cleaning.h"
+#include "lyrics/reference_stores.h"
+#include "online/stored_files.h"
+#include "online/temp_files.h"
+#include "platform/fs/paths.h"
+#include "playlist/playlist.h"
+#include "playlist/playlist_manager.h"
+
+namespace lyravox {
+namespace {
+
+std::atomic<WindowId> g_notify_window{kNoWindow};
+
+// Workers post: the window thread may be waiting for them at shutdown.
+void Tell(const MatchTargets& targets, uint32_t msg) {
+  if (targets.window != kNoWindow) PostMessage(targets.window, msg);
+}
+
+// Downloads url into a freshly reserved temporary file with the extension;
+// the file on success (the caller removes it), nothing otherwise.
+std::optional<fs::path> Fetch(std::u16string_view url, std::string_view extension, uint64_t max_bytes,
+                              const MatchTargets& targets) {
+  auto temp = ReserveTempFile("~LV", TickCount(), 1, extension);
+  if (!temp) return std::nullopt;
+  Downloader downloader(CancelOnStop());
+  downloader.SetRetryDelayMs(targets.retry_delay_ms);
+  downloader.SetMaxBytes(max_bytes);
+  if (!downloader.Download(url, U16FromPath(*temp))) {
+    RemoveDownload(*temp);
+    return std::nullopt;
+  }
+  return temp;
+}
+
+std::u16string StoreLyrics(const TrackItem& song, const SongMatch& match, const MatchTargets& targets) {
+  auto temp = Fetch(match.lrc, ".LRC", kMaxLyricFileBytes, targets);
+  if (!temp) return {};
+  const fs::path folder = DataSubfolder("Lyrics");
+  const std::u16string stored =
+      StoreDownloadedFile(*temp, folder, CleanFileName(song.artist + u" - " + song.title + u".LRC"), match.lrc);
+  RemoveDownload(*temp);
+  if (stored.empty()) return {};
+  if (targets.stores) targets.stores->AddLyrics(song, stored);
+  if (targets.playlist) targets.playlist->SetLyrics(song, stored);
+  Tell(targets, MSG_DOWNLOAD_LYRICS);
+  return U16FromPath(folder / PathFromU16(stored));
+}
+
+enum class PictureKind { kAlbum, kArtist };
+
+// A match without a picture unlinks the entry's picture; a picture that could
+// not be fetched or stored changes nothing.
+std::u16string StorePicture(PictureKind kind, const TrackItem& song, std::u16string_view url,
+                            const MatchTargets& targets) {
+  const bool album = kind == PictureKind::kAlbum;
+  std::u16string full;
+  if (!url.empty()) {
+    auto temp = Fetch(url, ".PIC", kMaxPictureBytes, targets);
+    if (!temp) return {};
+    const std::u16string base = album ? song.artist + u" - " + song.album : song.artist;
+    const fs::path folder = DataSubfolder(album ? "Album" : "Artist");
+    const std::u16string stored =
+        StoreDownloadedFile(*temp, folder, CleanFileName(base + u"." + UrlExtension(url)), url);
+    RemoveDownload(*temp);
+    if (stored.empty()) return {};
+    if (targets.stores) {
+      if (album) targets.stores->AddAlbumPicture(song, stored);
+      else targets.stores->AddArtistPicture(song, stored);
+    }
+    full = U16FromPath(folder / PathFromU16(stored));
+  }
+  if (targets.playlist) {
+    if (album) targets.playlist->SetPicture(song, full);
+    else targets.playlist->SetArtistPicture(song, full);
+  }
+  Tell(targets, MSG_DOWNLOAD_PICTURE);
+  return full;
+}
+
+}  // namespace
+
+void SetDownloadNotifyWindow(WindowId window) { g_notify_window.store(window); }
+WindowId DownloadNotifyWindow() { return g_notify_window.load(); }
+
+MatchTargets ProgramMatchTargets() {
+  MatchTargets targets;
+  targets.playlist = &ThePlaylistManager().PlayingList();
+  targets.stores = &ReferenceStores::Instance();
+  targets.window = DownloadNotifyWindow();
+  return targets;
+}
+
+AppliedFiles ApplyMatch(const TrackItem& track, const SongMatch& match, const DownloadOptions& options,
+                        const MatchTargets& targets) {
+  TrackItem song = track;
+  song.title = RemoveXmlUnsafe(match.title);
+  song.artist = RemoveXmlUnsafe(match.artist);
+  song.album = RemoveXmlUnsafe(match.album);
+  AppliedFiles files;
+  if (options.modify_info_after_download && targets.playlist) {
+    targets.playlist->UpdateTags(song, false);
+    Tell(targets, MSG_DOWNLOAD_TAGS);
+  }
+  if (options.download_lyrics && !match.lrc.empty() && !OnlineWorkCancelled())
+    files.lyrics = StoreLyrics(song, match, targets);
+  if (options.download_album_picture && !OnlineWorkCancelled())
+    files.album_picture = StorePicture(PictureKind::kAlbum, song, match.album_pic, targets);
+  if (options.download_artist_picture && !OnlineWorkCancelled())
+    files.artist_picture = StorePicture(PictureKind::kArtist, song, match.artist_pic, targets);
+  return files;
+}
+
+}  // namespace lyravox
