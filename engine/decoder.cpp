@@ -26,14 +26,11 @@ struct ExtensionRoute {
   DecoderType type;
 };
 
-// Every extension the own source filter is tried for; AC3 and DTS have no decoder
-// of their own and always go on to the platform.
-constexpr std::array<ExtensionRoute, 19> kRoutes = {{
-    {u"AAC", kDecoderAac},     {u"AC3", kDecoderNone},     {u"APE", kDecoderApe},  {u"MAC", kDecoderApe},
-    {u"DTS", kDecoderNone},    {u"FLAC", kDecoderFlac},    {u"MP1", kDecoderMpeg}, {u"MP2", kDecoderMpeg},
-    {u"MP3", kDecoderMpeg},    {u"MPA", kDecoderMpeg},     {u"MP3PRO", kDecoderMpeg},
-    {u"MP4", kDecoderAac},     {u"M4A", kDecoderAac},      {u"MPC", kDecoderMusepack},
-    {u"MP+", kDecoderMusepack}, {u"OGG", kDecoderVorbis},  {u"TAK", kDecoderTak},  {u"TTA", kDecoderTta},
+constexpr std::array<ExtensionRoute, 17> kRoutes = {{
+    {u"AAC", kDecoderAac},      {u"MP4", kDecoderAac},    {u"M4A", kDecoderAac},   {u"APE", kDecoderApe},
+    {u"MAC", kDecoderApe},      {u"FLAC", kDecoderFlac},  {u"MP1", kDecoderMpeg},  {u"MP2", kDecoderMpeg},
+    {u"MP3", kDecoderMpeg},     {u"MPA", kDecoderMpeg},   {u"MP3PRO", kDecoderMpeg}, {u"MPC", kDecoderMusepack},
+    {u"MP+", kDecoderMusepack}, {u"OGG", kDecoderVorbis}, {u"TAK", kDecoderTak},   {u"TTA", kDecoderTta},
     {u"WV", kDecoderWavPack},
 }};
 
@@ -52,8 +49,6 @@ DecoderType DecoderTypeForExtension(std::u16string_view extension) {
   const ExtensionRoute* r = FindRoute(extension);
   return r ? r->type : kDecoderNone;
 }
-
-bool IsOwnSourceExtension(std::u16string_view extension) { return FindRoute(extension) != nullptr; }
 
 void Decoder::SetFormat(uint32_t rate, uint16_t channels, uint16_t bits, uint16_t align) {
   format = PcmWaveFormat(rate, channels, bits, align);

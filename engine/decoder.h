@@ -55,11 +55,9 @@ enum DecoderType : int {
 // "." or a "/", ":" or "\" follows it.
 std::u16string FileExtension(std::u16string_view path);
 // The decoder type for an extension (any letter case); kDecoderNone for
-// extensions that the own source takes but has no decoder for (AC3, DTS) and for
-// everything else.
+// everything without an own decoder (AC3 and DTS, which the graph also offers
+// to the own source first, included).
 DecoderType DecoderTypeForExtension(std::u16string_view extension);
-// True for the extensions that try the own source filter before the platform.
-bool IsOwnSourceExtension(std::u16string_view extension);
 
 // One open file of one format. Decoders read the file through a TextFileReader
 // and deliver interleaved PCM. The common part keeps a block of decoded PCM and

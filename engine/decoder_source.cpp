@@ -1,9 +1,6 @@
 #include "engine/decoder_source.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -111,7 +108,7 @@ HRESULT DecoderSource::ChangeStart(int64_t start) {
   std::lock_guard lock(FilterLock());
   if (!decoder_) return kEFail;
   if (start < 0) start = 0;
-  uint64_t frame = uint64_t(double(format_.samples_per_sec) * double(start) / 1e7);
+  uint64_t frame = uint64_t(format_.samples_per_sec) * uint64_t(start) / 10000000;
   decoder_->seek_pending = true;
   if (decoder_->SeekBytes(frame * decoder_->BlockAlign()) != 0) {
     if (type_ != kDecoderMpeg) return kEFail;
@@ -134,92 +131,6 @@ void DecoderSource::Reopen() {
     decoder_->seek_pending = true;
     decoder_->SeekBytes(0);
   }
-}
-
-namespace {
-
-void PutLe(std::string& out, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(char((v >> (8 * i)) & 0xFF));
-}
-
-// A RIFF/WAVE header for data_bytes of PCM: the plain 16-byte format for up to
-// two channels of 8 or 16 bits, the extensible 40-byte one otherwise.
-std::string WavHeader(const WaveFormat& f, uint64_t data_bytes) {
-  bool extensible = f.channels > 2 || f.bits_per_sample > 16;
-  uint32_t fmt_size = extensible ? 40 : 16;
-  uint32_t data = uint32_t(std::min<uint64_t>(data_bytes, 0xFFFFFFFFu - 64));
-  std::string h = "RIFF";
-  PutLe(h, 4 + (8 + fmt_size) + 8 + data, 4);
-  h += "WAVEfmt ";
-  PutLe(h, fmt_size, 4);
-  PutLe(h, extensible ? 0xFFFE : kWaveFormatPcm, 2);
-  PutLe(h, f.channels, 2);
-  PutLe(h, f.samples_per_sec, 4);
-  PutLe(h, f.avg_bytes_per_sec, 4);
-  PutLe(h, f.block_align, 2);
-  PutLe(h, f.bits_per_sample, 2);
-  if (extensible) {
-    PutLe(h, 22, 2);
-    PutLe(h, f.valid_bits_per_sample, 2);
-    PutLe(h, f.channel_mask, 4);
-    h.append(reinterpret_cast<const char*>(kPcmSubFormat.data()), kPcmSubFormat.size());
-  }
-  h += "data";
-  PutLe(h, data, 4);
-  return h;
-}
-
-}  // namespace
-
-bool DecodeFileToWav(std::u16string_view path, std::u16string_view package, const std::filesystem::path& out,
-                     int32_t seek_ms, StreamInfo* info, uint64_t* frames) {
-  StreamInfo local;
-  if (!info) info = &local;
-  if (frames) *frames = 0;
-  HRESULT hr = kEFail;
-  DecoderSource source(&hr, info, path, package);
-  if (Failed(hr)) return false;
-  const WaveFormat format = source.format();
-  info->sample_rate = info->sample_rate ? info->sample_rate : int32_t(format.samples_per_sec);
-  if (info->channel_mode == kChannelUnknown && format.channels <= 2)
-    info->channel_mode = format.channels == 1 ? kMono : kStereo;
-  if (seek_ms > 0) source.ChangeStart(int64_t(seek_ms) * 10000);
-
-  // Written beside the target and renamed over it at the end.
-  std::filesystem::path tmp;
-  FILE* file = nullptr;
-  if (!out.empty()) {
-    tmp = out;
-    tmp += ".part" + std::to_string(getpid());
-    file = std::fopen(tmp.c_str(), "wb");
-    if (!file) return false;
-  }
-  std::string header = WavHeader(format, 0);
-  bool ok = !file || std::fwrite(header.data(), 1, header.size(), file) == header.size();
-  MediaSample sample(kSourceBufferSize);
-  uint64_t bytes = 0;
-  source.OnThreadStartPlay();
-  while (ok) {
-    sample.Reset();
-    if (source.FillBuffer(&sample) != kSOk) break;
-    auto n = size_t(sample.ActualDataLength());
-    bytes += n;
-    if (file) ok = std::fwrite(sample.Pointer(), 1, n, file) == n;
-  }
-  if (frames) *frames = bytes / format.block_align;
-  if (!file) return ok;
-  header = WavHeader(format, bytes);
-  ok = ok && std::fseek(file, 0, SEEK_SET) == 0 && std::fwrite(header.data(), 1, header.size(), file) == header.size();
-  ok = std::fflush(file) == 0 && ok;
-  ok = fsync(fileno(file)) == 0 && ok;
-  ok = std::fclose(file) == 0 && ok;
-  std::error_code ec;
-  if (ok) std::filesystem::rename(tmp, out, ec);
-  if (!ok || ec) {
-    std::filesystem::remove(tmp, ec);
-    return false;
-  }
-  return true;
 }
 
 }  // namespace lyravox

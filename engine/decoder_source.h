@@ -3,7 +3,6 @@
 // from memory) with the decoder its extension names and pushes the decoder's
 // PCM into the graph.
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -55,15 +54,5 @@ class DecoderSource : public SourceFilter {
   int64_t stop_ = 0;
   bool discontinuity_ = true;
 };
-
-// The own route of `lyravox-cli decode`: decodes path (or the member path of
-// package) through a DecoderSource, optionally from seek_ms on, and writes the
-// PCM as a WAV file to out (nothing is written when out is empty). info gets
-// the format summary, with sample rate and channel mode filled in from the PCM
-// format as the graph does; frames the PCM frames delivered. False when the
-// own source cannot open the file (info->code 10 for ASF) or out cannot be
-// written.
-bool DecodeFileToWav(std::u16string_view path, std::u16string_view package, const std::filesystem::path& out,
-                     int32_t seek_ms, StreamInfo* info, uint64_t* frames);
 
 }  // namespace lyravox

@@ -34,7 +34,7 @@ TEST(DecoderSource, ExtensionRule) {
       {u"a.mac", u"MAC", kDecoderApe},
       {u"a.m4a", u"M4A", kDecoderAac},
       {u"a.wv", u"WV", kDecoderWavPack},
-      {u"a.ac3", u"AC3", kDecoderNone},  // own-source extension without a decoder
+      {u"a.ac3", u"AC3", kDecoderNone},  // offered to the own source, which has no decoder for it
       {u"folder.v2/readme", u"", kDecoderNone},
       {u"C:\\music.d\\x", u"", kDecoderNone},
       {u"http://host.com:80", u"", kDecoderNone},
@@ -44,10 +44,6 @@ TEST(DecoderSource, ExtensionRule) {
     EXPECT_EQ(FileExtension(c.path), c.extension) << U8(c.path);
     EXPECT_EQ(DecoderTypeForExtension(FileExtension(c.path)), c.type) << U8(c.path);
   }
-  EXPECT_TRUE(IsOwnSourceExtension(u"ac3"));
-  EXPECT_TRUE(IsOwnSourceExtension(u"DTS"));
-  EXPECT_FALSE(IsOwnSourceExtension(u"WAV"));
-  EXPECT_FALSE(IsOwnSourceExtension(u"WMA"));
 }
 
 TEST(DecoderSource, RoutesByExtensionAndContent) {

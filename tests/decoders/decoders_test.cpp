@@ -115,7 +115,7 @@ TEST(Decoders, LossyFormatsMatchTheReferenceDecoder) {
 struct SeekCase {
   const char* file;
   int64_t frame_length;  // the format's frame, in PCM frames
-  bool exact;            // the seek lands on the very sample
+  bool exact;            // lossless: the PCM after the seek is the whole's, byte for byte
 };
 
 // Seeks to a few places and compares with the decoded whole.
@@ -126,6 +126,8 @@ TEST(Decoders, SeekingLandsWithinOneFrame) {
       {"sweep.tta", 46080, true},
       {"audio/mac399-stereo16-notags.ape", 73728, true},
       {"audio/silence-44-s.tak", 5512, true},
+      {"audio/picard-test.tak", 5512, true},
+      {"audio/mono-8k-two-frames.ape", 73728, true},
       {"sweep.mp3", 1152, false},
       {"sweep.mp2", 1152, false},
       {"sweep.ogg", 2048, false},
@@ -138,7 +140,8 @@ TEST(Decoders, SeekingLandsWithinOneFrame) {
     ASSERT_EQ(whole.open, kSOk) << c.file;
     int channels = whole.format.channels;
     std::vector<int16_t> all = test::Samples16(whole.pcm);
-    for (int32_t ms : {250, 1234, 2900}) {
+    int32_t length_ms = int32_t(whole.Frames() * 1000 / whole.format.samples_per_sec);
+    for (int32_t ms : {250, 1234, 2900, length_ms * 2 / 5, length_ms - 5}) {
       SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(ms) + " ms");
       int64_t target = int64_t(whole.format.samples_per_sec) * ms / 1000;
       if (target >= int64_t(whole.Frames())) continue;
@@ -154,10 +157,13 @@ TEST(Decoders, SeekingLandsWithinOneFrame) {
       }
       double snr = 0;
       int64_t count = std::min<int64_t>(8192, int64_t(part.Frames()) - 2048);
-      ASSERT_GT(count, 1000);
+      if (count < 1000) continue;  // too near the end to compare
       int64_t offset = test::BestOffset(got, all, channels, target, c.frame_length, 2048, count, &snr);
+      // Within a frame is what playback needs; every decoder here lands on the
+      // very sample, with the lossy ones decoding the same sound from there.
       EXPECT_LE(std::abs(offset), c.frame_length);
-      EXPECT_GE(snr, 30) << "offset " << offset;
+      EXPECT_EQ(offset, 0);
+      EXPECT_GE(snr, 50) << "offset " << offset;
     }
   }
 }
