@@ -93,9 +93,9 @@ bool UsageLog::SendQueued() {
   return true;
 }
 
-void UsageLog::OnMainLoopTurn() {
+bool UsageLog::OnMainLoopTurn() {
   ++turns_;
-  if (turns_ >= kFirstSendTurn && (turns_ - kFirstSendTurn) % kSendEveryTurns == 0) SendQueued();
+  return turns_ >= kFirstSendTurn && (turns_ - kFirstSendTurn) % kSendEveryTurns == 0 && SendQueued();
 }
 
 std::deque<std::string> UsageLog::Queued() {

@@ -44,8 +44,9 @@ class UsageLog {
   // started. The sender takes the oldest request off the queue and sends it
   // once: a failed send is not repeated.
   bool SendQueued();
-  // The main loop calls this on every turn; sends when a send is due.
-  void OnMainLoopTurn();
+  // The main loop calls this on every turn; sends when a send is due (true
+  // when a sender was started).
+  bool OnMainLoopTurn();
 
   std::deque<std::string> Queued();
   bool SenderRunning() const { return sending_.IsTaken(); }

@@ -117,6 +117,11 @@ void ContentServer::Set(const std::string& path, std::string body) {
   entries_[path] = {Kind::kBody, std::move(body)};
 }
 
+void ContentServer::Remove(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  entries_.erase(path);
+}
+
 void ContentServer::SetHugeLength(const std::string& path) {
   std::lock_guard lock(mutex_);
   entries_[path] = {Kind::kHuge, {}};

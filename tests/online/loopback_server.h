@@ -57,6 +57,7 @@ class ContentServer : public LoopbackServer {
  public:
   ContentServer();
   void Set(const std::string& path, std::string body);
+  void Remove(const std::string& path);  // answers 404 from now on
   void SetHugeLength(const std::string& path);
   void SetEndless(const std::string& path);
   int Count(const std::string& path);
