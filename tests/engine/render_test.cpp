@@ -1,0 +1,65 @@
+// lyravox-cli render: the whole playback chain on the simulated clock.
+#include <gtest/gtest.h>
+
+#include "tests/test_util.h"
+#include "wav_util.h"
+
+namespace lyravox {
+namespace {
+
+using test::Pcm;
+
+Pcm Ramp(int64_t frames, int base) {
+  return test::MakePcm(44100, 2, frames, [base](int64_t f, int c) { return static_cast<int16_t>(base + (f % 3001) * 5 - c * 11); });
+}
+
+TEST(Render, TwoSameFormatTracksJoinWithoutAGapOrOverlap) {
+  test::TempDir dir;
+  const Pcm a = Ramp(70000, -7000), b = Ramp(50003, 2000);
+  test::WriteWav((dir / "1.wav").string(), a);
+  test::WriteWav((dir / "2.wav").string(), b);
+  std::string out;
+  ASSERT_EQ(test::RunCli("render --gapless on --volume 100 --out " + (dir / "out.wav").string() + " " +
+                             (dir / "1.wav").string() + " " + (dir / "2.wav").string(), &out), 0) << out;
+  EXPECT_NE(out.find("{\"frames\":120003,\"sample_rate\":44100}"), std::string::npos) << out;
+  Pcm heard;
+  ASSERT_TRUE(test::ReadWav((dir / "out.wav").string(), &heard));
+  Pcm want = test::FadedIn(a);
+  const Pcm b_faded = test::FadedIn(b);
+  want.samples.insert(want.samples.end(), b_faded.samples.begin(), b_faded.samples.end());
+  ASSERT_EQ(heard.frames(), want.frames());
+  for (size_t i = 0; i < want.samples.size(); ++i) ASSERT_EQ(heard.samples[i], want.samples[i]) << "frame " << i / 2;
+}
+
+TEST(Render, SameInputSameOutputAndNotifications) {
+  test::TempDir dir, outs;
+  test::WriteWav((dir / "1.wav").string(), Ramp(30000, 100));
+  test::WriteWav((dir / "2.wav").string(), test::Tone(22050, 1, 0.7, 330));
+  test::WriteWav((dir / "3.wav").string(), Ramp(20000, -100));
+  std::string outputs[2], wavs[2];
+  for (int run = 0; run < 2; ++run) {
+    // Random play never ends by itself: --max-ms ends it.
+    const std::string wav = (outs / ("out" + std::to_string(run) + ".wav")).string();
+    ASSERT_EQ(test::RunCli("render --gapless off --random --max-ms 5000 --out " + wav + " " + dir.path().string(),
+                           &outputs[run]), 0);
+    wavs[run] = test::ReadFile(wav);
+  }
+  EXPECT_EQ(outputs[0], outputs[1]);
+  EXPECT_EQ(wavs[0], wavs[1]);
+  EXPECT_NE(outputs[0].find("\"msg\":1055"), std::string::npos);
+  EXPECT_NE(outputs[0].find("{\"frames\":"), std::string::npos);
+}
+
+TEST(Render, BadUsageAndUnplayableItems) {
+  std::string out;
+  EXPECT_EQ(test::RunCli("render", &out), 2);
+  EXPECT_EQ(test::RunCli("render --repeat 3 x.wav", &out), 2);
+  EXPECT_EQ(test::RunCli("render --volume 101 x.wav", &out), 2);
+  test::TempDir dir;
+  test::WriteFile(dir / "bad.wav", "RIFF....WAVEjunk");
+  ASSERT_EQ(test::RunCli("render " + (dir / "bad.wav").string(), &out), 0);
+  EXPECT_NE(out.find("{\"frames\":0,"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace lyravox
