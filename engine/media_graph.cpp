@@ -88,7 +88,7 @@ bool MediaGraph::DeviceFailed() {
 int64_t MediaGraph::CurrentPositionLocked() {
   if (!running_ || !routed_) return start_position_;
   const int64_t duration = Duration();
-  if (renderer_->Completed() && duration > 0) return duration;
+  if (renderer_->Completed() && !renderer_->DeviceFailed() && duration > 0) return duration;
   const int64_t position = std::max<int64_t>(0, renderer_->Position());
   return duration > 0 ? std::min(position, duration) : position;
 }

@@ -31,7 +31,7 @@ class AlsaSink : public AudioSink {
     std::lock_guard lock(m_);
     pcm_ = pcm;
     format_ = format;
-    written_ = heard_at_measure_ = 0;
+    written_ = heard_at_measure_ = reported_ = 0;
     measured_us_ = RealClock().NowUs();
     return true;
   }
@@ -77,14 +77,15 @@ class AlsaSink : public AudioSink {
     snd_pcm_drop(pcm_);
     snd_pcm_prepare(pcm_);
     std::lock_guard lock(m_);
-    heard_at_measure_ = written_;
+    heard_at_measure_ = reported_ = written_;
     measured_us_ = RealClock().NowUs();
   }
 
   int64_t HeardFrames() override {
     std::lock_guard lock(m_);
     const int64_t since = std::max<int64_t>(0, RealClock().NowUs() - measured_us_);
-    return std::min(written_, heard_at_measure_ + since * format_.rate / 1000000);
+    reported_ = std::max(reported_, std::min(written_, heard_at_measure_ + since * format_.rate / 1000000));
+    return reported_;
   }
 
  private:
@@ -95,6 +96,7 @@ class AlsaSink : public AudioSink {
   int64_t written_ = 0;
   int64_t heard_at_measure_ = 0;
   int64_t measured_us_ = 0;
+  int64_t reported_ = 0;
 };
 
 }  // namespace

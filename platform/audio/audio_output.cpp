@@ -164,7 +164,10 @@ void OutputStream::StopLocked(bool let_finish) {
   if (let_finish && seg->eos && followed) return;  // plays out ahead of its successor
   seg->stopped = true;
   out.clock_.Notify(seg->space_signal);
-  if (out.last_writer_ == seg) out.FlushLocked();
+  // A run heard to its end leaves nothing to drop (and a device whose latency
+  // was estimated short keeps its last frames).
+  const bool heard_all = seg->done_writing && out.HeardOfLocked(*seg) >= seg->device_frames;
+  if (out.last_writer_ == seg && !heard_all) out.FlushLocked();
   out.DropFromQueueLocked(seg);
   out.clock_.Notify(out.device_signal_);
 }

@@ -38,7 +38,7 @@ class PulseSink : public AudioSink {
     pa_ = pa;
     format_ = format;
     written_ = 0;
-    heard_at_measure_ = 0;
+    heard_at_measure_ = reported_ = 0;
     measured_us_ = RealClock().NowUs();
     return true;
   }
@@ -72,14 +72,17 @@ class PulseSink : public AudioSink {
     int error = 0;
     pa_simple_flush(pa_, &error);
     std::lock_guard lock(m_);
-    heard_at_measure_ = written_;
+    heard_at_measure_ = reported_ = written_;
     measured_us_ = RealClock().NowUs();
   }
 
+  // Never goes back: a new latency measurement may be a little behind the
+  // count extrapolated from the last one.
   int64_t HeardFrames() override {
     std::lock_guard lock(m_);
     const int64_t since = std::max<int64_t>(0, RealClock().NowUs() - measured_us_);
-    return std::min(written_, heard_at_measure_ + since * format_.rate / 1000000);
+    reported_ = std::max(reported_, std::min(written_, heard_at_measure_ + since * format_.rate / 1000000));
+    return reported_;
   }
 
  private:
@@ -95,6 +98,7 @@ class PulseSink : public AudioSink {
   int64_t written_ = 0;
   int64_t heard_at_measure_ = 0;
   int64_t measured_us_ = 0;
+  int64_t reported_ = 0;
 };
 
 }  // namespace
