@@ -28,6 +28,7 @@ std::optional<fs::path> Fetch(std::u16string_view url, std::string_view extensio
   auto temp = ReserveTempFile("~LV", TickCount(), 1, extension);
   if (!temp) return std::nullopt;
   Downloader downloader(CancelOnStop());
+  downloader.SetAbortFlag(OnlineStopFlag());
   downloader.SetRetryDelayMs(targets.retry_delay_ms);
   downloader.SetMaxBytes(max_bytes);
   if (!downloader.Download(url, U16FromPath(*temp))) {

@@ -317,6 +317,10 @@ struct Downloader::Attempt {
   }
   static int ProgressCb(void* p, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t) {
     auto* a = static_cast<Attempt*>(p);
+    if (a->self->abort_flag_ && a->self->abort_flag_->load()) {
+      a->cancelled = true;
+      return 1;
+    }
     if (dlnow != a->last_dlnow) {
       a->last_dlnow = dlnow;
       a->last_activity_ms = NowMs();
@@ -378,6 +382,10 @@ bool Downloader::Download(std::string_view url, std::u16string_view target) {
       return Finish(false);
     }
     if (attempt_count_ > 0 && retry_delay_ms_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(retry_delay_ms_));
+    if (abort_flag_ && abort_flag_->load()) {
+      error_ = kNoError;
+      return Finish(false);
+    }
     ++attempt_count_;
     expected_ = received_ = 0;
     switch (RunAttempt(parsed->url, http, target)) {

@@ -3,6 +3,7 @@
 // retries, resuming of interrupted HTTP downloads through a ".DFI" side file
 // beside the target, and a progress/cancel callback. Runs synchronously on the
 // calling thread.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -59,6 +60,11 @@ class Downloader {
   // that are read into memory afterwards.
   void SetMaxBytes(uint64_t max_bytes) { max_bytes_ = max_bytes; }
 
+  // A flag that, once set by another thread, ends the download as a cancel
+  // even while no data flows (checked by the transfer at least once a second
+  // and before every attempt).
+  void SetAbortFlag(const std::atomic<bool>* flag) { abort_flag_ = flag; }
+
   int32_t Error() const { return error_; }
   uint64_t Received() const { return received_; }
   uint64_t Expected() const { return expected_; }
@@ -89,6 +95,7 @@ class Downloader {
   uint64_t max_bytes_ = 0;
   bool scheme_is_https_ = false;
   void* curl_ = nullptr;  // the easy handle of the running attempt
+  const std::atomic<bool>* abort_flag_ = nullptr;
 };
 
 // Percent-encodes the bytes of a URL that may not stand in one as they are

@@ -25,6 +25,7 @@ std::optional<fs::path> PreviewFiles::Fetch(const std::u16string& url, std::stri
   auto file = ReserveTempFile("~LV", counter_.fetch_add(1), 6, extension);
   if (!file) return std::nullopt;
   Downloader downloader(CancelOnStop());
+  downloader.SetAbortFlag(OnlineStopFlag());
   downloader.SetAttempts(1);
   downloader.SetMaxBytes(max_bytes);
   if (!downloader.Download(url, U16FromPath(*file))) {

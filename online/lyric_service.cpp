@@ -136,6 +136,7 @@ std::optional<fs::path> FetchSongInfo(const SongQuery& query, std::string_view b
   auto file = ReserveTempFile("~LVINF", TickCount(), 1, ".TMP");
   if (!file) return std::nullopt;
   Downloader downloader(CancelOnStop());
+  downloader.SetAbortFlag(OnlineStopFlag());
   downloader.SetAttempts(1);
   downloader.SetMaxBytes(kMaxReplyBytes);
   if (!downloader.Download(SongInfoUrl(base, query, MachineCode()), U16FromPath(*file))) {

@@ -49,6 +49,8 @@ void CancelOnlineWork() { g_cancelled.store(true); }
 void ResumeOnlineWork() { g_cancelled.store(false); }
 bool OnlineWorkCancelled() { return g_cancelled.load(); }
 
+const std::atomic<bool>* OnlineStopFlag() { return &g_cancelled; }
+
 Downloader::Callback CancelOnStop() {
   return [](uint32_t, uint64_t, uint64_t) { return !g_cancelled.load(); };
 }

@@ -34,5 +34,8 @@ void ResumeOnlineWork();
 bool OnlineWorkCancelled();
 // A Downloader callback that cancels once CancelOnlineWork was called.
 Downloader::Callback CancelOnStop();
+// The flag CancelOnlineWork sets, for Downloader::SetAbortFlag: it also ends a
+// transfer that is waiting for a silent server.
+const std::atomic<bool>* OnlineStopFlag();
 
 }  // namespace lyravox

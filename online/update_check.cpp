@@ -49,11 +49,17 @@ bool UpdateCheck::Start(const Request& request) {
 }
 
 void UpdateCheck::Run(const Request& request) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(request.delay_ms));
+  // The wait ends early at shutdown.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(request.delay_ms);
+  while (std::chrono::steady_clock::now() < until) {
+    if (OnlineWorkCancelled()) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   if (OnlineWorkCancelled()) return;
   auto file = ReserveFixedTempFile("~UPDATE", ".DAT");
   if (!file) return;
   Downloader downloader(CancelOnStop());
+  downloader.SetAbortFlag(OnlineStopFlag());
   downloader.SetRetryDelayMs(request.retry_delay_ms);
   downloader.SetMaxBytes(64u << 10);  // one line is all it holds
   if (downloader.Download(UpdateFileUrl(request.base), U16FromPath(*file))) {

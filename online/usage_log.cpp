@@ -82,6 +82,7 @@ bool UsageLog::SendQueued() {
     if (!url.empty()) {
       if (auto temp = ReserveFixedTempFile("~LVLOG", ".TMP")) {
         Downloader downloader(CancelOnStop());
+        downloader.SetAbortFlag(OnlineStopFlag());
         downloader.SetAttempts(1);
         downloader.SetMaxBytes(1u << 20);  // the answer is not read
         downloader.Download(url, U16FromPath(*temp));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "config/options.h"
 #include "lyrics/lyrics.h"
 #include "lyrics/lyrics_holder.h"
 #include "lyrics/reference_stores.h"
@@ -140,6 +141,38 @@ TEST_F(AutoDownloadTest, TheLyricHolderTriggersItAndFindsTheResult) {
   holder.CurrentLyrics(&track);  // found locally now: no second request
   downloader_.WaitForWorkers();
   EXPECT_EQ(server_.Count("/api/"), 1);
+}
+
+TEST(OnlineSettings, TakenFromTheConfigurationsOptions) {
+  Options options;
+  options.service_base = u" http://lyrics.example/base \t";
+  options.auto_download_info = false;
+  options.download_lyrics = false;
+  options.download_artist_picture = false;
+  options.modify_info_after_download = true;
+  ApplyOnlineSettings(options);
+  EXPECT_EQ(ServiceBase(), "http://lyrics.example/base");
+  EXPECT_FALSE(AutoDownloadEnabled());
+  const DownloadOptions d = CurrentDownloadOptions();
+  EXPECT_FALSE(d.download_lyrics);
+  EXPECT_TRUE(d.download_album_picture);
+  EXPECT_FALSE(d.download_artist_picture);
+  EXPECT_TRUE(d.modify_info_after_download);
+  ApplyOnlineSettings(Options());  // the defaults: no service
+  EXPECT_EQ(ServiceBase(), "");
+  EXPECT_TRUE(AutoDownloadEnabled());
+}
+
+TEST_F(AutoDownloadTest, ShutdownEndsAWorkerWaitingForASilentService) {
+  test::SilentServer silent;
+  SetServiceBase("http://127.0.0.1:" + std::to_string(silent.port()));
+  const int i = AddEntry(u"/m/a.mp3");
+  ASSERT_TRUE(downloader_.OnMissingLyrics(At(i), false));
+  CancelOnlineWork();
+  downloader_.WaitForWorkers();  // returns without waiting for the stall time-out
+  EXPECT_FALSE(downloader_.OnMissingLyrics(At(AddEntry(u"/m/b.mp3")), false));  // nothing new starts
+  ResumeOnlineWork();
+  EXPECT_TRUE(fs::is_empty(sandbox_.tmp_folder()));
 }
 
 // Replies made to break out of the data folders, exhaust memory or crash the

@@ -256,6 +256,27 @@ TEST(Downloader, StalledServersEndWithAnError) {
   }
 }
 
+TEST(Downloader, AbortFlagEndsAWaitOnASilentServer) {
+  // The stall time-out is far away; only the flag can end this download, and
+  // it ends as a cancel. The same flag stops the next attempt before it starts.
+  test::SilentServer silent;
+  TempDir dir;
+  std::atomic<bool> stop{false};
+  Recorder r;
+  r.downloader.SetTimeouts(60000, 600000);
+  r.downloader.SetAbortFlag(&stop);
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    stop = true;
+  });
+  EXPECT_FALSE(r.downloader.Download("http://127.0.0.1:" + std::to_string(silent.port()) + "/x", U16FromPath(dir / "a")));
+  stopper.join();
+  EXPECT_EQ(r.downloader.Error(), Downloader::kNoError);
+  FileServer server(Body(10));
+  EXPECT_FALSE(r.downloader.Download(server.Url("/file"), U16FromPath(dir / "b")));
+  EXPECT_EQ(server.Requests(), 0);
+}
+
 TEST(Downloader, MaxBytesRefusesLargeBodies) {
   FileServer server(Body(100000));
   TempDir dir;
