@@ -48,7 +48,9 @@ bool AutoDownloader::OnMissingLyrics(const TrackItem& track, bool file_found) {
   if (base.empty()) return false;
   const MatchTargets targets = targets_();
   if (!targets.playlist || !MarkDownloadTried(*targets.playlist, track)) return false;
-  document_.Clear();
+  // Only a document without stamps is cleared: a tag reader may report a
+  // track just after another one has been loaded.
+  if (document_.StampCount() == 0) document_.Clear();
   const DownloadOptions options = CurrentDownloadOptions();
   workers_.Start([this, track, targets, options, base] {
     if (document_.StampCount() > 0) return;
