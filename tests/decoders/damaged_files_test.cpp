@@ -45,31 +45,69 @@ std::vector<std::pair<std::string, std::string>> Damage(const std::string& bytes
   return out;
 }
 
-TEST(DamagedFiles, PlayWhatTheyCanOrAreRefused) {
-  const char* files[] = {
+const char* const kFiles[] = {
       "tone440_stereo_44k.mp3", "tone440_stereo_44k.flac", "tone440_s24.flac", "tone440_stereo_44k.ogg",
       "tone440_stereo_44k.wv",  "tone440_stereo_44k.mpc",  "tone440_stereo_44k.tta", "tone440_stereo_44k.aac",
       "tone440_stereo_44k.m4a", "tone440_raw.aac",         "surround51.m4a",
       "audio/mac399-stereo16-notags.ape", "audio/silence-44-s.tak", "audio/click-sv7.mpc", "audio/adif-8s.aac",
-  };
+      "audio/sv8-short.mpc", "tone440_id3v2.tta", "tone440_s24.tta", "tone440_stereo_44k.mp2",
+};
+
+std::filesystem::path Source(const char* file) {
+  return std::string(file).rfind("audio/", 0) == 0 ? DataFile(file) : Generated(file);
+}
+
+// Opens, plays to the end and seeks; fails the test when a stream runs on
+// past what its size can hold.
+void Play(const std::filesystem::path& path, size_t size) {
+  // Generous for what a file of this size can hold (16-bit stereo at 48 kHz
+  // from a bitrate of 8 kbit/s), but finite.
+  size_t cap = std::max<size_t>(size, 65536) * 200;
+  test::Decoded d = test::DecodeAll(path, {}, -1, cap);
+  if (Failed(d.open)) return;
+  EXPECT_TRUE(d.ended) << "still delivering after " << d.pcm.size() << " bytes";
+  test::Decoded s = test::DecodeAll(path, {}, 500, cap);
+  EXPECT_TRUE(s.ended);
+}
+
+TEST(DamagedFiles, PlayWhatTheyCanOrAreRefused) {
   TempDir dir;
-  for (const char* file : files) {
-    std::filesystem::path source = std::string(file).rfind("audio/", 0) == 0 ? DataFile(file) : Generated(file);
+  for (const char* file : kFiles) {
+    std::filesystem::path source = Source(file);
     std::string bytes = test::ReadFile(source);
     ASSERT_FALSE(bytes.empty()) << file;
     for (const auto& [how, damaged] : Damage(bytes)) {
       SCOPED_TRACE(std::string(file) + " " + how);
       auto path = dir / ("damaged." + source.extension().string().substr(1));
       test::WriteFile(path, damaged);
-      // Generous for what a file of this size can hold (16-bit stereo at
-      // 48 kHz from a bitrate of 8 kbit/s), but finite.
-      size_t cap = std::max<size_t>(damaged.size(), 65536) * 200;
-      test::Decoded d = test::DecodeAll(path, {}, -1, cap);
-      if (Failed(d.open)) continue;
-      EXPECT_TRUE(d.ended) << "still delivering after " << d.pcm.size() << " bytes";
-      // Seeking in the damaged file is harmless too.
-      test::Decoded s = test::DecodeAll(path, {}, 500, cap);
-      EXPECT_TRUE(s.ended);
+      Play(path, damaged.size());
+    }
+  }
+}
+
+// Bytes flipped at random places, headers included, a different pattern each
+// round (the same on every run).
+TEST(DamagedFiles, RandomFlips) {
+  TempDir dir;
+  uint32_t seed = 1;
+  for (const char* file : kFiles) {
+    std::filesystem::path source = Source(file);
+    std::string bytes = test::ReadFile(source);
+    ASSERT_FALSE(bytes.empty()) << file;
+    for (int round = 0; round < 12; ++round) {
+      SCOPED_TRACE(std::string(file) + " round " + std::to_string(round));
+      std::string damaged = bytes;
+      int flips = 1 + round * 3;
+      for (int i = 0; i < flips; ++i) {
+        seed = seed * 1103515245 + 12345;
+        // Half of the flips in the first 4 KiB, where the headers are.
+        size_t span = (i % 2 == 0) ? std::min<size_t>(4096, damaged.size()) : damaged.size();
+        size_t at = (seed >> 8) % span;
+        damaged[at] = char(damaged[at] ^ (1 << (seed % 8)));
+      }
+      auto path = dir / ("flipped." + source.extension().string().substr(1));
+      test::WriteFile(path, damaged);
+      Play(path, damaged.size());
     }
   }
 }

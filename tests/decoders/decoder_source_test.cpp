@@ -74,6 +74,13 @@ TEST(DecoderSource, RoutesByExtensionAndContent) {
   EXPECT_EQ(info.code, 0);
   EXPECT_EQ(info.sample_rate, 0);
 
+  // An MP4 whose only track is not AAC.
+  info.Reset();
+  info.SetName(u"M4A");
+  { DecoderSource s(&hr, &info, U16FromPath(Generated("tone440_alac.m4a"))); }
+  EXPECT_EQ(hr, kEFail);
+  EXPECT_EQ(info.Name(), u"M4A");
+
   // WMA data named .mp3: marked as ASF for the ASF route.
   info.Reset();
   info.SetName(u"MP3");
