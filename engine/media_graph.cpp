@@ -1,5 +1,7 @@
 #include "engine/media_graph.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 
 namespace lyravox {
@@ -168,6 +170,7 @@ void MediaGraph::StopStreaming() {
 }
 
 void MediaGraph::StreamingThread() {
+  pthread_setname_np(pthread_self(), "lv-stream");
   source_->OnThreadStartPlay();
   int empty_in_a_row = 0;
   while (!stop_streaming_) {

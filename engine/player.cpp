@@ -1,5 +1,7 @@
 #include "engine/player.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 
 #include "playlist/playlist.h"
@@ -132,6 +134,7 @@ void Player::StopThread() {
 }
 
 void Player::ThreadMain() {
+  pthread_setname_np(pthread_self(), "lv-player");
   while (running_) {
     ++wakeups_;
     int32_t sleep_ms;

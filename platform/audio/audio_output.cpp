@@ -1,5 +1,7 @@
 #include "platform/audio/audio_output.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -284,6 +286,7 @@ void AudioOutput::FailAllLocked() {
 }
 
 void AudioOutput::DeviceThread() {
+  pthread_setname_np(pthread_self(), "lv-output");
   std::vector<uint8_t> raw, widened, converted;
   std::unique_lock lock(m_);
   while (!quit_) {
