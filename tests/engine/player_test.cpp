@@ -51,7 +51,7 @@ class PlayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     out_ = (dir_ / "heard.wav").string();
-    output_ = std::make_unique<AudioOutput>(clock_, CreateWavSink(clock_, out_));
+    output_ = std::make_unique<AudioOutput>(clock_, MakeSink());
     player_ = std::make_unique<Player>(clock_, *output_);
     player_->SetPlaylist(&list_);
     player_->SetVolume(100);
@@ -69,6 +69,7 @@ class PlayerTest : public ::testing::Test {
   }
 
   void TearDown() override { Finish(); }
+  virtual std::unique_ptr<AudioSink> MakeSink() { return CreateWavSink(clock_, out_); }
 
   // Stops everything; what was heard is then in heard().
   void Finish() {
@@ -348,6 +349,60 @@ TEST_F(PlayerTest, NotificationsOfAGaplessSwitch) {
   EXPECT_EQ(std::next(switching)->index, 1);
   EXPECT_GE(switching->at_ms, 1000 - 157);
   EXPECT_LT(switching->at_ms, 1000);
+}
+
+// A sound device that can be unplugged and plugged in again.
+class UnpluggableSink : public AudioSink {
+ public:
+  explicit UnpluggableSink(Clock& clock) : inner_(CreateNullSink(clock)) {}
+  std::string Kind() const override { return "test"; }
+  bool Open(const PcmFormat& f) override { return plugged_ && inner_->Open(f); }
+  void Close() override { inner_->Close(); }
+  bool Write(const uint8_t* d, int64_t n) override {
+    if (!plugged_) {
+      inner_->Close();
+      return false;
+    }
+    return inner_->Write(d, n);
+  }
+  void Flush() override { inner_->Flush(); }
+  int64_t HeardFrames() override { return inner_->HeardFrames(); }
+  bool FlushFromAnyThread() const override { return true; }
+  std::atomic<bool> plugged_{true};
+
+ private:
+  std::unique_ptr<AudioSink> inner_;
+};
+
+class DeviceLossTest : public PlayerTest {
+ protected:
+  std::unique_ptr<AudioSink> MakeSink() override {
+    auto sink = std::make_unique<UnpluggableSink>(clock_);
+    sink_ = sink.get();
+    return sink;
+  }
+  UnpluggableSink* sink_ = nullptr;
+};
+
+TEST_F(DeviceLossTest, AVanishedDeviceStopsPlaybackWhichCanStartAgain) {
+  Add(Wav("a.wav", Ramp(50, 10)));
+  Run([&] {
+    player_->PlayCurrent();
+    clock_.SleepMs(1000);
+    EXPECT_TRUE(player_->IsPlaying());
+    sink_->plugged_ = false;
+    EXPECT_TRUE(test::SleepUntil(clock_, [&] { return !player_->IsOpen(); }, 1000));
+    EXPECT_FALSE(player_->IsPlaying());
+    player_->Play();  // no device: it stops again
+    EXPECT_TRUE(test::SleepUntil(clock_, [&] { return player_->Idle(); }, 1000));
+    sink_->plugged_ = true;
+    player_->Play();
+    clock_.SleepMs(500);
+    EXPECT_TRUE(player_->IsPlaying());
+    EXPECT_EQ(player_->Position(), 500);
+  });
+  ASSERT_FALSE(notes_.empty());
+  EXPECT_EQ(notes_.back().msg, MSG_PLAYER_STATE);
 }
 
 }  // namespace
