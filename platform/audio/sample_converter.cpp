@@ -33,6 +33,12 @@ bool SampleConverter::Init(const PcmFormat& in, const PcmFormat& out) {
                                      SampleFormatOf(in.bits), in.rate, 0, nullptr);
   av_channel_layout_uninit(&in_layout);
   av_channel_layout_uninit(&out_layout);
+  // A mono track plays at full level on both sides, as it would on its own
+  // (the default mix puts it 3 dB lower).
+  if (rc >= 0 && swr_ && in.channels == 1 && out.channels == 2) {
+    const double both[2] = {1.0, 1.0};
+    swr_set_matrix(swr_, both, 1);
+  }
   if (rc < 0 || !swr_ || swr_init(swr_) < 0) {
     swr_free(&swr_);
     return false;

@@ -63,3 +63,30 @@ TEST(Render, BadUsageAndUnplayableItems) {
 
 }  // namespace
 }  // namespace lyravox
+
+namespace lyravox {
+namespace {
+
+TEST(Render, ATrackOfAnotherFormatIsConvertedToTheRunningStream) {
+  test::TempDir dir;
+  const test::Pcm a = test::MakePcm(44100, 2, 44100, [](int64_t f, int) { return static_cast<int16_t>(f % 2 ? 4000 : -4000); });
+  const test::Pcm b = test::MakePcm(22050, 1, 11025, [](int64_t, int) { return int16_t{8000}; });
+  test::WriteWav((dir / "a.wav").string(), a);
+  test::WriteWav((dir / "b.wav").string(), b);
+  std::string out;
+  ASSERT_EQ(test::RunCli("render --volume 100 --out " + (dir / "o.wav").string() + " " + (dir / "a.wav").string() + " " +
+                             (dir / "b.wav").string(), &out), 0) << out;
+  test::Pcm heard;
+  ASSERT_TRUE(test::ReadWav((dir / "o.wav").string(), &heard));
+  EXPECT_EQ(heard.rate, 44100);
+  EXPECT_EQ(heard.channels, 2);
+  EXPECT_NEAR(static_cast<double>(heard.frames()), 44100 + 22050, 64);
+  // a first, untouched after its fade-in; b follows, resampled, on both sides at its level.
+  for (int64_t f = 2646; f < 44100; ++f) ASSERT_EQ(heard.samples[static_cast<size_t>(2 * f)], a.samples[static_cast<size_t>(2 * f)]);
+  const int64_t mid = 44100 + 11025;
+  EXPECT_NEAR(heard.samples[static_cast<size_t>(2 * mid)], 8000, 80);
+  EXPECT_NEAR(heard.samples[static_cast<size_t>(2 * mid + 1)], 8000, 80);
+}
+
+}  // namespace
+}  // namespace lyravox

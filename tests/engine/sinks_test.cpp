@@ -1,0 +1,53 @@
+// The sinks behind the sound output: the clock-paced null sink's timing, the
+// ALSA sink on ALSA's own null device, and the choice by LYRAVOX_AUDIO.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/audio/audio_sink.h"
+
+namespace lyravox {
+namespace {
+
+TEST(NullSink, HearsAtTheFormatsRateAndFlushesAtOnce) {
+  SimulatedClock clock;
+  auto sink = CreateNullSink(clock, 100);
+  ASSERT_TRUE(sink->Open({1000, 1, 16}));
+  std::vector<uint8_t> pcm(2 * 50, 0);
+  EXPECT_TRUE(sink->Write(pcm.data(), 50));  // fits the 100-ms buffer: no wait
+  EXPECT_EQ(sink->HeardFrames(), 0);
+  clock.Advance(20000);
+  EXPECT_EQ(sink->HeardFrames(), 20);
+  sink->Flush();
+  EXPECT_EQ(sink->HeardFrames(), 50);  // dropped frames count as heard
+  clock.Advance(1000000);
+  EXPECT_EQ(sink->HeardFrames(), 50);  // nothing plays without data
+  EXPECT_FALSE(sink->Open({1000, 9, 16}));
+}
+
+TEST(AlsaSink, PlaysIntoAlsasNullDevice) {
+  auto sink = CreateAlsaSink("null");
+  if (!sink->Open({44100, 2, 16})) GTEST_SKIP() << "ALSA's null device is not available here";
+  std::vector<uint8_t> pcm(4 * 4410, 0);
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(sink->Write(pcm.data(), 4410));
+  const int64_t heard = sink->HeardFrames();
+  EXPECT_GE(heard, 0);
+  EXPECT_LE(heard, 5 * 4410);
+  sink->Flush();
+  EXPECT_EQ(sink->HeardFrames(), 5 * 4410);
+  sink->Close();
+  EXPECT_FALSE(sink->Write(pcm.data(), 1));
+}
+
+TEST(SinkChoice, FollowsTheSetting) {
+  SimulatedClock clock;
+  EXPECT_EQ(CreateSinkFromSpec(clock, "null")->Kind(), "null");
+  EXPECT_EQ(CreateSinkFromSpec(clock, "wav:/tmp/x.wav")->Kind(), "wav");
+  EXPECT_EQ(CreateSinkFromSpec(clock, "alsa")->Kind(), "alsa");
+  EXPECT_EQ(CreateSinkFromSpec(clock, "pulse")->Kind(), "pulse");
+  EXPECT_EQ(CreateSinkFromSpec(clock, "")->Kind(), "auto");
+  EXPECT_EQ(CreateSinkFromSpec(clock, "wav:")->Kind(), "auto");
+}
+
+}  // namespace
+}  // namespace lyravox
