@@ -1,7 +1,10 @@
 // Decoding speed per format: the whole file through DecoderSource (our reader,
 // the decoder's PCM block, the 65536-byte buffers) against the bare library
-// decoding the same file its own way. Compare BM_Own/<format> with
-// BM_Bare/<format>; the aim is no more than 10% over the bare decoder.
+// decoding the same file its own way. Compare the CPU time of BM_Own/<format>
+// with BM_Bare/<format>; the aim is no more than 10% over the bare decoder.
+// Formats we decode through FFmpeg (Monkey's Audio, TTA, TAK) and MP4 are
+// measured against `ffmpeg -benchmark -f null`, its user time of the decoding
+// loop (MP4 there with FFmpeg's own AAC decoder).
 //
 // The inputs are a 30-second stereo piece encoded once into a folder under
 // $TMPDIR by the encoders the fixtures use; Monkey's Audio and TAK, which
@@ -14,6 +17,7 @@
 #include <vorbis/vorbisfile.h>
 #include <wavpack/wavpack.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,11 +25,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-}
 
 #include "engine/decoder_source.h"
 #include "platform/fs/paths.h"
@@ -204,72 +203,32 @@ int64_t BareAdts(const fs::path& path) {
   return total;
 }
 
-int64_t BareMp4(const fs::path& path) {
-  AVFormatContext* f = nullptr;
-  if (avformat_open_input(&f, path.c_str(), nullptr, nullptr) < 0) return 0;
-  avformat_find_stream_info(f, nullptr);
-  AVCodecParameters* par = f->streams[0]->codecpar;
-  NeAACDecHandle h = NeAACDecOpen();
-  unsigned long rate;
-  unsigned char ch;
-  NeAACDecInit2(h, par->extradata, par->extradata_size, &rate, &ch);
-  AVPacket* p = av_packet_alloc();
-  int64_t total = 0;
-  while (av_read_frame(f, p) >= 0) {
-    NeAACDecFrameInfo fi;
-    NeAACDecDecode(h, &fi, p->data, p->size);
-    total += int64_t(fi.samples) * 2;
-    av_packet_unref(p);
-  }
-  av_packet_free(&p);
-  NeAACDecClose(h);
-  avformat_close_input(&f);
-  return total;
-}
-
-// Monkey's Audio, TTA and TAK: FFmpeg reading the file itself.
-int64_t BareFfmpeg(const fs::path& path) {
-  AVFormatContext* f = nullptr;
-  if (avformat_open_input(&f, path.c_str(), nullptr, nullptr) < 0) return 0;
-  avformat_find_stream_info(f, nullptr);
-  const AVCodec* codec = avcodec_find_decoder(f->streams[0]->codecpar->codec_id);
-  AVCodecContext* c = avcodec_alloc_context3(codec);
-  avcodec_parameters_to_context(c, f->streams[0]->codecpar);
-  avcodec_open2(c, codec, nullptr);
-  AVPacket* p = av_packet_alloc();
-  AVFrame* frame = av_frame_alloc();
-  std::vector<int16_t> out;
-  int64_t total = 0;
-  auto drain = [&] {
-    while (avcodec_receive_frame(c, frame) == 0) {
-      int ch = frame->ch_layout.nb_channels, n = frame->nb_samples;
-      out.resize(size_t(n) * ch);
-      bool planar = av_sample_fmt_is_planar(AVSampleFormat(frame->format));
-      for (int i = 0; i < n; ++i)
-        for (int k = 0; k < ch; ++k)
-          out[size_t(i) * ch + k] = planar ? reinterpret_cast<int16_t*>(frame->extended_data[k])[i]
-                                           : reinterpret_cast<int16_t*>(frame->extended_data[0])[i * ch + k];
-      total += int64_t(n) * ch * 2;
-      av_frame_unref(frame);
-    }
-  };
-  while (av_read_frame(f, p) >= 0) {
-    avcodec_send_packet(c, p);
-    av_packet_unref(p);
-    drain();
-  }
-  avcodec_send_packet(c, nullptr);
-  drain();
-  av_frame_free(&frame);
-  av_packet_free(&p);
-  avcodec_free_context(&c);
-  avformat_close_input(&f);
-  return total;
+// ffmpeg's user time for decoding the file to nothing, in seconds.
+double FfmpegUserSeconds(const fs::path& path) {
+  std::string cmd = "ffmpeg -nostdin -hide_banner -benchmark -i '" + path.string() + "' -f null - 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return -1;
+  std::array<char, 512> line;
+  double utime = -1;
+  while (fgets(line.data(), int(line.size()), p))
+    if (std::sscanf(line.data(), "bench: utime=%lfs", &utime) == 1) break;
+  pclose(p);
+  return utime;
 }
 
 void Bare(benchmark::State& state, const std::string& ext, int64_t (*decode)(const fs::path&)) {
   fs::path path = Input(ext);
-  av_log_set_level(AV_LOG_QUIET);
+  if (!decode) {
+    for (auto _ : state) {
+      double seconds = FfmpegUserSeconds(path);
+      if (seconds < 0) {
+        state.SkipWithError("ffmpeg failed");
+        return;
+      }
+      state.SetIterationTime(seconds);
+    }
+    return;
+  }
   int64_t bytes = 0;
   for (auto _ : state) bytes += decode(path);
   if (bytes == 0) state.SkipWithError("nothing decoded");
@@ -280,9 +239,10 @@ struct Format {
   const char* ext;
   int64_t (*bare)(const fs::path&);
 };
+// A null decode function: measured through ffmpeg.
 const Format kFormats[] = {
-    {"mp3", BareMpeg},     {"aac", BareAdts},   {"m4a", BareMp4}, {"flac", BareFlac},     {"ape", BareFfmpeg},
-    {"mpc", BareMusepack}, {"ogg", BareVorbis}, {"tak", BareFfmpeg}, {"tta", BareFfmpeg}, {"wv", BareWavPack},
+    {"mp3", BareMpeg},     {"aac", BareAdts},   {"m4a", nullptr}, {"flac", BareFlac}, {"ape", nullptr},
+    {"mpc", BareMusepack}, {"ogg", BareVorbis}, {"tak", nullptr}, {"tta", nullptr},   {"wv", BareWavPack},
 };
 
 [[maybe_unused]] const bool kRegistered = [] {
@@ -291,8 +251,10 @@ const Format kFormats[] = {
     benchmark::RegisterBenchmark(("BM_Own/" + ext).c_str(), [ext](benchmark::State& s) { Own(s, ext); })
         ->Unit(benchmark::kMillisecond);
     auto bare = f.bare;
-    benchmark::RegisterBenchmark(("BM_Bare/" + ext).c_str(), [ext, bare](benchmark::State& s) { Bare(s, ext, bare); })
-        ->Unit(benchmark::kMillisecond);
+    auto* b = benchmark::RegisterBenchmark(("BM_Bare/" + ext).c_str(),
+                                           [ext, bare](benchmark::State& s) { Bare(s, ext, bare); });
+    b->Unit(benchmark::kMillisecond);
+    if (!bare) b->UseManualTime()->Iterations(10);
   }
   return true;
 }();
