@@ -20,6 +20,12 @@ namespace {
 
 // Replies are read into memory whole; no real one comes near this.
 constexpr uint64_t kMaxReplyBytes = 4u << 20;
+// What one reply may hand us: real replies list a handful of candidates with
+// short texts, so anything beyond these is cut rather than copied per match.
+constexpr size_t kMaxMatches = 200;
+constexpr size_t kMaxValueUnits = 1024;
+// Distances look at this much of each text, which keeps their n x m table small.
+constexpr size_t kMaxCompareUnits = 256;
 
 std::mutex g_base_mutex;
 std::string g_base;
@@ -49,9 +55,18 @@ std::string TrimBase(std::string_view base) {
   return std::string(base);
 }
 
+// At most limit UTF-16 units, never ending in half a surrogate pair.
+std::u16string_view Cut(std::u16string_view text, size_t limit) {
+  if (text.size() <= limit) return text;
+  text = text.substr(0, limit);
+  if (text.back() >= 0xD800 && text.back() <= 0xDBFF) text.remove_suffix(1);
+  return text;
+}
+
 std::u16string Attr(const XmlElement& e, const char* name) {
   std::u16string v;
   e.GetAttribute(name, v);
+  if (v.size() > kMaxValueUnits) v = std::u16string(Cut(v, kMaxValueUnits));
   return v;
 }
 
@@ -169,6 +184,8 @@ int32_t EditDistance(std::u16string_view a, std::u16string_view b) {
 }
 
 int32_t MatchDistance(std::u16string_view a, std::u16string_view b) {
+  a = Cut(a, kMaxCompareUnits);
+  b = Cut(b, kMaxCompareUnits);
   return std::min(EditDistance(a, b), EditDistance(CleanTitle(a), CleanTitle(b)));
 }
 
@@ -185,6 +202,7 @@ std::vector<SongMatch> ParseSongInfo(const fs::path& file, const SongQuery& quer
   XmlDocument doc;
   if (!doc.Load(file)) return matches;
   for (const XmlElement& music : doc.SelectNodes("lyravox/music")) {
+    if (matches.size() >= kMaxMatches) break;
     const auto lrcs = music.SelectNodes("lrc");
     if (lrcs.empty()) continue;
     SongMatch base;
@@ -203,6 +221,7 @@ std::vector<SongMatch> ParseSongInfo(const fs::path& file, const SongQuery& quer
     base.artist_distance = MatchDistance(base.artist, query.artist);
     base.album_distance = MatchDistance(base.album, query.album);
     for (const XmlElement& lrc : lrcs) {
+      if (matches.size() >= kMaxMatches) break;
       SongMatch m = base;
       m.lrc = Attr(lrc, "url");
       m.lrc_length = Length(lrc);

@@ -63,13 +63,15 @@ std::string UploadPageUrl(std::string_view base, std::u16string_view title, std:
 std::optional<std::filesystem::path> FetchSongInfo(const SongQuery& query);
 std::optional<std::filesystem::path> FetchSongInfo(const SongQuery& query, std::string_view base);
 
-// The candidates of a reply, best first; empty when the file is no reply.
+// The candidates of a reply, best first; empty when the file is no reply. At
+// most 200 are taken from one reply, and texts are cut to 1024 UTF-16 units.
 std::vector<SongMatch> ParseSongInfo(const std::filesystem::path& file, const SongQuery& query);
 
 // Edit distance over UTF-16 units where two swapped neighbours cost 1 from the
 // third character on.
 int32_t EditDistance(std::u16string_view a, std::u16string_view b);
-// The smaller of the distance between the texts and between their cleaned forms.
+// The smaller of the distance between the texts and between their cleaned
+// forms, over the first 256 UTF-16 units of each text.
 int32_t MatchDistance(std::u16string_view a, std::u16string_view b);
 // Ascending title + artist distance, then album distance.
 void RankMatches(std::vector<SongMatch>& matches);

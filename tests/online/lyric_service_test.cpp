@@ -164,6 +164,40 @@ TEST(LyricService, MaliciousRepliesCrashNothing) {
   EXPECT_TRUE(ParseSongInfo(dir / "missing.xml", {}).empty());
 }
 
+TEST(LyricService, OversizedRepliesAreCapped) {
+  TempDir dir;
+  // One huge title shared by a flood of lyric files: a handful of matches with
+  // cut texts come out, not one full copy per file.
+  std::string reply = "<lyravox><music title=\"" + std::string(1 << 20, 'x') + "\" artist=\"a\" album=\"b\">";
+  reply.reserve(reply.size() + 400000 * 7 + 32);
+  for (int i = 0; i < 400000; ++i) reply += "<lrc/>\n";
+  reply += "</music></lyravox>";
+  test::WriteFile(dir / "flood.xml", reply);
+  auto matches = ParseSongInfo(dir / "flood.xml", {u"x", u"a", u"b"});
+  ASSERT_EQ(matches.size(), 200u);
+  for (const auto& m : matches) {
+    EXPECT_EQ(m.title, std::u16string(1024, u'x'));
+    EXPECT_EQ(m.artist, u"a");
+  }
+  // The distance looks at the first 256 units of a text.
+  EXPECT_EQ(matches[0].title_distance, 255);
+
+  // Cuts never leave half of a surrogate pair; the cap counts across elements.
+  std::string pairs;
+  for (int i = 0; i < 600; ++i) pairs += "\xF0\x9F\x8E\xB5";  // U+1F3B5, two units each
+  reply = "<lyravox><music title=\"y" + pairs + "\" artist=\"\" album=\"\"><lrc url=\"" + pairs + "\"/></music>";
+  for (int i = 0; i < 300; ++i) reply += "<music title=\"t\"><lrc url=\"u\"/></music>";
+  reply += "</lyravox>";
+  test::WriteFile(dir / "pairs.xml", reply);
+  matches = ParseSongInfo(dir / "pairs.xml", {u"t", u"", u""});
+  ASSERT_EQ(matches.size(), 200u);
+  const SongMatch& first = matches.back();  // the far one ranks last
+  EXPECT_EQ(first.title.size(), 1023u);
+  EXPECT_EQ(first.title.substr(0, 3), u"y\U0001F3B5");
+  EXPECT_EQ(first.lrc.size(), 1024u);
+  EXPECT_EQ(first.lrc.substr(1022), u"\U0001F3B5");
+}
+
 TEST(LyricService, FetchesFromTheServiceAndTheCliPrintsMatches) {
   test::LoopbackServer server;
   std::mutex seen_mutex;  // written by the server's thread
