@@ -79,6 +79,84 @@ bool ParseStamp(std::u16string_view tag, int32_t& time) {
   return true;
 }
 
+// Counts marked positions among 0..n-1 (a Fenwick tree).
+class PositionCounter {
+ public:
+  explicit PositionCounter(size_t n) : tree_(n + 1, 0) {}
+  void Mark(size_t position) {
+    for (size_t i = position + 1; i < tree_.size(); i += i & (~i + 1)) ++tree_[i];
+  }
+  void Unmark(size_t position) {
+    for (size_t i = position + 1; i < tree_.size(); i += i & (~i + 1)) --tree_[i];
+  }
+  // Marked positions below position.
+  uint32_t CountBelow(size_t position) const {
+    uint32_t count = 0;
+    for (size_t i = position; i > 0; i -= i & (~i + 1)) count += tree_[i];
+    return count;
+  }
+  // The position of the marked one with k marked ones before it (k below the count).
+  size_t FindMarked(uint32_t k) const {
+    size_t at = 0;
+    size_t step = 1;
+    while (step * 2 < tree_.size()) step *= 2;
+    for (; step > 0; step /= 2) {
+      if (at + step < tree_.size() && tree_[at + step] <= k) {
+        at += step;
+        k -= tree_[at];
+      }
+    }
+    return at;
+  }
+
+ private:
+  std::vector<uint32_t> tree_;
+};
+
+// The order in which the exchange sort leaves stamps of one time T. Step i of
+// that sort moves the first smallest remaining stamp to position i and shifts
+// each earlier running minimum to the place of the next one. Stamps above T
+// never change how those of T and below sit among each other, and a stamp of T
+// moves only while it is the first of them: then it jumps to the place of the
+// first smaller stamp, past the stamps of T before that one. Written as a run
+// of T stamps, each smaller stamp turns the run one step (its first stamp to
+// its end) and is followed by the T stamps that came after it in the file; the
+// run left when the smaller stamps are used up is the final order.
+//
+// preceding[j]: smaller stamps before the j-th stamp of T in the file (non-
+// decreasing); smaller: all stamps below T. Returns the members (indexes into
+// preceding) in their final order. The run is kept as a ring with a moving
+// start; where each member was inserted into it is replayed backwards to find
+// its final place, so no step costs more than a logarithm.
+std::vector<uint32_t> ArrangeTies(const std::vector<uint32_t>& preceding, uint32_t smaller) {
+  const size_t count = preceding.size();
+  std::vector<uint32_t> inserted_at(count);
+  size_t size = 0, start = 0;
+  uint32_t turns_done = 0;
+  auto turn = [&](uint32_t up_to) {
+    if (size > 0) start = (start + (up_to - turns_done) % size) % size;
+    turns_done = up_to;
+  };
+  for (size_t j = 0; j < count; ++j) {
+    turn(preceding[j]);
+    inserted_at[j] = static_cast<uint32_t>(start);  // at the end of the run: just before its start
+    ++size;
+    start = (start + 1) % size;
+  }
+  turn(smaller);
+  // Replayed backwards, the member inserted last takes the free place that its
+  // insertion index names; the earlier ones fill the rest in the same way.
+  PositionCounter free_places(count);
+  for (size_t i = 0; i < count; ++i) free_places.Mark(i);
+  std::vector<uint32_t> arranged(count);
+  for (size_t j = count; j-- > 0;) {
+    const size_t place = free_places.FindMarked(inserted_at[j]);
+    free_places.Unmark(place);
+    arranged[(place + count - start) % count] = static_cast<uint32_t>(j);
+  }
+  return arranged;
+}
+
 bool ReadRegisteredBlock(const void* block, size_t size, LyricsContent& content) {
   // One name for every tag parse in the process: parses must not overlap, or one
   // could read (or unregister) another's block.
@@ -130,14 +208,30 @@ void ParseLrcLine(std::u16string_view line, LyricsContent& content) {
 }
 
 void SortLyricStamps(std::vector<LyricStamp>& stamps) {
-  // Already ordered sources (the usual case) need no exchange at all, and the
-  // exchange sort would leave them exactly as they are.
+  // Already ordered sources (the usual case) need no work, and the exchange sort
+  // would leave them exactly as they are.
   const auto by_time = [](const LyricStamp& a, const LyricStamp& b) { return a.time < b.time; };
   if (std::is_sorted(stamps.begin(), stamps.end(), by_time)) return;
   const size_t n = stamps.size();
-  for (size_t i = 0; i + 1 < n; ++i)
-    for (size_t k = i + 1; k < n; ++k)
-      if (stamps[k].time < stamps[i].time) std::swap(stamps[i], stamps[k]);
+  std::vector<uint32_t> order(n);
+  for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return stamps[a].time < stamps[b].time; });
+
+  std::vector<LyricStamp> sorted;
+  sorted.reserve(n);
+  PositionCounter placed(n);  // file positions of the stamps with smaller times
+  std::vector<uint32_t> preceding;
+  for (size_t begin = 0; begin < n;) {
+    size_t end = begin + 1;
+    while (end < n && stamps[order[end]].time == stamps[order[begin]].time) ++end;
+    preceding.clear();
+    for (size_t j = begin; j < end; ++j) preceding.push_back(placed.CountBelow(order[j]));
+    for (uint32_t member : ArrangeTies(preceding, static_cast<uint32_t>(begin)))
+      sorted.push_back(stamps[order[begin + member]]);
+    for (size_t j = begin; j < end; ++j) placed.Mark(order[j]);
+    begin = end;
+  }
+  stamps = std::move(sorted);
 }
 
 bool HasLrcName(std::u16string_view name) {

@@ -31,8 +31,9 @@ struct LyricsContent {
 // stamp, and a line with at least one stamp appends its text after the last "]".
 void ParseLrcLine(std::u16string_view line, LyricsContent& content);
 
-// Orders stamps by time with the exchange sort the program has always used, so
-// that stamps of equal time keep that sort's (unstable) order.
+// Orders stamps by time exactly as the exchange sort the program has always
+// used, so that stamps of equal time keep that sort's (unstable) order, but in
+// O(n log n).
 void SortLyricStamps(std::vector<LyricStamp>& stamps);
 
 // True for names ending in "." and "lrc" (any letter case) with something

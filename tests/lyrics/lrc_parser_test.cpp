@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
 
 #include "lyrics/lrc_parser.h"
 #include "platform/text/encoding.h"
@@ -152,6 +153,35 @@ TEST(LrcParser, ExchangeSortOrder) {
   EXPECT_EQ(Sorted({{1, 0}, {1, 1}, {2, 2}}), (V{{1, 0}, {1, 1}, {2, 2}}));
   EXPECT_EQ(Sorted({{3, 0}, {1, 1}, {3, 2}, {1, 3}, {2, 4}}), (V{{1, 1}, {1, 3}, {2, 4}, {3, 0}, {3, 2}}));
   EXPECT_EQ(Sorted({}), V{});
+}
+
+// The exchange sort the program has always used: its order for equal times is
+// what the fast sort must reproduce.
+void ExchangeSort(std::vector<LyricStamp>& stamps) {
+  for (size_t i = 0; i + 1 < stamps.size(); ++i)
+    for (size_t k = i + 1; k < stamps.size(); ++k)
+      if (stamps[k].time < stamps[i].time) std::swap(stamps[i], stamps[k]);
+}
+
+TEST(LrcParser, SortMatchesTheExchangeSortOnRandomInput) {
+  std::mt19937 random(20240611);
+  for (int round = 0; round < 3000; ++round) {
+    // Few distinct times make long runs of ties, in every arrangement.
+    const int count = std::uniform_int_distribution<int>(0, round < 2500 ? 40 : 1500)(random);
+    const int distinct = std::uniform_int_distribution<int>(1, round % 3 == 0 ? 3 : 60)(random);
+    std::uniform_int_distribution<int32_t> time(0, distinct - 1);
+    std::vector<LyricStamp> stamps;
+    for (int i = 0; i < count; ++i) stamps.push_back({time(random) * 1000, i, -1});
+    if (round % 7 == 0) std::sort(stamps.begin(), stamps.end(), [](auto& a, auto& b) { return a.time > b.time; });
+    std::vector<LyricStamp> expected = stamps;
+    ExchangeSort(expected);
+    SortLyricStamps(stamps);
+    ASSERT_EQ(stamps.size(), expected.size());
+    for (size_t i = 0; i < stamps.size(); ++i) {
+      ASSERT_EQ(stamps[i].time, expected[i].time) << "round " << round << " at " << i;
+      ASSERT_EQ(stamps[i].line, expected[i].line) << "round " << round << " at " << i;
+    }
+  }
 }
 
 TEST(LrcParser, LrcNames) {
