@@ -127,12 +127,24 @@ FileAddWorker::~FileAddWorker() { Stop(); }
 
 void FileAddWorker::Start() {
   if (running_.exchange(true)) return;
+  finished_ = false;
   thread_ = std::thread([this] { Run(); });
 }
 
 void FileAddWorker::Stop() {
   running_ = false;
-  if (thread_.joinable()) thread_.join();
+  if (!thread_.joinable()) return;
+  // The worker may be waiting for this thread (its busy and idle messages, a
+  // dialog run on its behalf): the window thread keeps handling messages until
+  // the worker has finished.
+  if (IsUiThread()) {
+    while (!finished_) {
+      DispatchMessages();
+      WaitForMessages(5);
+    }
+    DispatchMessages();
+  }
+  thread_.join();
 }
 
 bool FileAddWorker::Post(int command, WindowId window, uint32_t flags, std::vector<std::u16string> paths) {
@@ -146,6 +158,10 @@ bool FileAddWorker::Post(int command, WindowId window, uint32_t flags, std::vect
 }
 
 void FileAddWorker::Run() {
+  struct Finished {
+    std::atomic<bool>& flag;
+    ~Finished() { flag = true; }
+  } finished{finished_};
   while (running_) {
     {
       std::lock_guard lock(lock_);

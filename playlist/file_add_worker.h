@@ -76,6 +76,8 @@ class FileAddWorker {
   FileAddWorker& operator=(const FileAddWorker&) = delete;
 
   void Start();
+  // Ends the worker after its current command. On the window thread, messages
+  // keep being handled meanwhile, since the worker may be waiting on them.
   void Stop();
 
   // Leaves a command; false while the worker is busy with one (the window
@@ -99,6 +101,7 @@ class FileAddWorker {
   mutable SpinFlag lock_;
   Mailbox mailbox_;
   std::atomic<bool> running_{false};
+  std::atomic<bool> finished_{false};  // the worker's loop has ended
   std::thread thread_;
 };
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "platform/fs/paths.h"
@@ -109,6 +112,58 @@ TEST(FileAddWorker, RunsOneCommandAtATimeBetweenBusyAndIdle) {
   EXPECT_EQ(f.titles.back(), u"选择歌曲文件夹");
   EXPECT_EQ(list.Count(), 2);
   worker.Stop();
+  UnregisterWindow(window);
+}
+
+TEST(FileAddWorker, StopOnTheWindowThreadMidCommandHandlesTheWorkersMessages) {
+  SetUiThread();
+  Fixture f;
+  std::vector<uint32_t> seen;
+  WindowId window = RegisterWindow([&](uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
+    seen.push_back(msg);
+    return 0;
+  });
+  std::atomic<bool> in_dialog{false}, go{false};
+  f.chosen = {P(f.dir / "music/a.mp3")};
+  f.hooks.open_files = [&](WindowId, const std::u16string&, const std::vector<FileFilter>&) {
+    in_dialog = true;
+    while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return f.chosen;
+  };
+  FileAddWorker worker(f.manager, f.hooks);
+  ASSERT_TRUE(worker.Post(kAddOpenFiles, window, 0));
+  worker.Start();
+  while (!in_dialog) {  // the busy message arrives first
+    DispatchMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(seen, std::vector<uint32_t>{MSG_ADDER_BUSY});
+
+  // Should Stop wait without handling messages, the worker would never get its
+  // idle message through; the guard then closes the window to free it.
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool stopped = false;
+  std::atomic<bool> guard_fired{false};
+  std::thread guard([&] {
+    std::unique_lock lock(mutex);
+    if (!cv.wait_for(lock, std::chrono::seconds(60), [&] { return stopped; })) {
+      guard_fired = true;
+      UnregisterWindow(window);
+    }
+  });
+  go = true;
+  worker.Stop();  // the worker is mid-command and still has to send its idle message
+  {
+    std::lock_guard lock(mutex);
+    stopped = true;
+  }
+  cv.notify_all();
+  guard.join();
+  EXPECT_FALSE(guard_fired);
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), MSG_ADDER_IDLE);
+  EXPECT_EQ(f.manager.PlayingList().Count(), 1);  // the command ran to its end
   UnregisterWindow(window);
 }
 
