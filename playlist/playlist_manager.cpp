@@ -27,6 +27,14 @@ PlaylistDescriptor NewDescriptor() {
   return d;
 }
 
+// List files live in the Playlist folder itself. A name from the manager file
+// that is anything else (absolute, with a separator, "." or "..", empty) could
+// make a flush write, or a delete remove, something outside that folder.
+bool IsBareFileName(std::u16string_view name) {
+  if (name.empty() || name == u"." || name == u"..") return false;
+  return name.find_first_of(std::u16string_view(u"/\\\0", 3)) == std::u16string_view::npos;
+}
+
 }  // namespace
 
 PlaylistManager::PlaylistManager(std::filesystem::path data_root) : data_root_(std::move(data_root)) {}
@@ -82,9 +90,10 @@ void PlaylistManager::LoadIntoSlotLocked(int slot, const PlaylistDescriptor& des
   Slot& s = slots_[slot & 1];
   Flush(slot);
   s.id = descriptor.id;
-  s.path = U16FromPath(PlaylistFolder() / PathFromU16(descriptor.file));
+  s.path.clear();
+  if (IsBareFileName(descriptor.file)) s.path = U16FromPath(PlaylistFolder() / PathFromU16(descriptor.file));
   s.list.Clear();
-  ReadPlaylistFile(s.list, s.path);
+  if (!s.path.empty()) ReadPlaylistFile(s.list, s.path);
   // The list now equals its file: nothing to write until it changes.
   s.list.SetModified(false);
   for (const PlaylistEntry& e : s.list.Snapshot())
@@ -138,6 +147,10 @@ void PlaylistManager::LoadManager() {
     if (e.Attribute("playing")) playing = static_cast<int>(descriptors_.size());
     descriptors_.push_back(std::move(d));
   }
+  // A list whose file name is unusable keeps its title and gets a new, empty
+  // file, so that what the user adds to it is kept.
+  for (auto& d : descriptors_)
+    if (!IsBareFileName(d.file)) d.file = CreateListFileLocked();
   if (playing >= 0) SetSlotLocked(playing_slot_, editing_slot_, playing);
   if (editing >= 0 && editing < static_cast<int32_t>(descriptors_.size())) {
     descriptors_[editing].editing = true;
@@ -161,22 +174,34 @@ void PlaylistManager::StartUp() {
   SetSlotLocked(playing_slot_, editing_slot_, 0);
 }
 
-int PlaylistManager::NewListLocked(std::u16string_view name) {
+std::u16string PlaylistManager::CreateListFileLocked() {
   const fs::path folder = PlaylistFolder();
   std::error_code ec;
   fs::create_directories(folder, ec);
+  // A name that a list still refers to is not free, even when its file is gone.
+  auto listed = [this](const std::u16string& file) {
+    for (const auto& d : descriptors_)
+      if (d.file == file) return true;
+    return false;
+  };
   std::u16string file;
   for (int n = 1; n < 100000; ++n) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "user%04d.lvx", n);
-    if (!fs::exists(folder / buffer, ec)) {
+    if (!fs::exists(folder / buffer, ec) && !listed(U16(buffer))) {
       file = U16(buffer);
       break;
     }
   }
-  if (file.empty()) return -1;
+  if (file.empty()) return {};
   Playlist empty;
-  if (!WriteNativePlaylist(U16FromPath(folder / PathFromU16(file)), empty)) return -1;
+  if (!WriteNativePlaylist(U16FromPath(folder / PathFromU16(file)), empty)) return {};
+  return file;
+}
+
+int PlaylistManager::NewListLocked(std::u16string_view name) {
+  const std::u16string file = CreateListFileLocked();
+  if (file.empty()) return -1;
 
   const std::u16string base = TrimControls(name);
   auto taken = [this](const std::u16string& title) {
@@ -213,12 +238,14 @@ bool PlaylistManager::DeleteList(int index) {
       s.list.Clear();
       s.list.SetModified(false);
     }
-    const fs::path file = PlaylistFolder() / PathFromU16(d.file);
-    std::error_code ec;
-    if (!fs::remove(file, ec) && fs::exists(file)) {
-      // A read-only file: make it writable and try once more.
-      fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
-      fs::remove(file, ec);
+    if (IsBareFileName(d.file)) {
+      const fs::path file = PlaylistFolder() / PathFromU16(d.file);
+      std::error_code ec;
+      if (!fs::remove(file, ec) && fs::exists(file, ec)) {
+        // A read-only file: make it writable and try once more.
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
+        fs::remove(file, ec);
+      }
     }
     descriptors_.erase(descriptors_.begin() + index);
     if (was_playing) playing_slot_ = editing_slot_;

@@ -97,6 +97,9 @@ class PlaylistManager {
   void SetSlotLocked(int& which, int other, int index);
   int IndexOfIdLocked(int id) const;
   int NewListLocked(std::u16string_view name);
+  // Writes an empty list file under the first free "user%04d.lvx" name and
+  // returns that name; empty when none could be written.
+  std::u16string CreateListFileLocked();
 
   std::filesystem::path data_root_;
   mutable SpinFlag lock_;

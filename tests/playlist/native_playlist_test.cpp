@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "platform/fs/paths.h"
 #include "platform/text/encoding.h"
 #include "playlist/native_playlist.h"
@@ -254,6 +256,51 @@ TEST_F(Manager, DeleteListUnloadsRemovesTheFileAndNeverTheLastList) {
   EXPECT_EQ(&def, &m.PlayingList());
   EXPECT_TRUE(m.IsPlayingList(1));
   EXPECT_EQ(m.EditingIndex(), 1);
+}
+
+TEST_F(Manager, ListFileNamesStayInsideThePlaylistFolder) {
+  // Names that point elsewhere, or at the folder itself, next to a good one.
+  const fs::path outside = dir / "outside.lvx";
+  WriteFile(outside, "keep me");
+  WriteFile(dir / "Playlist/user0001.lvx", "");
+  const std::string bad[] = {"../escape.lvx", outside.string(), "", ".", "..", "sub/x.lvx", "sub\\x.lvx"};
+  std::string xml = "<lyravox_playlist_manager version=\"1.0\" editing=\"0\">";
+  for (const auto& name : bad) xml += "<playlist title=\"t\" path=\"" + name + "\"/>";
+  xml += "<playlist title=\"good\" path=\"user0001.lvx\" playing=\"0\"/></lyravox_playlist_manager>";
+  WriteFile(dir / "lstuser.xml", xml);
+
+  PlaylistManager m(dir.path());
+  m.StartUp();
+  ASSERT_EQ(m.Count(), 8);
+  // Each unusable name was replaced by a new file of the folder; the good one stays.
+  std::set<std::u16string> files;
+  for (const auto& d : m.Descriptors()) {
+    EXPECT_TRUE(fs::is_regular_file(dir / "Playlist" / PathFromU16(d.file))) << U8(d.file);
+    EXPECT_EQ(d.file.find(u'/'), std::u16string::npos);
+    files.insert(d.file);
+  }
+  EXPECT_EQ(files.size(), 8u);
+  EXPECT_EQ(m.Descriptors()[7].file, u"user0001.lvx");
+
+  // Editing and saving each list writes only inside the folder.
+  PlaylistEntry e;
+  e.path = u"/m/a.mp3";
+  for (int i = 0; i < 8; ++i) {
+    m.SetEditing(i);
+    m.EditingList().Append(e, false);
+  }
+  ASSERT_TRUE(m.SaveAll());
+  PlaylistManager again(dir.path());
+  again.StartUp();
+  again.SetEditing(0);
+  EXPECT_EQ(again.EditingList().Count(), 1);  // what was added to a renamed list is kept
+
+  // Deleting every list but one removes only files of the folder.
+  while (m.Count() > 1) ASSERT_TRUE(m.DeleteList(0));
+  EXPECT_EQ(ReadFile(outside), "keep me");
+  EXPECT_FALSE(fs::exists(dir / "escape.lvx"));
+  EXPECT_TRUE(fs::is_directory(dir / "Playlist"));
+  EXPECT_TRUE(fs::exists(dir / "lstuser.xml"));
 }
 
 TEST_F(Manager, MalformedManagerFileGivesTheDefaultList) {
