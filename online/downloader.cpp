@@ -21,6 +21,9 @@ namespace lyravox {
 namespace {
 
 constexpr size_t kSideFileReadLimit = 4 + 4095;
+// While a transfer waits, the caller's callback is still asked this often, so a
+// cancel never waits for the server.
+constexpr int64_t kReportIntervalMs = 100;
 
 void EnsureCurl() {
   static std::once_flag once;
@@ -173,7 +176,7 @@ std::string EscapeUrlBytes(std::string_view url) {
 struct Downloader::Attempt {
   Downloader* self = nullptr;
   CURL* curl = nullptr;
-  bool http = false;
+  bool http = false;  // http or https: there are status codes to check
   std::u16string target;
   std::u16string side;
   uint64_t resume_from = 0;  // S: bytes of the target kept from earlier
@@ -181,6 +184,7 @@ struct Downloader::Attempt {
   std::string last_modified;
   bool have_last_modified = false;
   bool headers_done = false;
+  bool response_headers_seen = false;  // a whole header block of a response arrived
   int fd = -1;
   // How the attempt ended early.
   int32_t stop_error = 0;
@@ -189,6 +193,26 @@ struct Downloader::Attempt {
   // Stall detection.
   int64_t last_activity_ms = 0;
   curl_off_t last_dlnow = 0;
+  int64_t last_report_ms = 0;
+
+  bool Ask() {
+    last_report_ms = NowMs();
+    return self->Report();
+  }
+
+  // Called while the transfer runs, whether or not bytes arrive: asks the caller
+  // now and then and watches for a stalled server. False ends the transfer.
+  bool Tick() {
+    if (cancelled || self->Aborted()) {
+      cancelled = true;
+      return false;
+    }
+    if (NowMs() - last_report_ms >= kReportIntervalMs && !Ask()) {
+      cancelled = true;
+      return false;
+    }
+    return !Stalled();
+  }
 
   // Steps after the response headers: status and resume checks, side file,
   // the callback, opening the target. False stops the transfer.
@@ -199,7 +223,7 @@ struct Downloader::Attempt {
     curl_off_t length = -1;
     curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     const uint64_t body = length > 0 ? static_cast<uint64_t>(length) : 0;
-    const bool resuming = http && resume_from > 0;
+    const bool resuming = resume_from > 0;
     if (http) {
       if (code == 0) {
         stop_error = kNoStatus;
@@ -214,40 +238,39 @@ struct Downloader::Attempt {
         stop_error = kBadStatus;
         return false;
       }
-      if (resuming) {
-        if (code != 206 || (have_last_modified && last_modified != side_file.last_modified) ||
-            body + resume_from != side_file.total) {
-          restart = true;
-          return false;
-        }
-      }
-      self->expected_ = body + resume_from;
-      // A size the 4-byte side file cannot hold is not resumable.
-      if (self->expected_ <= UINT32_MAX) {
-        if (WriteSideFile(side, self->expected_, last_modified) == SideWrite::kIncomplete) {
-          stop_error = kSideFileFailed;
-          return false;
-        }
-      }
-      if (resuming) {
-        self->resumed_ = true;
-        self->received_ = resume_from;
-      }
     } else {
-      const bool https = code != 0 && self->scheme_is_https_;
-      if (https && (code < 200 || code > 299)) {
-        stop_error = kBadStatus;
+      // FTP has no Last-Modified header; the file time the server reports
+      // (when it does) plays its part.
+      curl_off_t file_time = -1;
+      if (curl_easy_getinfo(curl, CURLINFO_FILETIME_T, &file_time) == CURLE_OK && file_time >= 0) {
+        have_last_modified = true;
+        last_modified = std::to_string(file_time);
+      }
+    }
+    // A resumed body must continue the very file the kept part came from. FTP
+    // reports the size of what is left, as a ranged HTTP body does.
+    if (resuming && ((http && code != 206) || (have_last_modified && last_modified != side_file.last_modified) ||
+                     body + resume_from != side_file.total)) {
+      restart = true;
+      return false;
+    }
+    self->expected_ = body + resume_from;
+    // A size the 4-byte side file cannot hold is not resumable.
+    if (self->expected_ <= UINT32_MAX) {
+      if (WriteSideFile(side, self->expected_, last_modified) == SideWrite::kIncomplete) {
+        stop_error = kSideFileFailed;
         return false;
       }
-      // FTP reports the size; for HTTPS the announced length is used as well, so
-      // that a body cut short is not taken for a whole one.
-      self->expected_ = body;
+    }
+    if (resuming) {
+      self->resumed_ = true;
+      self->received_ = resume_from;
     }
     if (self->max_bytes_ && self->expected_ > self->max_bytes_) {
       stop_error = kTooLarge;
       return false;
     }
-    if (!self->Report()) {
+    if (!Ask()) {
       cancelled = true;
       return false;
     }
@@ -264,7 +287,7 @@ struct Downloader::Attempt {
     last_activity_ms = NowMs();
     if (!headers_done && !OnHeaders()) return 0;
     if (stop_error || restart || cancelled) return 0;
-    if (!self->Report()) {
+    if (!Ask()) {
       cancelled = true;
       return 0;
     }
@@ -291,6 +314,11 @@ struct Downloader::Attempt {
     if (line.starts_with("HTTP/")) {  // a new response (after a redirect or 100)
       have_last_modified = false;
       last_modified.clear();
+      response_headers_seen = false;
+      return;
+    }
+    if (http && (line == "\r\n" || line == "\n")) {
+      response_headers_seen = true;
       return;
     }
     constexpr std::string_view kName = "last-modified:";
@@ -317,15 +345,48 @@ struct Downloader::Attempt {
   }
   static int ProgressCb(void* p, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t) {
     auto* a = static_cast<Attempt*>(p);
-    if (a->self->abort_flag_ && a->self->abort_flag_->load()) {
-      a->cancelled = true;
-      return 1;
-    }
     if (dlnow != a->last_dlnow) {
       a->last_dlnow = dlnow;
       a->last_activity_ms = NowMs();
     }
-    return a->Stalled() ? 1 : 0;
+    return a->Tick() ? 0 : 1;
+  }
+
+  // The transfer, driven here rather than by curl_easy_perform so that the
+  // caller is asked at least every kReportIntervalMs, also while the library
+  // waits for a host, a connection or the next byte.
+  CURLcode Perform() {
+    CURLM* multi = curl_multi_init();
+    if (!multi) return CURLE_OUT_OF_MEMORY;
+    CURLcode rc = CURLE_OK;
+    if (curl_multi_add_handle(multi, curl) != CURLM_OK) {
+      curl_multi_cleanup(multi);
+      return CURLE_OUT_OF_MEMORY;
+    }
+    for (;;) {
+      int running = 0;
+      if (curl_multi_perform(multi, &running) != CURLM_OK) {
+        rc = CURLE_RECV_ERROR;
+        break;
+      }
+      if (running == 0) {
+        int left = 0;
+        while (CURLMsg* m = curl_multi_info_read(multi, &left))
+          if (m->msg == CURLMSG_DONE && m->easy_handle == curl) rc = m->data.result;
+        break;
+      }
+      if (!Tick()) {
+        rc = CURLE_ABORTED_BY_CALLBACK;
+        break;
+      }
+      if (curl_multi_poll(multi, nullptr, 0, static_cast<int>(kReportIntervalMs), nullptr) != CURLM_OK) {
+        rc = CURLE_RECV_ERROR;
+        break;
+      }
+    }
+    curl_multi_remove_handle(multi, curl);
+    curl_multi_cleanup(multi);
+    return rc;
   }
 };
 
@@ -366,13 +427,12 @@ bool Downloader::Download(std::string_view url, std::u16string_view target) {
     error_ = kBadArguments;
     return Finish(false);
   }
-  const bool http = parsed->scheme == "http";
+  const bool http = parsed->scheme == "http" || parsed->scheme == "https";
   // Only network schemes: a URL from a server reply must never read local files.
-  if (!http && parsed->scheme != "https" && parsed->scheme != "ftp") {
+  if (!http && parsed->scheme != "ftp") {
     error_ = kOpenUrlFailed;
     return Finish(false);
   }
-  scheme_is_https_ = parsed->scheme == "https";
   for (;;) {
     Close();
     // The counts are cleared for an attempt that runs, so that a download that
@@ -381,8 +441,11 @@ bool Downloader::Download(std::string_view url, std::u16string_view target) {
       error_ = kAttemptsUsedUp;
       return Finish(false);
     }
-    if (attempt_count_ > 0 && retry_delay_ms_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(retry_delay_ms_));
-    if (abort_flag_ && abort_flag_->load()) {
+    if (attempt_count_ > 0 && !PauseBeforeRetry()) {
+      error_ = kNoError;
+      return Finish(false);
+    }
+    if (Aborted()) {
       error_ = kNoError;
       return Finish(false);
     }
@@ -394,6 +457,16 @@ bool Downloader::Download(std::string_view url, std::u16string_view target) {
       case Outcome::kRetry: break;
     }
   }
+}
+
+bool Downloader::PauseBeforeRetry() {
+  // In slices, asking the caller between them, so that a cancel is prompt here too.
+  const int64_t end = NowMs() + retry_delay_ms_;
+  for (int64_t now = NowMs(); now < end; now = NowMs()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int64_t>(end - now, kReportIntervalMs)));
+    if (Aborted() || !Report()) return false;
+  }
+  return true;
 }
 
 Downloader::Outcome Downloader::RunAttempt(const std::string& url, bool http, std::u16string_view target) {
@@ -420,7 +493,7 @@ Downloader::Outcome Downloader::RunAttempt(const std::string& url, bool http, st
   }
   curl_ = curl;
   a.curl = curl;
-  if (!Report()) {
+  if (!a.Ask()) {
     error_ = kNoError;
     return Outcome::kStop;
   }
@@ -447,8 +520,10 @@ Downloader::Outcome Downloader::RunAttempt(const std::string& url, bool http, st
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Attempt::ProgressCb);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &a);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  if (!http) curl_easy_setopt(curl, CURLOPT_FILETIME, 1L);
+  // Every scheme resumes the same way: HTTP(S) with a Range header, FTP with REST.
   std::string range;
-  if (http && a.resume_from > 0) {
+  if (a.resume_from > 0) {
     range = std::to_string(a.resume_from) + "-";
     curl_easy_setopt(curl, CURLOPT_RANGE, range.c_str());
   }
@@ -459,9 +534,14 @@ Downloader::Outcome Downloader::RunAttempt(const std::string& url, bool http, st
   }
 
   a.last_activity_ms = NowMs();
-  const CURLcode rc = curl_easy_perform(curl);
-  // An empty body never reaches the write callback.
-  if (rc == CURLE_OK && !a.headers_done) a.OnHeaders();
+  const CURLcode rc = a.Perform();
+  // An empty body never reaches the write callback; neither does a response
+  // whose headers came and whose body did not. The latter is a body cut short.
+  if (!a.headers_done && !a.cancelled && (rc == CURLE_OK || a.response_headers_seen)) a.OnHeaders();
+  // An FTP server that cannot continue at the kept size: start over.
+  const bool resume_refused =
+      rc == CURLE_BAD_DOWNLOAD_RESUME || rc == CURLE_FTP_COULDNT_USE_REST || rc == CURLE_RANGE_ERROR;
+  if (!a.headers_done && a.resume_from > 0 && resume_refused) a.restart = true;
   if (a.fd >= 0) ::close(a.fd);
   a.fd = -1;
   curl_slist_free_all(headers);

@@ -1,8 +1,8 @@
 #pragma once
 // One download of one URL into one local file (HTTP, HTTPS or FTP), with
-// retries, resuming of interrupted HTTP downloads through a ".DFI" side file
-// beside the target, and a progress/cancel callback. Runs synchronously on the
-// calling thread.
+// retries, resuming of interrupted downloads through a ".DFI" side file beside
+// the target, and a progress/cancel callback. Runs synchronously on the calling
+// thread.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -32,6 +32,8 @@ class Downloader {
   };
 
   // user value, bytes received, bytes expected (0: unknown) → false cancels.
+  // Asked at the fixed points of a download, and at least every 100 ms while a
+  // transfer or the pause before a retry waits, so that a cancel is prompt.
   using Callback = std::function<bool(uint32_t user, uint64_t received, uint64_t expected)>;
 
   static constexpr size_t kMaxUrlBytes = 4096;
@@ -61,8 +63,8 @@ class Downloader {
   void SetMaxBytes(uint64_t max_bytes) { max_bytes_ = max_bytes; }
 
   // A flag that, once set by another thread, ends the download as a cancel
-  // even while no data flows (checked by the transfer at least once a second
-  // and before every attempt).
+  // even while no data flows (checked as often as the callback is asked, and
+  // before every attempt).
   void SetAbortFlag(const std::atomic<bool>* flag) { abort_flag_ = flag; }
 
   int32_t Error() const { return error_; }
@@ -78,6 +80,8 @@ class Downloader {
   struct Attempt;
   enum class Outcome { kDone, kRetry, kStop };
   Outcome RunAttempt(const std::string& url, bool http, std::u16string_view target);
+  bool PauseBeforeRetry();  // false: cancelled
+  bool Aborted() const { return abort_flag_ && abort_flag_->load(); }
   bool Finish(bool ok);
   bool Report();
 
@@ -93,7 +97,6 @@ class Downloader {
   int32_t connect_timeout_ms_ = 15000;
   int32_t stall_timeout_ms_ = 30000;
   uint64_t max_bytes_ = 0;
-  bool scheme_is_https_ = false;
   void* curl_ = nullptr;  // the easy handle of the running attempt
   const std::atomic<bool>* abort_flag_ = nullptr;
 };

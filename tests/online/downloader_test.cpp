@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 #include "platform/fs/paths.h"
 #include "tests/online/loopback_server.h"
@@ -40,6 +44,13 @@ struct Recorder {
   }
 };
 
+// The first report that knows the size: the one after the response headers.
+size_t FirstWithSize(const std::vector<Call>& calls) {
+  size_t i = 0;
+  while (i < calls.size() && calls[i].expected == 0) ++i;
+  return i;
+}
+
 std::string SideOf(const fs::path& target) {
   return test::ReadFile(PathFromU16(Downloader::SideFileName(U16FromPath(target))));
 }
@@ -61,14 +72,17 @@ TEST(Downloader, CompleteDownloadDeletesItsSideFile) {
   EXPECT_FALSE(r.downloader.Resumed());
   EXPECT_EQ(server.Ranges(), std::vector<std::string>{""});
   // The callback: once opened (0, 0), once the size is known, before each block
-  // with the bytes so far, and once more for the read that returns nothing.
+  // with the bytes so far, and once more for the read that returns nothing (and
+  // while waiting, with the counts as they are).
   ASSERT_GE(r.calls.size(), 50000u / Downloader::kBlockSize + 3);
   EXPECT_EQ(r.calls[0].received, 0u);
   EXPECT_EQ(r.calls[0].expected, 0u);
-  EXPECT_EQ(r.calls[1].received, 0u);
-  EXPECT_EQ(r.calls[1].expected, 50000u);
+  const size_t sized = FirstWithSize(r.calls);
+  ASSERT_LT(sized, r.calls.size());
+  EXPECT_EQ(r.calls[sized].received, 0u);
+  EXPECT_EQ(r.calls[sized].expected, 50000u);
   EXPECT_EQ(r.calls.back().received, 50000u);
-  for (size_t i = 2; i < r.calls.size(); ++i) {
+  for (size_t i = 1; i < r.calls.size(); ++i) {
     EXPECT_LE(r.calls[i].received - r.calls[i - 1].received, Downloader::kBlockSize);
     EXPECT_GE(r.calls[i].received, r.calls[i - 1].received);
   }
@@ -114,7 +128,7 @@ TEST(Downloader, OneAttemptWithShortBodyFailsAndKeepsThePartForLater) {
   EXPECT_TRUE(again.downloader.Resumed());
   EXPECT_EQ(server.Ranges().back(), "bytes=" + std::to_string(kept) + "-");
   EXPECT_EQ(test::ReadFile(target), server.body());
-  EXPECT_EQ(again.calls[1].received, kept);  // after the resume checks
+  EXPECT_EQ(again.calls[FirstWithSize(again.calls)].received, kept);  // after the resume checks
 }
 
 TEST(Downloader, RefusedResumeStartsOver) {
@@ -275,6 +289,119 @@ TEST(Downloader, AbortFlagEndsAWaitOnASilentServer) {
   FileServer server(Body(10));
   EXPECT_FALSE(r.downloader.Download(server.Url("/file"), U16FromPath(dir / "b")));
   EXPECT_EQ(server.Requests(), 0);
+}
+
+// Answers /file with its headers and then holds the body back: the first
+// `held` requests until the server goes, later ones get the whole body.
+class HoldingServer : public test::LoopbackServer {
+ public:
+  HoldingServer(std::string body, int held) : state_(std::make_shared<State>()) {
+    state_->body = std::move(body);
+    state_->held = held;
+    // The handlers share the state, so that it outlives a request still held
+    // while the server shuts down.
+    server().Get("/file", [state = state_](const httplib::Request&, httplib::Response& res) {
+      const bool hold = ++state->requests <= state->held;
+      res.set_content_provider(state->body.size(), "application/octet-stream",
+                               [state, hold](size_t offset, size_t length, httplib::DataSink& sink) {
+                                 if (hold) {
+                                   state->holding = true;
+                                   std::unique_lock lock(state->mutex);
+                                   state->released.wait(lock, [&] { return state->release; });
+                                   return false;  // drop the connection
+                                 }
+                                 sink.write(state->body.data() + offset, length);
+                                 return true;
+                               });
+    });
+    Start();
+  }
+  ~HoldingServer() {
+    {
+      std::lock_guard lock(state_->mutex);
+      state_->release = true;
+    }
+    state_->released.notify_all();
+  }
+  bool Holding() const { return state_->holding; }
+  const std::string& body() const { return state_->body; }
+
+ private:
+  struct State {
+    std::string body;
+    int held = 0;
+    std::atomic<int> requests{0};
+    std::atomic<bool> holding{false};
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+  };
+  std::shared_ptr<State> state_;
+};
+
+TEST(Downloader, HeadersFollowedBySilenceAreABodyCutShort) {
+  TempDir dir;
+  {
+    // The next attempt fetches the file.
+    HoldingServer server(Body(30000), 1);
+    Recorder r;
+    r.downloader.SetTimeouts(5000, 300);
+    ASSERT_TRUE(r.downloader.Download(server.Url("/file"), U16FromPath(dir / "h1")));
+    EXPECT_EQ(r.downloader.AttemptCount(), 2);
+    EXPECT_EQ(test::ReadFile(dir / "h1"), server.body());
+    EXPECT_FALSE(SideExists(dir / "h1"));
+  }
+  {
+    // With one attempt: used up, as for any short body; the size is known and
+    // the side file stays for a later resume.
+    HoldingServer server(Body(30000), 1);
+    Recorder r;
+    r.downloader.SetTimeouts(5000, 300);
+    r.downloader.SetAttempts(1);
+    EXPECT_FALSE(r.downloader.Download(server.Url("/file"), U16FromPath(dir / "h2")));
+    EXPECT_EQ(r.downloader.Error(), Downloader::kAttemptsUsedUp);
+    EXPECT_EQ(r.downloader.Expected(), 30000u);
+    EXPECT_TRUE(SideExists(dir / "h2"));
+  }
+}
+
+TEST(Downloader, CancelDoesNotWaitForTheServer) {
+  // Servers that keep the connection open and say nothing: only the callback,
+  // asked while the transfer waits, can end these downloads before the stall
+  // time (far beyond the test) runs out.
+  TempDir dir;
+  {
+    test::SilentServer silent;  // no response at all
+    Recorder r;
+    r.downloader.SetTimeouts(5000, 120000);
+    r.answer = [&r](const Call&) { return r.calls.size() < 2; };
+    EXPECT_FALSE(r.downloader.Download("http://127.0.0.1:" + std::to_string(silent.port()) + "/x",
+                                       U16FromPath(dir / "c1")));
+    EXPECT_EQ(r.downloader.Error(), Downloader::kNoError);
+    EXPECT_EQ(r.downloader.AttemptCount(), 1);
+  }
+  {
+    HoldingServer server(Body(30000), 1);  // headers, then nothing
+    Recorder r;
+    r.downloader.SetTimeouts(5000, 120000);
+    r.answer = [&server](const Call&) { return !server.Holding(); };
+    EXPECT_FALSE(r.downloader.Download(server.Url("/file"), U16FromPath(dir / "c2")));
+    EXPECT_EQ(r.downloader.Error(), Downloader::kNoError);
+    EXPECT_EQ(r.downloader.AttemptCount(), 1);
+  }
+  {
+    // The pause before a retry asks too.
+    FileServer server(Body(30000));
+    server.CutNext({1000});
+    Recorder r;
+    r.downloader.SetRetryDelayMs(120000);
+    int after_cut = 0;
+    r.answer = [&after_cut](const Call& c) { return c.received < 1000 || ++after_cut < 3; };
+    EXPECT_FALSE(r.downloader.Download(server.Url("/file"), U16FromPath(dir / "c3")));
+    EXPECT_EQ(r.downloader.Error(), Downloader::kNoError);
+    EXPECT_EQ(r.downloader.AttemptCount(), 1);
+    EXPECT_EQ(server.Requests(), 1);
+  }
 }
 
 TEST(Downloader, MaxBytesRefusesLargeBodies) {
