@@ -2,7 +2,11 @@
 #include <iostream>
 
 #include "cli/cli.h"
+#include "config/configuration.h"
+#include "config/data_folder.h"
 #include "online/lyric_service.h"
+#include "online/online_settings.h"
+#include "platform/fs/paths.h"
 #include "platform/text/encoding.h"
 
 namespace lyravox::cli {
@@ -10,13 +14,23 @@ namespace {
 
 constexpr const char* kUsage = "lyrics-search --title T --artist A [--album B] [--service BASE]";
 
+// The service base that the program would use: the setting in the
+// configuration of the data folder in force, trimmed as the program trims it.
+std::string ConfiguredServiceBase() {
+  const fs::path folder = FindDataRoot(DefaultDataRoot(), PortableDataRoot()).value_or(DefaultDataRoot());
+  Configuration config;
+  if (!ReadConfigurationFile(folder / kConfigurationFileName, config)) return {};
+  ApplyOnlineSettings(config.options);
+  return ServiceBase();
+}
+
 int RunLyricsSearch(const std::vector<std::string>& args) {
   const Options o = ParseOptions(args, {"--title", "--artist", "--album", "--service"});
   if (!o.positional.empty() || !o.Has("--title") || !o.Has("--artist")) return BadUsage(kUsage);
   for (const auto& [name, value] : o.named)
     if (name != "--title" && name != "--artist" && name != "--album" && name != "--service") return BadUsage(kUsage);
-  const std::string base = o.Has("--service") ? o.Get("--service") : ServiceBase();
-  if (base.empty()) return Fail("no service base: pass --service BASE");
+  const std::string base = o.Has("--service") ? o.Get("--service") : ConfiguredServiceBase();
+  if (base.empty()) return Fail("no service base: set service_base in the configuration or pass --service BASE");
   const SongQuery query{U16(o.Get("--title")), U16(o.Get("--artist")), U16(o.Get("--album"))};
   auto reply = FetchSongInfo(query, base);
   if (!reply) return Fail("the song information request failed");

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <mutex>
 
+#include "config/configuration.h"
 #include "online/machine_code.h"
 #include "platform/fs/paths.h"
 #include "platform/text/encoding.h"
@@ -246,14 +248,33 @@ TEST(LyricService, FetchesFromTheServiceAndTheCliPrintsMatches) {
   EXPECT_FALSE(FetchSongInfo(query, base + "/big"));
 
   std::string out;
+  const std::string expected =
+      "[{\"title\":\"夜曲二\",\"artist\":\"周杰伦\",\"album\":\"\",\"lrc\":\"http://x/2.lrc\",\"lrc_length\":20,"
+      "\"album_pic\":\"\",\"artist_pic\":\"\",\"distance\":[1,0,0]},"
+      "{\"title\":\"夜曲\",\"artist\":\"周杰伦\",\"album\":\"十一月的萧邦\",\"lrc\":\"http://x/1.lrc\","
+      "\"lrc_length\":10,\"album_pic\":\"http://x/a.jpg\",\"artist_pic\":\"\",\"distance\":[1,0,6]}]\n";
   ASSERT_EQ(test::RunCli("lyrics-search --title '01. 夜曲 (Live)' --artist 周杰伦 --service '" + base + "'", &out), 0);
-  EXPECT_EQ(out,
-            "[{\"title\":\"夜曲二\",\"artist\":\"周杰伦\",\"album\":\"\",\"lrc\":\"http://x/2.lrc\",\"lrc_length\":20,"
-            "\"album_pic\":\"\",\"artist_pic\":\"\",\"distance\":[1,0,0]},"
-            "{\"title\":\"夜曲\",\"artist\":\"周杰伦\",\"album\":\"十一月的萧邦\",\"lrc\":\"http://x/1.lrc\","
-            "\"lrc_length\":10,\"album_pic\":\"http://x/a.jpg\",\"artist_pic\":\"\",\"distance\":[1,0,6]}]\n");
-  EXPECT_EQ(test::RunCli("lyrics-search --title x --artist y 2>/dev/null", &out), 1);  // no service base
+  EXPECT_EQ(out, expected);
   EXPECT_EQ(test::RunCli("lyrics-search --title x 2>/dev/null", &out), 2);
+
+  // Without --service, the setting in the configuration of the data folder in
+  // force is used.
+  TempDir data;
+  const char* had = std::getenv("XDG_DATA_HOME");
+  const std::string saved = had ? had : "";
+  setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+  EXPECT_EQ(test::RunCli("lyrics-search --title x --artist y 2>/dev/null", &out), 1);  // no configuration
+  Configuration config;
+  config.options.service_base = U16(" " + base + " ");
+  fs::create_directories(data / "Lyravox");
+  ASSERT_TRUE(WriteConfigurationFile(data / "Lyravox" / kConfigurationFileName, config));
+  EXPECT_EQ(test::RunCli("lyrics-search --title '01. 夜曲 (Live)' --artist 周杰伦", &out), 0);
+  EXPECT_EQ(out, expected);
+  config.options.service_base.clear();
+  ASSERT_TRUE(WriteConfigurationFile(data / "Lyravox" / kConfigurationFileName, config));
+  EXPECT_EQ(test::RunCli("lyrics-search --title x --artist y 2>/dev/null", &out), 1);  // configured empty
+  if (had) setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  else unsetenv("XDG_DATA_HOME");
 }
 
 }  // namespace
