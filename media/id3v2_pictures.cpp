@@ -69,8 +69,16 @@ void ForEachId3v2Picture(std::span<const uint8_t> tag,
   const uint8_t tag_flags = tag[5];
   uint64_t size = 0;
   if (major < 2 || major > 4 || !Synchsafe(&tag[6], size)) return;
-  ByteCursor cur(tag.subspan(10, static_cast<size_t>(std::min<uint64_t>(size, tag.size() - 10))));
+  std::span<const uint8_t> frames = tag.subspan(10, static_cast<size_t>(std::min<uint64_t>(size, tag.size() - 10)));
   const bool tag_unsync = tag_flags & 0x80;
+  // Before 2.4 the whole tag (extended header and frame headers included) is
+  // unsynchronised and frame sizes count the restored bytes; 2.4 does it per frame.
+  std::vector<uint8_t> restored;
+  if (tag_unsync && major < 4) {
+    restored = Resync(frames);
+    frames = restored;
+  }
+  ByteCursor cur(frames);
   if ((tag_flags & 0x40) && major >= 3) {  // extended header
     std::span<const uint8_t> ext;
     if (!cur.Take(4, ext)) return;
@@ -105,7 +113,7 @@ void ForEachId3v2Picture(std::span<const uint8_t> tag,
     const bool is_picture = major == 2 ? std::memcmp(head.data(), "PIC", 3) == 0
                                        : std::memcmp(head.data(), "APIC", 4) == 0;
     if (!is_picture) continue;
-    bool unsync = tag_unsync;
+    bool unsync = false;
     size_t extra = 0;
     if (major == 3) {
       if (format_flags & 0xC0) continue;  // compressed or encrypted
@@ -114,7 +122,7 @@ void ForEachId3v2Picture(std::span<const uint8_t> tag,
       if (format_flags & 0x0C) continue;
       if (format_flags & 0x40) extra += 1;
       if (format_flags & 0x01) extra += 4;  // data length indicator
-      unsync = unsync || (format_flags & 0x02);
+      unsync = tag_unsync || (format_flags & 0x02);
     }
     if (extra > body.size()) continue;
     body = body.subspan(extra);

@@ -307,6 +307,17 @@ std::string Synchsafe(uint32_t v) {
 std::string Be32(uint32_t v) {
   return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
 }
+// Unsynchronisation as tag writers apply it: a zero goes after each FF that
+// is followed by 00, by E0 or above, or by the end.
+std::string Unsynchronise(const std::string& in) {
+  std::string out;
+  for (size_t i = 0; i < in.size(); ++i) {
+    out += in[i];
+    const bool ff = static_cast<uint8_t>(in[i]) == 0xFF;
+    if (ff && (i + 1 == in.size() || in[i + 1] == '\0' || static_cast<uint8_t>(in[i + 1]) >= 0xE0)) out += '\0';
+  }
+  return out;
+}
 std::string Tag(int major, uint8_t flags, const std::string& frames) {
   return std::string("ID3") + static_cast<char>(major) + '\0' + static_cast<char>(flags) +
          Synchsafe(static_cast<uint32_t>(frames.size())) + frames;
@@ -340,7 +351,11 @@ TEST(Id3v2Pictures, FramesOfEachVersion) {
       {"v2.3 two pictures", Tag(3, 0, v3(apic) + v3(apic)), 2},
       {"v2.3 grouped", Tag(3, 0, v3("G" + apic, 0x20)), 1},
       {"v2.3 compressed is left out", Tag(3, 0, v3(apic, 0x80) + v3(apic)), 1},
-      {"v2.3 whole-tag unsynchronisation", Tag(3, 0x80, v3(unsynced)), 1},
+      {"v2.3 whole-tag unsynchronisation", Tag(3, 0x80, Unsynchronise(v3(apic))), 1},
+      {"v2.3 unsynchronised frame header after a 255-byte frame",
+       Tag(3, 0x80, Unsynchronise(std::string("TXXX") + Be32(255) + B("\0\0") + std::string(255, '\xFF') + v3(apic))), 1},
+      {"v2.2 whole-tag unsynchronisation",
+       Tag(2, 0x80, Unsynchronise(B("PIC\0\0") + static_cast<char>(pic22.size()) + pic22)), 1},
       {"v2.4 unsynchronised frame with data length", Tag(4, 0, v4(Synchsafe(apic.size()) + unsynced, 0x03)), 1},
       {"v2.4 extended header", Tag(4, 0x40, Synchsafe(6) + B("\x01\0") + v4(apic)), 1},
       {"v2.2 PIC", Tag(2, 0, B("PIC\0\0") + static_cast<char>(pic22.size()) + pic22), 1},
