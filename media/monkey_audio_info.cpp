@@ -25,6 +25,18 @@ uint32_t OldBlocksPerFrame(int version, int compression) {
   return 9216;
 }
 
+// (frames - 1) * blocks_per_frame + final_blocks, or -1 when a hostile header
+// makes it overflow.
+int64_t TotalBlocks(uint32_t total_frames, uint64_t blocks_per_frame, uint32_t final_frame_blocks) {
+  if (total_frames == 0) return 0;
+  int64_t blocks = 0;
+  if (__builtin_mul_overflow(int64_t{total_frames - 1}, blocks_per_frame, &blocks) ||
+      __builtin_add_overflow(blocks, int64_t{final_frame_blocks}, &blocks)) {
+    return -1;
+  }
+  return blocks;
+}
+
 }  // namespace
 
 std::optional<MonkeyAudioInfo> ReadMonkeyAudioInfo(TextFileReader& file) {
@@ -44,9 +56,7 @@ std::optional<MonkeyAudioInfo> ReadMonkeyAudioInfo(TextFileReader& file) {
     const uint32_t final_frame_blocks = Le32(&h[8]);
     const uint32_t total_frames = Le32(&h[12]);
     info.sample_rate = Le32(&h[20]);
-    if (total_frames > 0) {
-      info.total_blocks = int64_t{total_frames - 1} * blocks_per_frame + final_frame_blocks;
-    }
+    info.total_blocks = TotalBlocks(total_frames, blocks_per_frame, final_frame_blocks);
   } else {
     std::vector<uint8_t> h;
     if (!ReadBytesAt(file, start, 32, h)) return std::nullopt;
@@ -54,10 +64,7 @@ std::optional<MonkeyAudioInfo> ReadMonkeyAudioInfo(TextFileReader& file) {
     info.sample_rate = Le32(&h[12]);
     const uint32_t total_frames = Le32(&h[24]);
     const uint32_t final_frame_blocks = Le32(&h[28]);
-    if (total_frames > 0) {
-      info.total_blocks =
-          int64_t{total_frames - 1} * OldBlocksPerFrame(info.version, compression) + final_frame_blocks;
-    }
+    info.total_blocks = TotalBlocks(total_frames, OldBlocksPerFrame(info.version, compression), final_frame_blocks);
   }
   return info;
 }

@@ -10,7 +10,7 @@ class TextFileReader;
 struct MonkeyAudioInfo {
   int version = 0;  // file version times 1000 (3990 for 3.99)
   uint32_t sample_rate = 0;
-  int64_t total_blocks = 0;  // samples per channel
+  int64_t total_blocks = 0;  // samples per channel; -1 when the header's counts overflow
 };
 
 // Reads the header after an optional leading ID3v2 tag; nothing when the file

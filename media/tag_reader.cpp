@@ -31,9 +31,12 @@ struct Records {
 void ReadMonkeyAudio(TextFileReader& file, Records& r, TagContentSink* sink) {
   const auto info = ReadMonkeyAudioInfo(file);
   if (!info) return;  // not a Monkey's Audio stream: nothing to open
-  if (info->sample_rate > 0) {
-    const int64_t ms = info->total_blocks * 1000 / info->sample_rate;
-    r.ape.time = static_cast<int32_t>(std::min<int64_t>(ms, INT32_MAX));
+  // A length beyond what 32-bit milliseconds hold stays unknown.
+  int64_t scaled = 0;
+  if (info->sample_rate > 0 && info->total_blocks >= 0 &&
+      !__builtin_mul_overflow(info->total_blocks, int64_t{1000}, &scaled)) {
+    const int64_t ms = scaled / info->sample_rate;
+    if (ms <= INT32_MAX) r.ape.time = static_cast<int32_t>(ms);
   }
   ReadApeTagBlock(file, r.ape, r.id3v1, sink, /*apev1_reset=*/false);
 }

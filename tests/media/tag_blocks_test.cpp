@@ -84,6 +84,38 @@ TEST(ApeTag, MonkeysAudioKeepsApeV1AndTakesLengthFromHeader) {
   EXPECT_EQ(r.item.time, 3684);
 }
 
+TEST(ApeTag, MonkeysAudioLengthBeyondMillisecondsIsUnknown) {
+  // Header fields: frames, blocks per frame, final frame blocks, sample rate.
+  auto modern = [](uint32_t frames, uint32_t per_frame, uint32_t final_blocks, uint32_t rate) {
+    std::string d = "MAC " + Le16Bytes(3990) + std::string(2, '\0') + Le32Bytes(52) + std::string(40, '\0');
+    return d + Le16Bytes(2000) + Le16Bytes(0) + Le32Bytes(per_frame) + Le32Bytes(final_blocks) + Le32Bytes(frames) +
+           Le16Bytes(16) + Le16Bytes(2) + Le32Bytes(rate);
+  };
+  auto old = [](uint32_t frames, uint32_t final_blocks, uint32_t rate) {  // 3.95: 294912 blocks per frame
+    return "MAC " + Le16Bytes(3950) + Le16Bytes(2000) + Le16Bytes(0) + Le16Bytes(2) + Le32Bytes(rate) +
+           std::string(8, '\0') + Le32Bytes(frames) + Le32Bytes(final_blocks);
+  };
+  struct Case {
+    const char* name;
+    std::string header;
+    int time;
+  };
+  const Case cases[] = {
+      {"fits", modern(3, 1000, 500, 1000), 2500},
+      {"old header fits", old(2, 1000, 44100), 6710},
+      {"block count overflows", modern(0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 44100), -1},
+      {"milliseconds overflow", modern(0xFFFFFFFF, 0x7FFFFFFF, 0, 44100), -1},
+      {"longer than 32-bit milliseconds", modern(0xFFFFFFFF, 1000, 0, 1), -1},
+      {"old header, longer than 32-bit milliseconds", old(0xFFFFFFFF, 0, 1), -1},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(dir / "a.ape", c.header + std::string(64, '\0'));
+    EXPECT_EQ(ReadPath(dir / "a.ape", 0).ape.time, c.time);
+  }
+}
+
 TEST(ApeTag, ItemListRules) {
   struct Case {
     const char* name;
