@@ -80,8 +80,11 @@ int64_t Player::LengthTime() {
   AudioGraph* g = current_;
   if (!g) return 0;
   const int32_t begin = time_begin_;
-  if (begin >= 0) return int64_t{time_end_ - begin} * 10000;
-  return g->Length();
+  const int32_t end = time_end_;
+  if (begin < 0) return g->Length();
+  // A cut without an end runs to the end of the file.
+  if (end < 0) return std::max<int64_t>(0, g->Length() - int64_t{begin} * 10000);
+  return int64_t{end - begin} * 10000;
 }
 
 int32_t Player::Position() { return static_cast<int32_t>(PositionTime() / 10000); }
@@ -185,7 +188,7 @@ int32_t Player::Poll() {
   const int32_t begin = time_begin_;
   const bool cut = begin >= 0;
   const int64_t p = PositionTime();
-  const int64_t length = cut ? int64_t{time_end_ - begin} * 10000 : g->Length();
+  const int64_t length = LengthTime();
   const bool complete = g->IsComplete();
   if ((p > 0 && p + kSwitchAhead >= length) || complete) {
     // Without a prepared hand-off, the track plays to its last frame first.

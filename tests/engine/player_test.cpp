@@ -332,6 +332,44 @@ TEST_F(PlayerTest, SeeksAreRelativeToTheCutAndNegativeOnesAreIgnored) {
   });
 }
 
+TEST_F(PlayerTest, NoPreparationForRepeatOneOrAnEntryKnownDead) {
+  Add(Wav("a.wav", Ramp(20, 5)));
+  Add(Wav("b.wav", Ramp(20, 6)));
+  test::WriteFile(dir_ / "dead.wav", "junk");
+  Add((dir_ / "dead.wav").string());
+  Run([&] {
+    player_->SetRepeat(2);
+    player_->PlayCurrent();
+    clock_.SleepMs(1500);  // inside the last 10 s
+    EXPECT_FALSE(player_->graph_b().IsOpen());
+    player_->SetRepeat(0);
+    clock_.SleepMs(100);
+    EXPECT_TRUE(player_->graph_b().IsOpen());  // b is prepared now
+    player_->Stop();
+    clock_.SleepMs(10);
+    list_.SetUnplayable(*list_.CopyAt(2), true);
+    list_.SetCurrent(1);
+    player_->PlayCurrent();
+    clock_.SleepMs(1500);
+    EXPECT_EQ(player_->current_graph(), &player_->graph_a());
+    EXPECT_FALSE(player_->graph_b().IsOpen());
+    player_->Stop();
+    EXPECT_TRUE(WaitIdle());
+  });
+}
+
+TEST_F(PlayerTest, ACutWithoutAnEndRunsToTheEndOfTheFile) {
+  const Pcm src = Ramp(30, 50);
+  Add(Wav("a.wav", src), 1000, -1);
+  Run([&] {
+    player_->PlayCurrent();
+    clock_.SleepMs(10);
+    EXPECT_EQ(player_->Length(), 2000);
+    EXPECT_TRUE(WaitIdle());
+  });
+  EXPECT_TRUE(SamePcm(Heard(), test::FadedIn(Slice(src, 44100, src.frames()))));
+}
+
 TEST_F(PlayerTest, NotificationsOfAGaplessSwitch) {
   Add(Wav("a.wav", Ramp(10, 1)));
   Add(Wav("b.wav", Ramp(10, 2)));
