@@ -439,8 +439,10 @@ TEST_F(DeviceLossTest, AVanishedDeviceStopsPlaybackWhichCanStartAgain) {
     EXPECT_TRUE(player_->IsPlaying());
     EXPECT_EQ(player_->Position(), 500);
   });
-  ASSERT_FALSE(notes_.empty());
-  EXPECT_EQ(notes_.back().msg, MSG_PLAYER_STATE);
+  // The loss was told as a stop.
+  EXPECT_TRUE(std::any_of(notes_.begin(), notes_.end(), [](const Note& n) {
+    return n.msg == MSG_PLAYER_STATE && n.graph == '-' && n.at_ms >= 1000;
+  }));
 }
 
 }  // namespace
