@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "lyrics/lrc_parser.h"
 #include "lyrics/lyrics.h"
 #include "platform/fs/paths.h"
 
@@ -64,6 +66,19 @@ void Locate100k(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kCalls);
 }
 BENCHMARK(Locate100k)->Unit(benchmark::kMillisecond);
+
+// Sorting the stamps of a hostile file: 240,000 stamps in reverse order, each
+// time twice, as in a 2.3 MB LRC written backwards.
+void SortReversedStamps(benchmark::State& state) {
+  std::vector<LyricStamp> reversed;
+  for (int32_t i = 0; i < 240000; ++i) reversed.push_back({(240000 - i) / 2 * 10, i, -1});
+  for (auto _ : state) {
+    std::vector<LyricStamp> stamps = reversed;
+    SortLyricStamps(stamps);
+    benchmark::DoNotOptimize(stamps.data());
+  }
+}
+BENCHMARK(SortReversedStamps)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace lyravox
