@@ -55,13 +55,25 @@ void Decoder::SetFormat(uint32_t rate, uint16_t channels, uint16_t bits, uint16_
   block_align = format.block_align;
 }
 
+void Decoder::SetLengthUnknown(StreamInfo* info) {
+  total_frames = UINT32_MAX;
+  if (info) {
+    info->length_unknown = true;
+    info->seekable = false;
+  }
+}
+
 int Decoder::SeekBytes(uint64_t offset) {
   if (!seek_pending) return 1;
   seek_pending = false;
   if (offset > TotalBytes() || block_align == 0) return 1;
   uint64_t frame = offset / block_align;
+  // Nothing read yet: already at the start (some files, those without a
+  // length among them, cannot seek at all).
+  if (frame == 0 && untouched_) return 0;
   skip_bytes_ = 0;
   if (!SeekFrame(frame)) return 1;
+  untouched_ = false;
   pcm_.clear();
   pcm_pos_ = 0;
   at_end_ = false;
@@ -73,6 +85,7 @@ int Decoder::Read(uint8_t* buffer, uint32_t size, uint32_t* count) {
   // A damaged stream may decode to nothing for a long while; give up rather
   // than spin forever.
   constexpr int kMaxEmptyBlocks = 4096;
+  untouched_ = false;
   uint32_t got = 0;
   int empty = 0;
   while (got < size) {

@@ -88,6 +88,9 @@ class Decoder {
 
   // block_align 0: channels * bits / 8.
   void SetFormat(uint32_t rate, uint16_t channels, uint16_t bits, uint16_t block_align);
+  // For a file that does not say how long it is: play until the data ends,
+  // with no length shown and no seek bar.
+  void SetLengthUnknown(StreamInfo* info);
 
   // Appends the next block of PCM to pcm; false at the end of the stream (pcm may
   // still have received the last bytes).
@@ -102,6 +105,7 @@ class Decoder {
   PcmBuffer pcm_;
   size_t pcm_pos_ = 0;
   bool at_end_ = false;
+  bool untouched_ = true;  // no Read since the decoder opened
 };
 
 // Opens the decoder of a type on a reader positioned at the file's start; null

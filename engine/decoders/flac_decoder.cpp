@@ -31,8 +31,10 @@ class FlacDecoder final : public Decoder {
     if (!FLAC__stream_decoder_process_until_end_of_metadata(decoder_) || !have_info_) return false;
     if (channels_ < 1 || channels_ > 8 || rate_ == 0) return false;
     SetFormat(rate_, uint16_t(channels_), 16, 0);
-    total_frames = uint32_t(std::min<uint64_t>(total_samples_, UINT32_MAX));
     if (info) info->SetName(u"FLAC");
+    // Streamed encodes may leave the total at 0.
+    if (total_samples_ == 0) SetLengthUnknown(info);
+    else total_frames = uint32_t(std::min<uint64_t>(total_samples_, UINT32_MAX));
     return true;
   }
 

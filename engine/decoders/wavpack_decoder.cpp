@@ -56,8 +56,6 @@ class WavPackDecoder final : public Decoder {
     is_float_ = (WavpackGetMode(context_) & MODE_FLOAT) != 0;
     if (channels_ < 1 || channels_ > 8 || rate == 0 || bytes_ < 1 || bytes_ > 4) return false;
     SetFormat(rate, uint16_t(channels_), 16, 0);
-    int64_t total = WavpackGetNumSamples64(context_);
-    total_frames = total > 0 ? uint32_t(std::min<int64_t>(total, UINT32_MAX)) : 0;
     buffer_.resize(size_t(kUnpackFrames) * channels_);
     if (info) {
       info->SetName(u"WAVPACK");
@@ -65,6 +63,10 @@ class WavPackDecoder final : public Decoder {
       info->sample_rate = int32_t(rate);
       info->channel_mode = channels_ == 1 ? kMono : kStereo;
     }
+    // Streamed encodes may not know their length.
+    int64_t total = WavpackGetNumSamples64(context_);
+    if (total <= 0) SetLengthUnknown(info);
+    else total_frames = uint32_t(std::min<int64_t>(total, UINT32_MAX));
     return true;
   }
 

@@ -206,6 +206,15 @@ TEST(DecoderSource, FillBufferMarksDiscontinuitiesAndEnds) {
   sample.Reset();
   ASSERT_EQ(source.FillBuffer(&sample), kSOk);
   EXPECT_TRUE(sample.IsDiscontinuity());
+
+  // Two seeks in a row, the second back to the start.
+  ASSERT_EQ(source.ChangeStart(10000000), kSOk);
+  ASSERT_EQ(source.ChangeStart(0), kSOk);
+  sample.Reset();
+  ASSERT_EQ(source.FillBuffer(&sample), kSOk);
+  EXPECT_TRUE(sample.IsDiscontinuity());
+  ASSERT_EQ(sample.GetMediaTime(&start, &end), kSOk);
+  EXPECT_EQ(start, 0);
 }
 
 TEST(DecoderSource, SeekPastTheEnd) {
@@ -308,6 +317,19 @@ TEST(DecoderSource, StreamInfoOfEachFormat) {
     EXPECT_EQ(info.bitrate_mode, c.bitrate_mode);
     EXPECT_TRUE(info.seekable || std::string(c.file).ends_with(".aac"));
     EXPECT_FALSE(info.length_unknown);
+  }
+}
+
+// Streamed encodes that do not know their length play to the end of their data.
+TEST(DecoderSource, FilesWithoutALengthPlayToTheirEnd) {
+  for (const char* file : {"tone440_piped.flac", "tone440_piped.wv"}) {
+    SCOPED_TRACE(file);
+    test::Decoded d = test::DecodeAll(Generated(file));
+    ASSERT_EQ(d.open, kSOk);
+    EXPECT_TRUE(d.info.length_unknown);
+    EXPECT_FALSE(d.info.seekable);
+    EXPECT_TRUE(d.ended);
+    EXPECT_TRUE(d.pcm == test::FfmpegPcm(Generated("tone440_stereo_44k.wav")));
   }
 }
 
