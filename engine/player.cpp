@@ -363,6 +363,9 @@ void Player::DoAdvance(bool forced) {
         SwitchTo(*entry);
         break;
       }
+      // The user asked for the next track: the old one ends now rather than
+      // playing out what it has buffered ahead of the new one.
+      if (forced && prepared_ != current_ && current_) current_.load()->Stop();
       prepared_->Seek(int64_t{std::max(entry->time_begin, 0)} * 10000);
       current_ = prepared_;
       SetCurrentTrack(next_track_);

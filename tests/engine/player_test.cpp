@@ -358,6 +358,20 @@ TEST_F(PlayerTest, NoPreparationForRepeatOneOrAnEntryKnownDead) {
   });
 }
 
+TEST_F(PlayerTest, NextByTheUserCutsThePreparedHandOffShort) {
+  const Pcm a = Ramp(15, -300), b = Ramp(10, 300);
+  Add(Wav("a.wav", a));
+  Add(Wav("b.wav", b));
+  Run([&] {
+    player_->PlayCurrent();
+    clock_.SleepMs(1200);  // a is prepared into b and its source has ended
+    EXPECT_TRUE(player_->graph_b().IsOpen());
+    player_->Next(true);
+    EXPECT_TRUE(WaitIdle());
+  });
+  EXPECT_TRUE(SamePcm(Heard(), Concat({Slice(test::FadedIn(a), 0, 52920), test::FadedIn(b)})));
+}
+
 TEST_F(PlayerTest, ACutWithoutAnEndRunsToTheEndOfTheFile) {
   const Pcm src = Ramp(30, 50);
   Add(Wav("a.wav", src), 1000, -1);
