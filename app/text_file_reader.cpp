@@ -176,7 +176,7 @@ void TextFileReader::DetectEncoding() {
     if (!small) whole.clear();
   } else {
     head_size = std::min<size_t>(3, memory_.size());
-    std::memcpy(head, memory_.data(), head_size);
+    if (head_size > 0) std::memcpy(head, memory_.data(), head_size);  // an empty block may have no memory
   }
   auto skip = [&](int64_t bom) {
     if (position_ < bom) position_ = bom;

@@ -218,6 +218,17 @@ TEST(TextFileReader, OpenFailures) {
   EXPECT_EQ(r.Read(&c, 1), 0u);
 }
 
+// Found by fuzzing: an empty block handed over without memory (an empty tag's
+// lyrics) reached memcpy with a null source.
+TEST(TextFileReader, EmptyBlockWithoutMemory) {
+  ScopedMemoryFile block(u"EMPTY.LRC", nullptr, 0);
+  TextFileReader r;
+  ASSERT_TRUE(r.Open(u"EMPTY.LRC"));
+  std::u16string line;
+  EXPECT_FALSE(r.ReadLine(line));
+  EXPECT_EQ(r.Encoding(), TextEncoding::kUtf8);
+}
+
 TEST(MemoryFileRegistry, KeyIsFnv1aOverUtf16LeBytes) {
   EXPECT_EQ(MemoryFileRegistry::Key(u""), 0x811C9DC5u);
   // "a" as UTF-16LE is the bytes 61 00.

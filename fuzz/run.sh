@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# libFuzzer targets for every parser of outside data.
+#   fuzz/run.sh --list                 the target names, one a line
+#   fuzz/run.sh TARGET SECONDS [ARGS]  builds what TARGET needs and fuzzes it for
+#                                      SECONDS (ARGS go to libFuzzer); exits
+#                                      non-zero on a finding
+#   fuzz/run.sh --build                builds every target
+# Build folder fuzz/build-clang/: the clang build, seeds/ (made from the test
+# fixtures and fuzz/seeds/ on every run), corpus/TARGET (kept between runs)
+# and findings/TARGET (crashing inputs).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+build=${LYRAVOX_FUZZ_BUILD:-$here/build-clang}
+
+targets() {
+  for f in "$here"/*_fuzzer.cpp; do
+    f=${f##*/}
+    echo "${f%_fuzzer.cpp}"
+  done
+}
+
+install_tools() {
+  "$root/scripts/deps.sh"
+  local missing=() p
+  for p in clang libclang-rt-14-dev; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+configure() {
+  [ -f "$build/build.ninja" ] && return 0
+  local san="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+  cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_C_FLAGS="$san" -DCMAKE_CXX_FLAGS="$san" \
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+    -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+}
+
+# copy_seeds DEST [PREFIX_BYTE] FILE...: files up to 128 KB, each optionally
+# preceded by the choice byte (octal) that the target reads first.
+copy_seeds() {
+  local dest=$1 prefix=$2 f name
+  shift 2
+  for f in "$@"; do
+    [ -f "$f" ] || continue
+    [ "$(stat -c %s "$f")" -le 131072 ] || continue
+    name=$(basename "$(dirname "$f")")_$(basename "$f")
+    if [ -n "$prefix" ]; then
+      { printf "\\$prefix"; cat "$f"; } > "$dest/$name"
+    else
+      cp "$f" "$dest/$name"
+    fi
+  done
+}
+
+make_seeds() {
+  local target=$1 dest="$build/seeds/$1" fx="$root/tests/fixtures" gen="$build/fixtures"
+  rm -rf "$dest"
+  mkdir -p "$dest"
+  [ -d "$here/seeds/$target" ] && cp "$here/seeds/$target"/* "$dest/"
+  case $target in
+    tags|tta|aac_stream|text_reader|archive)
+      "$root/tests/fixtures/make.sh" "$gen" >/dev/null ;;
+  esac
+  shopt -s nullglob
+  case $target in
+    tags)  # choice byte: 0 mp3, 1 ape, 2 flac, 3 ogg, 4 wma, 5 any other name
+      copy_seeds "$dest" 000 "$fx"/tags/*.mp3 "$gen"/tags_*.mp3 "$gen"/tone*.mp3
+      copy_seeds "$dest" 001 "$fx"/tags/*.ape "$fx"/audio/*.ape
+      copy_seeds "$dest" 002 "$gen"/*.flac
+      copy_seeds "$dest" 003 "$gen"/*.ogg
+      copy_seeds "$dest" 004 "$fx"/tags/*.wma "$gen"/*.wma
+      copy_seeds "$dest" 005 "$fx"/tags/*.tta "$fx"/tags/*.mpc "$fx"/tags/*.tak "$gen"/tags_ape.tta "$gen"/*.aac ;;
+    lrc) copy_seeds "$dest" "" "$fx"/lyrics/*.lrc ;;
+    cue) ;;
+    playlist_plain) copy_seeds "$dest" "" "$fx"/lyrics/*.lrc ;;
+    playlist_*) copy_seeds "$dest" "" "$fx"/playlists/*."${target#playlist_}" ;;
+    rle) copy_seeds "$dest" "" "$root"/resources/skin/*.rle ;;
+    psd) ;;
+    picture_probe) copy_seeds "$dest" "" "$fx"/gui/* "$fx"/lyrics/*.jpg ;;
+    song_info) ;;
+    aac_stream) copy_seeds "$dest" "" "$fx"/audio/*.aac "$gen"/*.aac ;;
+    tta) copy_seeds "$dest" "" "$fx"/audio/*.tta "$fx"/tags/*.tta "$gen"/*.tta ;;
+    archive)  # choice byte: 0 zip, 1 rar
+      copy_seeds "$dest" 000 "$fx"/lyrics/*.zip "$gen"/*.zip
+      copy_seeds "$dest" 001 "$fx"/rar/*.rar ;;
+    text_reader)
+      copy_seeds "$dest" "" "$fx"/lyrics/*.lrc "$here"/seeds/playlist_*/* "$here"/seeds/cue/* ;;
+  esac
+}
+
+case "${1:-}" in
+  --list) targets; exit 0 ;;
+  --build)
+    install_tools
+    configure
+    mapfile -t all < <(targets)
+    cmake --build "$build" --target "${all[@]/#/fuzz_}"
+    exit 0 ;;
+  ""|-h|--help) sed -n '2,11p' "$0"; exit 2 ;;
+esac
+
+target=$1
+seconds=${2:?usage: fuzz/run.sh TARGET SECONDS [LIBFUZZER ARGS]}
+shift 2
+targets | grep -qx "$target" || { echo "run.sh: no target $target (see --list)" >&2; exit 2; }
+
+install_tools
+configure
+cmake --build "$build" --target "fuzz_$target"
+make_seeds "$target"
+corpus="$build/corpus/$target" findings="$build/findings/$target"
+mkdir -p "$corpus" "$findings"
+
+# The CLI's temporary files and data folder stay inside the run's own folder.
+export TMPDIR="$build/tmp"
+mkdir -p "$TMPDIR"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+cd "$build"
+exec "./fuzz_$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 -print_final_stats=1 \
+  -artifact_prefix="$findings/" "$@" "$corpus" "$build/seeds/$target"
