@@ -7,7 +7,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <new>
@@ -32,11 +31,10 @@ constexpr uint64_t kRarMaxRatio = 8192;
 constexpr uint64_t kSlack = 1 << 20;
 constexpr uint64_t kMaxMemberSize = uint64_t(4) << 30;
 
-std::atomic<WindowId> g_progress_window{kNoWindow};
-
-void ReportProgress(uint64_t done, uint64_t total) {
-  const WindowId w = g_progress_window.load();
-  if (w != kNoWindow) SendMessage(w, MSG_ARCHIVE_PROGRESS, static_cast<uintptr_t>(done), static_cast<intptr_t>(total));
+void ReportProgress(WindowId window, uint64_t done, uint64_t total) {
+  if (window != kNoWindow) {
+    SendMessage(window, MSG_ARCHIVE_PROGRESS, static_cast<uintptr_t>(done), static_cast<intptr_t>(total));
+  }
 }
 
 // Member names compare with letter case ignored (A-Z and the Latin-1 capitals,
@@ -138,7 +136,8 @@ bool ForEachZipItem(unzFile zip, const std::function<bool(const unz_file_info64&
 
 bool IsFolderName(std::u16string_view name) { return !name.empty() && (name.back() == u'/' || name.back() == u'\\'); }
 
-std::optional<std::vector<uint8_t>> ReadZipMember(std::u16string_view archive, std::u16string_view member) {
+std::optional<std::vector<uint8_t>> ReadZipMember(std::u16string_view archive, std::u16string_view member,
+                                                  WindowId progress_window) {
   auto archive_size = FileSize(archive);
   ZipFile zip(archive);
   if (!zip.get() || !archive_size) return std::nullopt;
@@ -165,12 +164,12 @@ std::optional<std::vector<uint8_t>> ReadZipMember(std::u16string_view archive, s
       const int n = unzReadCurrentFile(zip.get(), chunk, static_cast<unsigned>(buffer.ChunkSize()));
       if (n <= 0) break;
       buffer.Keep(static_cast<size_t>(n));
-      ReportProgress(buffer.Done(), total);
+      ReportProgress(progress_window, buffer.Done(), total);
     }
     // Closing checks the CRC once everything was read.
     const int closed = unzCloseCurrentFile(zip.get());
     if (!buffer.Full() || closed != UNZ_OK) return std::nullopt;
-    if (total == 0) ReportProgress(0, 0);
+    if (total == 0) ReportProgress(progress_window, 0, 0);
     return buffer.Take();
   } catch (const std::bad_alloc&) {
     unzCloseCurrentFile(zip.get());
@@ -305,7 +304,7 @@ std::optional<std::vector<std::pair<size_t, std::u16string>>> RarFileNames(std::
 // crc: the one the archive records for the member, checked here because the
 // library leaves stored members unchecked.
 std::optional<std::vector<uint8_t>> UnpackRarEntry(archive* a, archive_entry* entry, uint64_t archive_size,
-                                                   std::optional<uint32_t> crc) {
+                                                   std::optional<uint32_t> crc, WindowId progress_window) {
   // No password is ever supplied: encrypted members fail.
   if (archive_entry_is_encrypted(entry) || !archive_entry_size_is_set(entry)) return std::nullopt;
   const int64_t declared = archive_entry_size(entry);
@@ -319,7 +318,7 @@ std::optional<std::vector<uint8_t>> UnpackRarEntry(archive* a, archive_entry* en
       const la_ssize_t n = archive_read_data(a, chunk, buffer.ChunkSize());
       if (n <= 0) break;
       buffer.Keep(static_cast<size_t>(n));
-      ReportProgress(buffer.Done(), total);
+      ReportProgress(progress_window, buffer.Done(), total);
     }
     if (!buffer.Full()) return std::nullopt;
     // Reading on to the member's end lets the library check what it checks.
@@ -327,14 +326,15 @@ std::optional<std::vector<uint8_t>> UnpackRarEntry(archive* a, archive_entry* en
     if (archive_read_data(a, &probe, 1) != 0) return std::nullopt;
     std::vector<uint8_t> bytes = buffer.Take();
     if (crc && Crc32(bytes) != *crc) return std::nullopt;
-    if (total == 0) ReportProgress(0, 0);
+    if (total == 0) ReportProgress(progress_window, 0, 0);
     return bytes;
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
 }
 
-std::optional<std::vector<uint8_t>> ReadRarMember(std::u16string_view path, std::u16string_view member) {
+std::optional<std::vector<uint8_t>> ReadRarMember(std::u16string_view path, std::u16string_view member,
+                                                  WindowId progress_window) {
   auto archive_size = FileSize(path);
   if (!archive_size) return std::nullopt;
   const auto crcs = RarFileCrcs(path);
@@ -345,7 +345,7 @@ std::optional<std::vector<uint8_t>> ReadRarMember(std::u16string_view path, std:
     if (name.empty()) unnamed.push_back(index);
     if (name.empty() || !SameMemberName(name, member)) return true;
     found = true;
-    result = UnpackRarEntry(a, entry, *archive_size, index < crcs.size() ? crcs[index] : std::nullopt);
+    result = UnpackRarEntry(a, entry, *archive_size, index < crcs.size() ? crcs[index] : std::nullopt, progress_window);
     return false;
   };
   if (!ForEachRarFile(path, nullptr, visit_matching) || found) return result;
@@ -379,11 +379,13 @@ std::optional<ArchiveType> ArchiveTypeOf(std::u16string_view archive) {
   return head[0] == 'P' && head[1] == 'K' ? ArchiveType::kZip : ArchiveType::kRar;
 }
 
-std::optional<std::vector<uint8_t>> ReadArchiveMember(std::u16string_view archive, std::u16string_view member) {
+std::optional<std::vector<uint8_t>> ReadArchiveMember(std::u16string_view archive, std::u16string_view member,
+                                                      WindowId progress_window) {
   if (auto block = MemoryFileRegistry::Find(member)) return std::vector<uint8_t>(block->begin(), block->end());
   auto type = ArchiveTypeOf(archive);
   if (!type) return std::nullopt;
-  return *type == ArchiveType::kZip ? ReadZipMember(archive, member) : ReadRarMember(archive, member);
+  return *type == ArchiveType::kZip ? ReadZipMember(archive, member, progress_window)
+                                    : ReadRarMember(archive, member, progress_window);
 }
 
 std::optional<std::vector<std::u16string>> ListArchiveMembers(std::u16string_view archive) {
@@ -391,7 +393,5 @@ std::optional<std::vector<std::u16string>> ListArchiveMembers(std::u16string_vie
   if (!type) return std::nullopt;
   return *type == ArchiveType::kZip ? ListZipMembers(archive) : ListRarMembers(archive);
 }
-
-void SetArchiveProgressWindow(WindowId window) { g_progress_window.store(window); }
 
 }  // namespace lyravox

@@ -18,15 +18,14 @@ std::optional<ArchiveType> ArchiveTypeOf(std::u16string_view archive);
 
 // The member's bytes. A registered in-memory name wins. Members are matched by
 // name with letter case ignored and "/" and "\" the same. Encrypted, damaged or
-// missing members give nothing.
-std::optional<std::vector<uint8_t>> ReadArchiveMember(std::u16string_view archive, std::u16string_view member);
+// missing members give nothing. While the member is unpacked, progress_window
+// (unless kNoWindow) receives MSG_ARCHIVE_PROGRESS (wparam bytes done, lparam
+// total); each call names its own window, so concurrent readers never mix.
+std::optional<std::vector<uint8_t>> ReadArchiveMember(std::u16string_view archive, std::u16string_view member,
+                                                      WindowId progress_window = kNoWindow);
 
 // Names of the file members of an archive in archive order (folders left out),
 // as stored ("/" separators); nothing when the archive cannot be read.
 std::optional<std::vector<std::u16string>> ListArchiveMembers(std::u16string_view archive);
-
-// While set, extraction sends MSG_ARCHIVE_PROGRESS (wparam bytes done, lparam
-// total) to this window.
-void SetArchiveProgressWindow(WindowId window);
 
 }  // namespace lyravox

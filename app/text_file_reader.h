@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/messages.h"
+
 namespace lyravox {
 
 enum class TextEncoding { kUnknown, kUtf16Le, kUtf16Be, kUtf8, kAnsi };
@@ -26,8 +28,9 @@ class TextFileReader {
   TextFileReader& operator=(const TextFileReader&) = delete;
 
   // A registered in-memory name wins; otherwise, with an archive, path is a member
-  // of that archive; otherwise a file on disk.
-  bool Open(std::u16string_view path, std::u16string_view archive = {});
+  // of that archive (its unpacking reported to progress_window); otherwise a file
+  // on disk.
+  bool Open(std::u16string_view path, std::u16string_view archive = {}, WindowId progress_window = kNoWindow);
   void Close();
   bool IsOpen() const { return kind_ != Kind::kNone; }
 

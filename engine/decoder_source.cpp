@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "engine/source_route.h"
+
 namespace lyravox {
 
 namespace {
@@ -28,7 +30,7 @@ DecoderSource::~DecoderSource() {
 }
 
 HRESULT DecoderSource::Open(std::u16string_view path, std::u16string_view package) {
-  if (!reader_.Open(path, package)) return kEFail;
+  if (!reader_.Open(path, package, ExtractProgressWindow())) return kEFail;
   uint8_t head[4] = {};
   if (reader_.Read(head, 4) == 4 && std::memcmp(head, kAsfMagic, 4) == 0) {
     if (info_) {

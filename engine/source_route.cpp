@@ -50,7 +50,7 @@ WriteResult WriteNewFile(const std::string& path, const std::vector<uint8_t>& by
 
 // The member in a temporary file named by the millisecond tick; empty on failure.
 std::u16string ExtractMember(const std::u16string& member, const std::u16string& package, const std::u16string& ext) {
-  const auto bytes = ReadArchiveMember(package, member);
+  const auto bytes = ReadArchiveMember(package, member, g_progress_window.load());
   if (!bytes) return {};
   const std::string folder = TempFolder().string();
   uint64_t tick = static_cast<uint64_t>(RealClock().NowMs());
@@ -77,6 +77,7 @@ bool IsOwnDecoderExtension(std::u16string_view ext) {
 }
 
 void SetExtractProgressWindow(WindowId window) { g_progress_window = window; }
+WindowId ExtractProgressWindow() { return g_progress_window.load(); }
 
 RoutedSource OpenRoutedSource(const std::u16string& path, const std::u16string& package, StreamInfo* info) {
   RoutedSource routed;

@@ -33,8 +33,10 @@ bool DecodeToWav(const std::u16string& path, const std::u16string& package, cons
 // Removes an extracted member (making it writable first if removal fails).
 void DeleteTemporaryFile(const std::u16string& path);
 
-// While set, extraction reports MSG_ARCHIVE_PROGRESS (bytes written, total) to
-// this window after every 64 KB block.
+// The player's progress window: while set, unpacking an archive member for a
+// graph reports MSG_ARCHIVE_PROGRESS to it, and so does writing the extracted
+// member (bytes written, total) after every 64 KB block.
 void SetExtractProgressWindow(WindowId window);
+WindowId ExtractProgressWindow();
 
 }  // namespace lyravox

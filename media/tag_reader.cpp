@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstring>
 
-#include "app/archive_member.h"
 #include "app/text_file_reader.h"
 #include "media/ape_tag.h"
 #include "media/asf_header_reader.h"
@@ -111,10 +110,7 @@ bool ReadTags(WindowId progress_window, TrackItem& item, TagContentSink* sink, T
   bool opened = false;
   {
     TextFileReader file;
-    const bool in_archive = !item.package.empty() && progress_window != kNoWindow;
-    if (in_archive) SetArchiveProgressWindow(progress_window);
-    opened = file.Open(item.path, item.package);
-    if (in_archive) SetArchiveProgressWindow(kNoWindow);
+    opened = file.Open(item.path, item.package, progress_window);
     if (opened) {
       ReadFile(file, item.path, r, sink);
       ReadLyrics3v2(file, item.flag, sink);

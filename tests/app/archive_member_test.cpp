@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <tuple>
 
 #include "app/memory_file_registry.h"
@@ -244,7 +246,7 @@ TEST(ArchiveMember, BadZipMembersFailCleanly) {
   EXPECT_EQ(AsString(ReadArchiveMember(P(dir / "good.zip"), u"a.bin")), data);
 }
 
-TEST(ArchiveMember, ProgressIsSentToTheRegisteredWindow) {
+TEST(ArchiveMember, ProgressGoesToTheWindowOfTheCall) {
   TempDir dir;
   const std::string big = Pattern(100000);
   ASSERT_TRUE(test::MakeZip(dir / "a.zip", {{"a.bin", big}}));
@@ -255,11 +257,10 @@ TEST(ArchiveMember, ProgressIsSentToTheRegisteredWindow) {
     if (msg == MSG_ARCHIVE_PROGRESS) seen.emplace_back(wparam, lparam);
     return 0;
   });
-  SetArchiveProgressWindow(w);
   for (const char* name : {"a.zip", "a.rar"}) {
     SCOPED_TRACE(name);
     seen.clear();
-    ASSERT_TRUE(ReadArchiveMember(P(dir / name), u"a.bin"));
+    ASSERT_TRUE(ReadArchiveMember(P(dir / name), u"a.bin", w));
     ASSERT_GE(seen.size(), 4u);  // 100000 bytes in 32768-byte steps
     EXPECT_EQ(seen.front().first, 32768u);
     EXPECT_EQ(seen.back().first, big.size());
@@ -269,12 +270,62 @@ TEST(ArchiveMember, ProgressIsSentToTheRegisteredWindow) {
         EXPECT_GT(seen[i].first, seen[i - 1].first);
       }
     }
+    // Through the reader, too; without a window nothing is reported.
+    seen.clear();
+    TextFileReader reader;
+    ASSERT_TRUE(reader.Open(u"a.bin", P(dir / name), w));
+    EXPECT_EQ(seen.back().first, big.size());
+    seen.clear();
+    ASSERT_TRUE(ReadArchiveMember(P(dir / name), u"a.bin"));
+    ASSERT_TRUE(reader.Open(u"a.bin", P(dir / name)));
+    EXPECT_TRUE(seen.empty());
   }
-  SetArchiveProgressWindow(kNoWindow);
-  seen.clear();
-  ASSERT_TRUE(ReadArchiveMember(P(dir / "a.zip"), u"a.bin"));
-  EXPECT_TRUE(seen.empty());
   UnregisterWindow(w);
+}
+
+TEST(ArchiveMember, ConcurrentReadsReportToTheirOwnWindows) {
+  TempDir dir;
+  const std::string small = Pattern(70000), big = Pattern(300000);
+  ASSERT_TRUE(test::MakeZip(dir / "small.zip", {{"a.bin", small}}));
+  test::WriteFile(dir / "big.rar", test::MakeStoredRar4({{"a.bin", big}}));
+  SetUiThread();
+  struct Reader {
+    std::string archive;
+    size_t total;
+    std::vector<std::pair<uintptr_t, intptr_t>> seen;
+    WindowId window = kNoWindow;
+  };
+  Reader readers[] = {{"small.zip", small.size(), {}}, {"big.rar", big.size(), {}}};
+  for (Reader& r : readers) {
+    r.window = RegisterWindow([&r](uint32_t msg, uintptr_t wparam, intptr_t lparam) -> intptr_t {
+      if (msg == MSG_ARCHIVE_PROGRESS) r.seen.emplace_back(wparam, lparam);
+      return 0;
+    });
+  }
+  std::atomic<int> finished{0};
+  std::vector<std::thread> threads;
+  for (Reader& r : readers) {
+    threads.emplace_back([&, path = P(dir / r.archive), window = r.window] {
+      for (int round = 0; round < 20; ++round) EXPECT_TRUE(ReadArchiveMember(path, u"a.bin", window));
+      ++finished;
+    });
+  }
+  while (finished < 2) {
+    DispatchMessages();
+    WaitForMessages(1);
+  }
+  for (auto& t : threads) t.join();
+  DispatchMessages();
+  for (Reader& r : readers) {
+    SCOPED_TRACE(r.archive);
+    ASSERT_FALSE(r.seen.empty());
+    for (const auto& [done, total] : r.seen) {
+      ASSERT_EQ(total, static_cast<intptr_t>(r.total));
+      ASSERT_LE(done, r.total);
+    }
+    EXPECT_EQ(r.seen.back().first, r.total);
+    UnregisterWindow(r.window);
+  }
 }
 
 TEST(ArchiveMember, RegisteredNameWinsOverTheArchive) {

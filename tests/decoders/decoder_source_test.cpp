@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <set>
 
+#include "engine/source_route.h"
 #include "platform/fs/paths.h"
+#include "platform/messages.h"
 #include "platform/text/encoding.h"
 #include "tests/app/archive_builders.h"
 #include "tests/decoders/decode_util.h"
@@ -349,6 +351,27 @@ TEST(DecoderSource, BitrateUpdatesWhilePlaying) {
     }
     EXPECT_GT(seen.size(), 1u);
   }
+}
+
+// Unpacking a member for the player reports to the player's progress window.
+TEST(DecoderSource, ArchiveMemberUnpackingReportsToThePlayersWindow) {
+  TempDir dir;
+  const std::string flac = test::ReadFile(Generated("tone880_mono_48k.flac"));
+  ASSERT_TRUE(test::MakeZip(dir / "album.zip", {test::ArchiveItem("track.flac", flac)}));
+  SetUiThread();
+  std::vector<std::pair<uintptr_t, intptr_t>> progress;
+  const WindowId window = RegisterWindow([&](uint32_t msg, uintptr_t done, intptr_t total) {
+    if (msg == MSG_ARCHIVE_PROGRESS) progress.emplace_back(done, total);
+    return intptr_t{0};
+  });
+  SetExtractProgressWindow(window);
+  HRESULT hr = kEFail;
+  DecoderSource source(&hr, nullptr, u"track.flac", U16FromPath(dir / "album.zip"));
+  SetExtractProgressWindow(kNoWindow);
+  UnregisterWindow(window);
+  ASSERT_EQ(hr, kSOk);
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back(), std::make_pair(static_cast<uintptr_t>(flac.size()), static_cast<intptr_t>(flac.size())));
 }
 
 }  // namespace
