@@ -31,11 +31,6 @@ constexpr uint64_t kRarMaxRatio = 8192;
 constexpr uint64_t kSlack = 1 << 20;
 constexpr uint64_t kMaxMemberSize = uint64_t(4) << 30;
 
-void ReportProgress(WindowId window, uint64_t done, uint64_t total) {
-  if (window != kNoWindow) {
-    SendMessage(window, MSG_ARCHIVE_PROGRESS, static_cast<uintptr_t>(done), static_cast<intptr_t>(total));
-  }
-}
 
 // Member names compare with letter case ignored (A-Z and the Latin-1 capitals,
 // as Windows file names would) and "\" equal to "/".
@@ -157,6 +152,7 @@ std::optional<std::vector<uint8_t>> ReadZipMember(std::u16string_view archive, s
   if (info.compression_method == 0 ? total != packed : total > packed * kZipMaxRatio + kSlack) return std::nullopt;
 
   if (unzOpenCurrentFile(zip.get()) != UNZ_OK) return std::nullopt;
+  ArchiveProgress progress(progress_window);
   try {
     MemberBuffer buffer(total);
     while (!buffer.Full()) {
@@ -164,12 +160,12 @@ std::optional<std::vector<uint8_t>> ReadZipMember(std::u16string_view archive, s
       const int n = unzReadCurrentFile(zip.get(), chunk, static_cast<unsigned>(buffer.ChunkSize()));
       if (n <= 0) break;
       buffer.Keep(static_cast<size_t>(n));
-      ReportProgress(progress_window, buffer.Done(), total);
+      progress.Report(buffer.Done(), total);
     }
     // Closing checks the CRC once everything was read.
     const int closed = unzCloseCurrentFile(zip.get());
     if (!buffer.Full() || closed != UNZ_OK) return std::nullopt;
-    if (total == 0) ReportProgress(progress_window, 0, 0);
+    if (total == 0) progress.Report(0, 0);
     return buffer.Take();
   } catch (const std::bad_alloc&) {
     unzCloseCurrentFile(zip.get());
@@ -311,6 +307,7 @@ std::optional<std::vector<uint8_t>> UnpackRarEntry(archive* a, archive_entry* en
   if (declared < 0) return std::nullopt;
   const uint64_t total = static_cast<uint64_t>(declared);
   if (total > kMaxMemberSize || total > archive_size * kRarMaxRatio + kSlack) return std::nullopt;
+  ArchiveProgress progress(progress_window);
   try {
     MemberBuffer buffer(total);
     while (!buffer.Full()) {
@@ -318,7 +315,7 @@ std::optional<std::vector<uint8_t>> UnpackRarEntry(archive* a, archive_entry* en
       const la_ssize_t n = archive_read_data(a, chunk, buffer.ChunkSize());
       if (n <= 0) break;
       buffer.Keep(static_cast<size_t>(n));
-      ReportProgress(progress_window, buffer.Done(), total);
+      progress.Report(buffer.Done(), total);
     }
     if (!buffer.Full()) return std::nullopt;
     // Reading on to the member's end lets the library check what it checks.
@@ -326,7 +323,7 @@ std::optional<std::vector<uint8_t>> UnpackRarEntry(archive* a, archive_entry* en
     if (archive_read_data(a, &probe, 1) != 0) return std::nullopt;
     std::vector<uint8_t> bytes = buffer.Take();
     if (crc && Crc32(bytes) != *crc) return std::nullopt;
-    if (total == 0) ReportProgress(progress_window, 0, 0);
+    if (total == 0) progress.Report(0, 0);
     return bytes;
   } catch (const std::bad_alloc&) {
     return std::nullopt;
@@ -368,6 +365,23 @@ std::optional<std::vector<std::u16string>> ListRarMembers(std::u16string_view ar
 }
 
 }  // namespace
+
+ArchiveProgress::ArchiveProgress(WindowId window, Clock& clock)
+    : window_(window), clock_(clock), on_ui_thread_(window != kNoWindow && IsUiThread()) {}
+
+void ArchiveProgress::Report(uint64_t done, uint64_t total) {
+  if (window_ == kNoWindow) return;
+  const auto wparam = static_cast<uintptr_t>(done);
+  const auto lparam = static_cast<intptr_t>(total);
+  if (on_ui_thread_) {
+    SendMessage(window_, MSG_ARCHIVE_PROGRESS, wparam, lparam);
+    return;
+  }
+  const int64_t now = clock_.NowMs();
+  if (done != total && last_post_ms_ && now - *last_post_ms_ < 100) return;
+  last_post_ms_ = now;
+  PostMessage(window_, MSG_ARCHIVE_PROGRESS, wparam, lparam);
+}
 
 std::optional<ArchiveType> ArchiveTypeOf(std::u16string_view archive) {
   FILE* f = std::fopen(PathFromU16(archive).c_str(), "rb");

@@ -30,7 +30,7 @@ enum class WriteResult { kOk, kExists, kFailed };
 WriteResult WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return errno == EEXIST ? WriteResult::kExists : WriteResult::kFailed;
-  const WindowId window = g_progress_window.load();
+  ArchiveProgress progress(g_progress_window.load());
   size_t done = 0;
   bool ok = true;
   while (done < bytes.size()) {
@@ -41,7 +41,7 @@ WriteResult WriteNewFile(const std::string& path, const std::vector<uint8_t>& by
       break;
     }
     done += static_cast<size_t>(w);
-    if (window != kNoWindow) SendMessage(window, MSG_ARCHIVE_PROGRESS, done, static_cast<intptr_t>(bytes.size()));
+    progress.Report(done, bytes.size());
   }
   if (::close(fd) != 0) ok = false;
   if (!ok) ::unlink(path.c_str());

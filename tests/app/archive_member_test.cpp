@@ -328,6 +328,62 @@ TEST(ArchiveMember, ConcurrentReadsReportToTheirOwnWindows) {
   }
 }
 
+// A worker posts its progress: it finishes while the user-interface thread is
+// busy waiting for it, and the steps arrive later, in order, ending with the total.
+TEST(ArchiveMember, WorkerProgressIsPostedWithoutWaiting) {
+  TempDir dir;
+  const std::string big = Pattern(3000000);
+  ASSERT_TRUE(test::MakeZip(dir / "a.zip", {{"a.bin", big}}));
+  test::WriteFile(dir / "a.rar", test::MakeStoredRar4({{"a.bin", big}, {"empty.bin", ""}}));
+  SetUiThread();
+  std::vector<std::pair<uintptr_t, intptr_t>> seen;
+  const WindowId w = RegisterWindow([&](uint32_t msg, uintptr_t wparam, intptr_t lparam) -> intptr_t {
+    if (msg == MSG_ARCHIVE_PROGRESS) seen.emplace_back(wparam, lparam);
+    return 0;
+  });
+  struct Case {
+    const char* archive;
+    const char16_t* member;
+    size_t size;
+  };
+  for (const Case& c : {Case{"a.zip", u"a.bin", big.size()}, Case{"a.rar", u"a.bin", big.size()},
+                        Case{"a.rar", u"empty.bin", 0}}) {
+    SCOPED_TRACE(c.archive);
+    seen.clear();
+    std::thread worker([&] { EXPECT_TRUE(ReadArchiveMember(P(dir / c.archive), c.member, w)); });
+    worker.join();  // no dispatching meanwhile
+    DispatchMessages();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), std::make_pair(static_cast<uintptr_t>(c.size), static_cast<intptr_t>(c.size)));
+    for (size_t i = 1; i < seen.size(); ++i) EXPECT_GT(seen[i].first, seen[i - 1].first);
+  }
+  UnregisterWindow(w);
+}
+
+// Off the user-interface thread, at most one step per 100 ms is posted, and the last always.
+TEST(ArchiveMember, PostedProgressIsRateLimited) {
+  SetUiThread();
+  std::vector<uintptr_t> seen;
+  const WindowId w = RegisterWindow([&](uint32_t msg, uintptr_t wparam, intptr_t) -> intptr_t {
+    if (msg == MSG_ARCHIVE_PROGRESS) seen.push_back(wparam);
+    return 0;
+  });
+  SimulatedClock clock;
+  std::thread worker([&] {
+    ArchiveProgress progress(w, clock);
+    const std::pair<int64_t, uint64_t> steps[] = {{0, 1},   {50, 2},  {100, 3}, {150, 4},
+                                                  {199, 5}, {200, 6}, {201, 10}};
+    for (const auto& [at_ms, done] : steps) {
+      clock.Advance(at_ms * 1000 - clock.NowUs());
+      progress.Report(done, 10);
+    }
+  });
+  worker.join();
+  DispatchMessages();
+  EXPECT_EQ(seen, (std::vector<uintptr_t>{1, 3, 6, 10}));
+  UnregisterWindow(w);
+}
+
 TEST(ArchiveMember, RegisteredNameWinsOverTheArchive) {
   TempDir dir;
   test::WriteFile(dir / "a.rar", test::MakeStoredRar4({{"LYRAVOX.CORE.CUE", "from the archive"}}));
