@@ -59,7 +59,9 @@ TEST(MidiFile, TempoMapAndRmiWrapper) {
   // Damaged files: cut anywhere, they parse to nothing or to what is whole.
   for (size_t cut = 0; cut < smf.size(); ++cut) {
     const auto t = ParseMidiTiming(bytes.first(cut));
-    if (t) EXPECT_LE(t->end_tick, 6 * 480);
+    if (t) {
+      EXPECT_LE(t->end_tick, 6 * 480);
+    }
   }
   const std::string bad_rmi = "RIFF" + Le32(100) + "RMIDdata" + Le32(0xFFFFFF00u) + smf;
   EXPECT_FALSE(FindSmfData(std::span(reinterpret_cast<const uint8_t*>(bad_rmi.data()), bad_rmi.size())));
