@@ -69,11 +69,13 @@ bool BmpDataComplete(std::span<const uint8_t> b) {
   const uint64_t rows = static_cast<uint64_t>(size->height < 0 ? -size->height : size->height);
   uint64_t data;
   if (compression == 0 || compression == 3) {
-    data = (static_cast<uint64_t>(size->width < 0 ? 0 : size->width) * bits + 31) / 32 * 4 * rows;
+    // Hostile sizes must not wrap around to a small pixel array.
+    const uint64_t row_bits = static_cast<uint64_t>(size->width < 0 ? 0 : size->width) * bits;  // < 2^47
+    if (__builtin_mul_overflow((row_bits + 31) / 32 * 4, rows, &data)) return false;
   } else {
     data = std::max<uint64_t>(1, Le32(&b[34]));  // compressed: the stated image size
   }
-  return offset + data <= b.size();
+  return data <= b.size() && offset <= b.size() - data;
 }
 
 bool GifDataComplete(std::span<const uint8_t> b) {

@@ -159,6 +159,25 @@ TEST(PictureLoader, SizeProbes) {
   EXPECT_FALSE(ProbeJpegSize(span(Bytes("\xFF\xD8\xFF\xE0\x40\x00", 6))));
 }
 
+TEST(PictureLoader, BmpCompletenessWithHostileSizes) {
+  auto span = [](const Bytes& b) { return std::span(reinterpret_cast<const uint8_t*>(b.data()), b.size()); };
+  auto le = [](uint32_t v, int n) {
+    Bytes b;
+    for (int i = 0; i < n; ++i) b += char(v >> (8 * i));
+    return b;
+  };
+  // Info header: width, height, 1 plane, bits per pixel, no compression; 4 bytes of pixels.
+  auto bmp = [&](uint32_t width, uint32_t height, uint32_t bits) {
+    return "BM" + le(58, 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(width, 4) + le(height, 4) + le(1, 2) +
+           le(bits, 2) + le(0, 4) + Bytes(20, '\0') + le(0xFFFFFFFF, 4);
+  };
+  EXPECT_TRUE(BmpDataComplete(span(bmp(1, 1, 32))));
+  EXPECT_FALSE(BmpDataComplete(span(bmp(1, 2, 32))));
+  // 2^30 x 2^31 pixels of 64 bits: 2^64 bytes, which must not count as none.
+  EXPECT_FALSE(BmpDataComplete(span(bmp(1u << 30, 0x80000000u, 64))));
+  EXPECT_FALSE(BmpDataComplete(span(bmp(0x7FFFFFFF, 0x80000000u, 0xFFFF))));
+}
+
 TEST(PictureLoader, PsdRawAndPackBitsWithUnmatting) {
   // 2 x 1: an opaque pixel and a half-transparent one matted on white.
   const uint8_t a = 128;
