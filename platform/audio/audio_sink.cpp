@@ -54,18 +54,18 @@ class AutoSink : public AudioSink {
 
 std::unique_ptr<AudioSink> CreateAutoSink(Clock& clock) { return std::make_unique<AutoSink>(clock); }
 
-std::unique_ptr<AudioSink> CreateSinkFromSpec(Clock& clock, const std::string& spec) {
-  if (spec == "pulse") return CreatePulseSink();
-  if (spec == "alsa") return CreateAlsaSink();
-  if (spec.rfind("alsa:", 0) == 0) return CreateAlsaSink(spec.substr(5));
-  if (spec == "null") return CreateNullSink(clock);
-  if (spec.rfind("wav:", 0) == 0 && spec.size() > 4) return CreateWavSink(clock, spec.substr(4));
+std::unique_ptr<AudioSink> CreateSinkFromSetting(Clock& clock, const std::string& setting) {
+  if (setting == "pulse") return CreatePulseSink();
+  if (setting == "alsa") return CreateAlsaSink();
+  if (setting.rfind("alsa:", 0) == 0) return CreateAlsaSink(setting.substr(5));
+  if (setting == "null") return CreateNullSink(clock);
+  if (setting.rfind("wav:", 0) == 0 && setting.size() > 4) return CreateWavSink(clock, setting.substr(4));
   return CreateAutoSink(clock);
 }
 
 std::unique_ptr<AudioSink> CreateSinkFromEnvironment(Clock& clock) {
   const char* value = std::getenv("LYRAVOX_AUDIO");
-  return CreateSinkFromSpec(clock, value ? value : "");
+  return CreateSinkFromSetting(clock, value ? value : "");
 }
 
 }  // namespace lyravox

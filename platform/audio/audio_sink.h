@@ -51,6 +51,6 @@ std::unique_ptr<AudioSink> CreateAutoSink(Clock& clock);
 // The sink that the setting LYRAVOX_AUDIO names (pulse, alsa, null, wav:PATH),
 // else the automatic choice. A WAV path is written as given.
 std::unique_ptr<AudioSink> CreateSinkFromEnvironment(Clock& clock);
-std::unique_ptr<AudioSink> CreateSinkFromSpec(Clock& clock, const std::string& spec);
+std::unique_ptr<AudioSink> CreateSinkFromSetting(Clock& clock, const std::string& setting);
 
 }  // namespace lyravox

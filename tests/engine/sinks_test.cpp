@@ -41,12 +41,12 @@ TEST(AlsaSink, PlaysIntoAlsasNullDevice) {
 
 TEST(SinkChoice, FollowsTheSetting) {
   SimulatedClock clock;
-  EXPECT_EQ(CreateSinkFromSpec(clock, "null")->Kind(), "null");
-  EXPECT_EQ(CreateSinkFromSpec(clock, "wav:/tmp/x.wav")->Kind(), "wav");
-  EXPECT_EQ(CreateSinkFromSpec(clock, "alsa")->Kind(), "alsa");
-  EXPECT_EQ(CreateSinkFromSpec(clock, "pulse")->Kind(), "pulse");
-  EXPECT_EQ(CreateSinkFromSpec(clock, "")->Kind(), "auto");
-  EXPECT_EQ(CreateSinkFromSpec(clock, "wav:")->Kind(), "auto");
+  EXPECT_EQ(CreateSinkFromSetting(clock, "null")->Kind(), "null");
+  EXPECT_EQ(CreateSinkFromSetting(clock, "wav:/tmp/x.wav")->Kind(), "wav");
+  EXPECT_EQ(CreateSinkFromSetting(clock, "alsa")->Kind(), "alsa");
+  EXPECT_EQ(CreateSinkFromSetting(clock, "pulse")->Kind(), "pulse");
+  EXPECT_EQ(CreateSinkFromSetting(clock, "")->Kind(), "auto");
+  EXPECT_EQ(CreateSinkFromSetting(clock, "wav:")->Kind(), "auto");
 }
 
 }  // namespace

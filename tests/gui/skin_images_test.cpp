@@ -16,13 +16,13 @@
 namespace lyravox {
 namespace {
 
-struct SkinSpec {
+struct SkinLayout {
   const char* name;
   int width, height;
   Surface& (*getter)();
 };
 
-const SkinSpec kSkins[] = {
+const SkinLayout kSkins[] = {
     {"MAINCONTROL", 192, 32, MainControlImage},   {"MINICONTROL", 96, 16, MiniControlImage},
     {"ICONBUTTON", 165, 45, IconButtonImage},     {"MINIFONT", 40, 5, MiniFontImage},
     {"QUADFONT", 130, 16, QuadFontImage},         {"TIMEFONT", 90, 14, TimeFontImage},
@@ -33,25 +33,25 @@ const SkinSpec kSkins[] = {
 };
 
 TEST(SkinImages, EveryResourceDecodesToItsSizeUpToTheEndByte) {
-  for (const SkinSpec& spec : kSkins) {
-    auto bytes = FindResource(spec.name);
-    ASSERT_TRUE(bytes) << spec.name;
+  for (const SkinLayout& skin : kSkins) {
+    auto bytes = FindResource(skin.name);
+    ASSERT_TRUE(bytes) << skin.name;
     Surface s;
     size_t consumed = 0;
-    ASSERT_TRUE(DecodeRle(*bytes, s, &consumed)) << spec.name;
-    EXPECT_EQ(consumed, bytes->size()) << spec.name;
-    EXPECT_EQ(s.Width(), spec.width) << spec.name;
-    EXPECT_EQ(s.Height(), spec.height) << spec.name;
-    EXPECT_TRUE(s.HasAlpha()) << spec.name;
+    ASSERT_TRUE(DecodeRle(*bytes, s, &consumed)) << skin.name;
+    EXPECT_EQ(consumed, bytes->size()) << skin.name;
+    EXPECT_EQ(s.Width(), skin.width) << skin.name;
+    EXPECT_EQ(s.Height(), skin.height) << skin.name;
+    EXPECT_TRUE(s.HasAlpha()) << skin.name;
   }
 }
 
 TEST(SkinImages, GettersLoadTheirGroupsAndTheSmallBusyAnimation) {
-  for (const SkinSpec& spec : kSkins) {
-    Surface& s = spec.getter();
-    EXPECT_EQ(s.Width(), spec.width) << spec.name;
-    EXPECT_EQ(s.Height(), spec.height) << spec.name;
-    EXPECT_EQ(&s, &spec.getter()) << "one shared surface";
+  for (const SkinLayout& skin : kSkins) {
+    Surface& s = skin.getter();
+    EXPECT_EQ(s.Width(), skin.width) << skin.name;
+    EXPECT_EQ(s.Height(), skin.height) << skin.name;
+    EXPECT_EQ(&s, &skin.getter()) << "one shared surface";
   }
   Surface& small = SmallPackHintImage();
   EXPECT_EQ(small.Width(), 40);
