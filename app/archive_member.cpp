@@ -3,12 +3,15 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <locale.h>
+#include <unarr.h>
 #include <unzip.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
 
 #include "app/memory_file_registry.h"
@@ -257,8 +260,8 @@ bool IsFileMember(archive_entry* entry) {
 // Calls visit(index, entry, name) for every file member until it returns false
 // (index counts every header the library returns); false when the archive cannot
 // be opened. A header that cannot be read ends the walk: the members before it
-// stay usable (libarchive, for one, reads only the first member of a solid RAR4
-// archive).
+// stay usable. (Solid RAR4 archives, of which libarchive reads only the first
+// member, go through ForEachSolidRar4File instead.)
 using RarVisitor = std::function<bool(size_t, archive*, archive_entry*, const std::u16string&)>;
 bool ForEachRarFile(std::u16string_view path, const char* name_charset, const RarVisitor& visit) {
   RarReader rar(path, name_charset);
@@ -330,8 +333,128 @@ std::optional<std::vector<uint8_t>> UnpackRarEntry(archive* a, archive_entry* en
   }
 }
 
+// ---------------------------------------------------------------- solid RAR4
+
+// libarchive refuses every member after the first of a solid RAR 2.9 archive;
+// unarr unpacks them (decompressing the members before, as solid archives
+// require).
+bool IsSolidRar4(std::u16string_view path) {
+  FILE* f = std::fopen(PathFromU16(path).c_str(), "rb");
+  if (!f) return false;
+  uint8_t head[12];
+  const size_t n = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
+  static constexpr uint8_t kMark[7] = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x00};
+  return n == sizeof head && std::memcmp(head, kMark, sizeof kMark) == 0 && head[9] == 0x73 && (head[10] & 0x08);
+}
+
+// The fields of a RAR 2.9 file header that unarr does not tell: its name
+// without the Unicode flag comes out of unarr as code page 437, where such
+// names are UTF-8 or in the ANSI code page.
+struct Rar4FileHeader {
+  uint32_t flags = 0;
+  uint32_t crc = 0;
+  bool symlink = false;
+  std::string raw_name;
+};
+
+std::optional<Rar4FileHeader> ReadRar4FileHeader(FILE* f, int64_t offset) {
+  uint8_t h[40];
+  if (offset < 0 || fseeko(f, static_cast<off_t>(offset), SEEK_SET) != 0 || std::fread(h, 1, 32, f) != 32) {
+    return std::nullopt;
+  }
+  auto le16 = [&h](int at) { return static_cast<uint32_t>(h[at] | (h[at + 1] << 8)); };
+  auto le32 = [&h, &le16](int at) { return le16(at) | (le16(at + 2) << 16); };
+  if (h[2] != 0x74) return std::nullopt;
+  Rar4FileHeader header;
+  header.flags = le16(3);
+  header.crc = le32(16);
+  header.symlink = h[15] == 3 && (le32(28) & 0xF000) == 0xA000;  // Unix host, link mode
+  const uint32_t name_size = le16(26);
+  const uint32_t name_at = (header.flags & 0x100) ? 40 : 32;  // 64-bit sizes come first
+  if (name_at + name_size > le16(5)) return std::nullopt;
+  if (name_at == 40 && std::fread(h + 32, 1, 8, f) != 8) return std::nullopt;
+  header.raw_name.resize(name_size);
+  if (std::fread(header.raw_name.data(), 1, name_size, f) != name_size) return std::nullopt;
+  return header;
+}
+
+std::u16string Rar4Name(const Rar4FileHeader& header, const char* unarr_name) {
+  if (header.flags & 0x200) return unarr_name ? Utf8ToUtf16(unarr_name) : std::u16string();  // Unicode names
+  return PassesUtf8Test(header.raw_name) ? Utf8ToUtf16(header.raw_name) : AnsiToUtf16(header.raw_name);
+}
+
+// Calls visit(reader, header, name) for every file member until it returns
+// false; false when the archive cannot be opened. The walk ends quietly at the
+// first header that cannot be read.
+using SolidRarVisitor = std::function<bool(ar_archive*, const Rar4FileHeader&, const std::u16string&)>;
+bool ForEachSolidRar4File(std::u16string_view path, const SolidRarVisitor& visit) {
+  const std::string file = PathFromU16(path).string();
+  std::unique_ptr<FILE, int (*)(FILE*)> headers(std::fopen(file.c_str(), "rb"), std::fclose);
+  std::unique_ptr<ar_stream, void (*)(ar_stream*)> stream(ar_open_file(file.c_str()), ar_close);
+  if (!headers || !stream) return false;
+  std::unique_ptr<ar_archive, void (*)(ar_archive*)> rar(ar_open_rar_archive(stream.get()), ar_close_archive);
+  if (!rar) return false;
+  while (ar_parse_entry(rar.get())) {
+    const auto header = ReadRar4FileHeader(headers.get(), ar_entry_get_offset(rar.get()));
+    if (!header) break;
+    if (header->symlink) continue;
+    if (!visit(rar.get(), *header, Rar4Name(*header, ar_entry_get_name(rar.get())))) break;
+  }
+  return true;
+}
+
+std::optional<std::vector<uint8_t>> UnpackSolidRar4Entry(ar_archive* rar, const Rar4FileHeader& header,
+                                                         uint64_t archive_size, WindowId progress_window) {
+  if (header.flags & 0x07) return std::nullopt;  // split or encrypted
+  const uint64_t total = ar_entry_get_size(rar);
+  if (total > kMaxMemberSize || total > archive_size * kRarMaxRatio + kSlack) return std::nullopt;
+  ArchiveProgress progress(progress_window);
+  try {
+    MemberBuffer buffer(total);
+    while (!buffer.Full()) {
+      uint8_t* chunk = buffer.Chunk(kStep);
+      if (!ar_entry_uncompress(rar, chunk, buffer.ChunkSize())) return std::nullopt;
+      progress.Report(buffer.Done(), total);
+    }
+    std::vector<uint8_t> bytes = buffer.Take();
+    if (Crc32(bytes) != header.crc) return std::nullopt;
+    if (total == 0) progress.Report(0, 0);
+    return bytes;
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<std::vector<uint8_t>> ReadSolidRar4Member(std::u16string_view path, std::u16string_view member,
+                                                        WindowId progress_window) {
+  auto archive_size = FileSize(path);
+  if (!archive_size) return std::nullopt;
+  std::optional<std::vector<uint8_t>> result;
+  ForEachSolidRar4File(path, [&](ar_archive* rar, const Rar4FileHeader& header, const std::u16string& name) {
+    if (name.empty() || !SameMemberName(name, member)) return true;
+    result = UnpackSolidRar4Entry(rar, header, *archive_size, progress_window);
+    return false;
+  });
+  return result;
+}
+
+std::optional<std::vector<std::u16string>> ListSolidRar4Members(std::u16string_view path) {
+  std::vector<std::u16string> names;
+  if (!ForEachSolidRar4File(path, [&](ar_archive*, const Rar4FileHeader&, const std::u16string& name) {
+        if (!name.empty()) names.push_back(WithSlashes(name));
+        return true;
+      })) {
+    return std::nullopt;
+  }
+  return names;
+}
+
+// ---------------------------------------------------------------- RAR, either kind
+
 std::optional<std::vector<uint8_t>> ReadRarMember(std::u16string_view path, std::u16string_view member,
                                                   WindowId progress_window) {
+  if (IsSolidRar4(path)) return ReadSolidRar4Member(path, member, progress_window);
   auto archive_size = FileSize(path);
   if (!archive_size) return std::nullopt;
   const auto crcs = RarFileCrcs(path);
@@ -356,6 +479,7 @@ std::optional<std::vector<uint8_t>> ReadRarMember(std::u16string_view path, std:
 }
 
 std::optional<std::vector<std::u16string>> ListRarMembers(std::u16string_view archive) {
+  if (IsSolidRar4(archive)) return ListSolidRar4Members(archive);
   auto named = RarFileNames(archive);
   if (!named) return std::nullopt;
   std::vector<std::u16string> names;

@@ -29,11 +29,11 @@ std::string Block(const std::string& after_crc) {
 
 }  // namespace
 
-std::string MakeStoredRar4(const std::vector<ArchiveItem>& items) {
+std::string MakeStoredRar4(const std::vector<ArchiveItem>& items, bool solid) {
   std::string out("Rar!\x1A\x07\x00", 7);
   std::string main;
   main.push_back('\x73');
-  Put16(main, 0);   // flags
+  Put16(main, solid ? 0x0008 : 0);  // flags
   Put16(main, 13);  // header size
   Put16(main, 0);   // reserved
   Put32(main, 0);

@@ -21,8 +21,8 @@ struct ArchiveItem {
 };
 
 // A RAR 2.9 ("RAR4") archive with every member stored (method 0x30), header
-// CRCs and file CRCs filled in.
-std::string MakeStoredRar4(const std::vector<ArchiveItem>& items);
+// CRCs and file CRCs filled in; solid sets the main header's solid flag.
+std::string MakeStoredRar4(const std::vector<ArchiveItem>& items, bool solid = false);
 
 // Writes a ZIP archive with minizip; false when it could not be written.
 bool MakeZip(const std::filesystem::path& path, const std::vector<ArchiveItem>& items);

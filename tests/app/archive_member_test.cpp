@@ -59,6 +59,7 @@ TEST(ArchiveMember, RealRarArchivesReadByteExactly) {
       {"rar4-mixed-compressed-stored.rar", "STEST2.TXT", counting},  // RAR4 stored, case ignored
       {"rar5-solid-2text.rar", "stest2.txt", counting},              // RAR5 solid continuation
       {"rar4-solid-2text.rar", "stest1.txt", counting},              // RAR4 solid, first member
+      {"rar4-solid-2text.rar", "STEST2.txt", counting},              // RAR4 solid continuation
       {"rar5-crc32-comment.rar", "stest1.txt", counting},
       {"rar5-stored.rar", "helloworld.txt", "hello libarchive test suite!\n"},
       {"rar4-basic-symlink-dirs.rar", "testdir\\test.txt", test_txt},  // either separator
@@ -85,6 +86,7 @@ TEST(ArchiveMember, ListsFileMembersInArchiveOrder) {
       {"rar5-unicode-links.rar", {u"\U0001F44B\U0001F30E.txt"}},
       {"rar4-mixed-compressed-stored.rar", {u"stest1.txt", u"stest2.txt"}},
       {"rar5-solid-2text.rar", {u"stest1.txt", u"stest2.txt"}},
+      {"rar4-solid-2text.rar", {u"stest1.txt", u"stest2.txt"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -178,6 +180,56 @@ TEST(ArchiveMember, BadRarMembersFailCleanly) {
     EXPECT_FALSE(ReadArchiveMember(write(file, bytes), member));
   }
   EXPECT_FALSE(ListArchiveMembers(P(dir / "nothing.rar")));
+}
+
+// Solid RAR4 archives go through a second library (libarchive reads only their
+// first member); names, limits and checks are the same.
+TEST(ArchiveMember, SolidRar4Members) {
+  TempDir dir;
+  const std::string big = Pattern(100000);
+  const std::string ansi_name = Utf16ToAnsi(u"\u6B4C\u8BCD\\\u591C\u66F2.lrc");
+  ArchiveItem locked{"locked.txt", "secret"};
+  locked.encrypted = true;
+  ArchiveItem lying{"lying.bin", "short"};
+  lying.declared_size = 500;
+  test::WriteFile(dir / "s.rar", test::MakeStoredRar4({{"Music\\Song.MP3", big}, {ansi_name, "lyric"}, {"empty.cue", ""},
+                                                       locked, lying},
+                                                      /*solid=*/true));
+  const std::u16string rar = P(dir / "s.rar");
+  auto names = ListArchiveMembers(rar);
+  ASSERT_TRUE(names);
+  EXPECT_EQ(*names, (std::vector<std::u16string>{u"Music/Song.MP3", u"\u6B4C\u8BCD/\u591C\u66F2.lrc", u"empty.cue",
+                                                 u"locked.txt", u"lying.bin"}));
+  EXPECT_EQ(AsString(ReadArchiveMember(rar, u"music/song.mp3")), big);
+  EXPECT_EQ(AsString(ReadArchiveMember(rar, u"\u6B4C\u8BCD\\\u591C\u66F2.lrc")), "lyric");
+  EXPECT_EQ(AsString(ReadArchiveMember(rar, u"empty.cue")), "");
+  EXPECT_FALSE(ReadArchiveMember(rar, u"locked.txt"));
+  EXPECT_FALSE(ReadArchiveMember(rar, u"lying.bin"));
+  EXPECT_FALSE(ReadArchiveMember(rar, u"missing.txt"));
+
+  // Damaged copies of a real one: cut anywhere or a byte changed anywhere, a
+  // member is either right or missing.
+  const std::string counting = CountingText();
+  const std::string good = test::ReadFile(DataFile("rar/rar4-solid-2text.rar"));
+  const std::u16string bad = P(dir / "bad.rar");
+  auto check = [&](const std::string& bytes) {
+    test::WriteFile(dir / "bad.rar", bytes);
+    ListArchiveMembers(bad);
+    for (const char16_t* member : {u"stest1.txt", u"stest2.txt"}) {
+      const auto got = ReadArchiveMember(bad, member);
+      if (got) EXPECT_EQ(AsString(got), counting);
+    }
+  };
+  for (size_t cut = 0; cut < good.size(); ++cut) check(good.substr(0, cut));
+  for (size_t at = 12; at < good.size(); ++at) {
+    for (const char value : {'\xFF', '\x00'}) {
+      SCOPED_TRACE(at);
+      std::string bytes = good;
+      if (bytes[at] == value) continue;
+      bytes[at] = value;
+      check(bytes);
+    }
+  }
 }
 
 TEST(ArchiveMember, ZipMembers) {
