@@ -5,7 +5,10 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
+
 #include "app/xml_document.h"
+#include "config/association_icons.h"
 #include "platform/fs/paths.h"
 #include "platform/text/encoding.h"
 
@@ -203,41 +206,84 @@ std::string DesktopEntryText(const std::string& exec) {
          "MimeType=" + types + "\n";
 }
 
-std::string MimePackageText() {
+// The theme icon of a MIME type while its default application is ours (as a
+// class's DefaultIcon shows only while the extension points at the class);
+// empty otherwise.
+std::string IconWhileAssociated(const XdgDirs& dirs, std::string_view mime) {
+  for (const auto& row : ExtensionTable()) {
+    for (const char* type : row.mime_types) {
+      if (mime != type) continue;
+      auto app = DefaultApplication(dirs, type);
+      return app && StartsWithClassPrefix(*app) ? IconThemeName(row.icon) : std::string();
+    }
+  }
+  return {};
+}
+
+std::string MimePackageText(const XdgDirs& dirs) {
   XmlDocument doc;
   XmlElement root = doc.CreateRoot("mime-info");
   root.SetAttributeUtf8("xmlns", "http://www.freedesktop.org/standards/shared-mime-info");
+  std::vector<std::string> done;
   auto add_type = [&](const char* mime) {
+    done.emplace_back(mime);
     root.AppendText("\n  ");
     XmlElement type = root.AppendElement("mime-type");
     type.SetAttributeUtf8("type", mime);
     return type;
   };
+  auto add_child = [](XmlElement& type, const char* element, const char* attribute, const std::string& value) {
+    type.AppendText("\n    ");
+    type.AppendElement(element).SetAttributeUtf8(attribute, value);
+  };
+  auto add_icon = [&](XmlElement& type, const char* mime) {
+    const std::string icon = IconWhileAssociated(dirs, mime);
+    if (!icon.empty()) add_child(type, "icon", "name", icon);
+  };
   for (const OwnType& own : kOwnTypes) {
     XmlElement type = add_type(own.mime);
     type.AppendText("\n    ");
     type.AppendElement("comment").AppendText(U8(DescriptionOf(own.key)));
-    if (own.parent) {
-      type.AppendText("\n    ");
-      type.AppendElement("sub-class-of").SetAttributeUtf8("type", own.parent);
-    }
-    type.AppendText("\n    ");
-    type.AppendElement("generic-icon").SetAttributeUtf8("name", "audio-x-generic");
+    if (own.parent) add_child(type, "sub-class-of", "type", own.parent);
+    add_child(type, "generic-icon", "name", "audio-x-generic");
+    add_icon(type, own.mime);
     for (const auto& row : ExtensionTable()) {
       if (row.mime_types[0] != std::string_view(own.mime)) continue;
-      type.AppendText("\n    ");
-      type.AppendElement("glob").SetAttributeUtf8("pattern", "*." + U8(row.ext));
+      add_child(type, "glob", "pattern", "*." + U8(row.ext));
     }
     type.AppendText("\n  ");
   }
   for (const auto& [mime, pattern] : kOwnGlobs) {
+    if (std::find(done.begin(), done.end(), mime) != done.end()) continue;
     XmlElement type = add_type(mime);
-    type.AppendText("\n    ");
-    type.AppendElement("glob").SetAttributeUtf8("pattern", pattern);
+    add_icon(type, mime);
+    for (const auto& [other, other_pattern] : kOwnGlobs)
+      if (std::string_view(other) == mime) add_child(type, "glob", "pattern", other_pattern);
     type.AppendText("\n  ");
+  }
+  // The other associated types get our icon on top of the system's definition.
+  for (const auto& row : ExtensionTable()) {
+    for (const char* mime : row.mime_types) {
+      if (std::find(done.begin(), done.end(), mime) != done.end()) continue;
+      const std::string icon = IconWhileAssociated(dirs, mime);
+      if (icon.empty()) continue;
+      XmlElement type = add_type(mime);
+      add_child(type, "icon", "name", icon);
+      type.AppendText("\n  ");
+    }
   }
   root.AppendText("\n");
   return doc.SaveToString();
+}
+
+// Our MIME package as the current associations call for it; the MIME database
+// is rebuilt when it changed.
+bool WriteMimePackage(const XdgDirs& dirs) {
+  bool written = false;
+  const fs::path mime = dirs.data_home / "mime";
+  if (!UpdateFile(mime / "packages" / "lyravox.xml", MimePackageText(dirs), &written)) return false;
+  if (written) RunTool("update-mime-database", mime);
+  return true;
 }
 
 }  // namespace
@@ -281,13 +327,11 @@ bool FileAssociations::InstallDesktopFiles() {
   auto exec = ExecLine(Executable());
   if (!exec) return false;
   bool written = false;
+  if (!InstallIcons(dirs.data_home)) return false;
   const fs::path apps = dirs.data_home / "applications";
   if (!UpdateFile(apps / kDesktopId, DesktopEntryText(*exec), &written)) return false;
   if (written) RunTool("update-desktop-database", apps);
-  const fs::path mime = dirs.data_home / "mime";
-  if (!UpdateFile(mime / "packages" / "lyravox.xml", MimePackageText(), &written)) return false;
-  if (written) RunTool("update-mime-database", mime);
-  return true;
+  return WriteMimePackage(dirs);
 }
 
 bool FileAssociations::AssociateLocked(const XdgDirs& dirs, const AssociationExtension& row) {
@@ -337,14 +381,18 @@ bool FileAssociations::Associate(std::u16string_view ext) {
   const AssociationExtension* row = FindExtension(ext, false);
   if (!row || !InstallDesktopFiles()) return false;
   std::lock_guard lock(mutex_);
-  return AssociateLocked(XdgDirs::FromEnvironment(), *row);
+  const XdgDirs dirs = XdgDirs::FromEnvironment();
+  const bool ok = AssociateLocked(dirs, *row);
+  return WriteMimePackage(dirs) && ok;
 }
 
 bool FileAssociations::Dissociate(std::u16string_view ext) {
   const AssociationExtension* row = FindExtension(ext, false);
   if (!row) return false;
   std::lock_guard lock(mutex_);
-  return DissociateLocked(XdgDirs::FromEnvironment(), *row);
+  const XdgDirs dirs = XdgDirs::FromEnvironment();
+  const bool ok = DissociateLocked(dirs, *row);
+  return WriteMimePackage(dirs) && ok;
 }
 
 bool FileAssociations::SetKey(std::u16string_view key, bool on) {
@@ -356,7 +404,7 @@ bool FileAssociations::SetKey(std::u16string_view key, bool on) {
     if (!EqualsIgnoringAsciiCase(key, row.key)) continue;
     ok = (on ? AssociateLocked(dirs, row) : DissociateLocked(dirs, row)) && ok;
   }
-  return ok;
+  return WriteMimePackage(dirs) && ok;
 }
 
 std::vector<PreviousClass> FileAssociations::PreviousClasses() const {

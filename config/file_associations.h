@@ -69,8 +69,11 @@ class FileAssociations {
   void LoadPreviousClasses(const std::vector<PreviousClass>& pairs);
   void ClearPreviousClasses();
 
-  // Writes the desktop entry and our MIME package when they differ from what is
-  // on disk, running update-desktop-database / update-mime-database then.
+  // Writes the program's icons (config/association_icons.h), the desktop entry
+  // and our MIME package when they differ from what is on disk, running
+  // update-desktop-database / update-mime-database then. The package gives the
+  // types whose default application is ours the "AUDIO" or "PLAYLIST" icon; it
+  // is brought up to date after every change of the associations.
   bool InstallDesktopFiles();
 
  private:

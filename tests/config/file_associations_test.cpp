@@ -2,9 +2,11 @@
 
 #include <cstdlib>
 
+#include "config/association_icons.h"
 #include "config/file_associations.h"
 #include "config/mime_apps_list.h"
 #include "platform/fs/paths.h"
+#include "platform/ui/image_codec.h"
 #include "tests/test_util.h"
 
 namespace lyravox {
@@ -144,6 +146,67 @@ TEST_F(AssociationsTest, DesktopEntryAndMimePackage) {
   EXPECT_NE(escaped.find("\nExec=\"/opt/a\\\\\"b\\\\$c\\\\\\\\d%%e/lyravox\" %f\n"), std::string::npos) << escaped;
   assoc.SetExecutable("/opt/bad\nname");
   EXPECT_FALSE(assoc.SetKey(u"TAK", true));
+}
+
+TEST_F(AssociationsTest, IconsInTheUserThemeAndOnAssociatedTypes) {
+  ASSERT_TRUE(assoc.SetKey(u"MP3", true));
+  ASSERT_TRUE(assoc.SetKey(u"M3U", true));
+  const fs::path data_home = dir / "home/.local/share";
+  const std::string entry = test::ReadFile(data_home / "applications/lyravox.desktop");
+  EXPECT_NE(entry.find("\nIcon=lyravox\n"), std::string::npos) << entry;
+  struct Case {
+    const char* resource;
+    int size;
+    const char* path;
+  };
+  for (const Case& c : {Case{"APPICON", 256, "256x256/apps/lyravox.png"}, Case{"APPICON", 48, "48x48/apps/lyravox.png"},
+                        Case{"AUDIO", 256, "256x256/mimetypes/lyravox-audio.png"},
+                        Case{"AUDIO", 48, "48x48/mimetypes/lyravox-audio.png"},
+                        Case{"PLAYLIST", 256, "256x256/mimetypes/lyravox-playlist.png"},
+                        Case{"PLAYLIST", 48, "48x48/mimetypes/lyravox-playlist.png"}}) {
+    SCOPED_TRACE(c.path);
+    const fs::path path = data_home / "icons/hicolor" / c.path;
+    EXPECT_EQ(IconPath(data_home, c.resource, c.size), path);
+    const std::string png = test::ReadFile(path);
+    auto image = DecodeImageBytes({reinterpret_cast<const uint8_t*>(png.data()), png.size()}, 1 << 20);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->width, c.size);
+    EXPECT_EQ(image->height, c.size);
+    // Transparent in the corner, opaque in the middle.
+    EXPECT_EQ(image->pixels[0] >> 24, 0u);
+    EXPECT_EQ(image->pixels[static_cast<size_t>(c.size / 2) * c.size + c.size / 2] >> 24, 255u);
+  }
+  EXPECT_FALSE(IconPng("APPICON", 32));
+  EXPECT_FALSE(IconPng("NOICON", 48));
+
+  // Associated types show our icon; the others keep theirs.
+  auto package = [&] { return test::ReadFile(data_home / "mime/packages/lyravox.xml"); };
+  auto icon_of = [&](const std::string& mime) {
+    const std::string text = package();
+    const size_t at = text.find("<mime-type type=\"" + mime + "\">");
+    if (at == std::string::npos) return std::string("none");
+    const size_t end = text.find("</mime-type>", at);
+    const size_t icon = text.find("<icon name=\"", at);
+    if (icon == std::string::npos || icon > end) return std::string("none");
+    return text.substr(icon + 12, text.find('"', icon + 12) - icon - 12);
+  };
+  EXPECT_EQ(icon_of("audio/mpeg"), "lyravox-audio") << package();
+  EXPECT_EQ(icon_of("audio/mp2"), "lyravox-audio");
+  EXPECT_EQ(icon_of("audio/x-mpegurl"), "lyravox-playlist");
+  EXPECT_EQ(icon_of("audio/x-tak"), "none");  // our own type, not associated
+  ASSERT_TRUE(assoc.Associate(u"tak"));
+  EXPECT_EQ(icon_of("audio/x-tak"), "lyravox-audio");
+  if (std::system("command -v update-mime-database >/dev/null 2>&1") == 0) {
+    const std::string icons = test::ReadFile(data_home / "mime/icons");
+    EXPECT_NE(icons.find("audio/mpeg:lyravox-audio"), std::string::npos) << icons;
+    EXPECT_NE(icons.find("audio/x-tak:lyravox-audio"), std::string::npos) << icons;
+  }
+  ASSERT_TRUE(assoc.SetKey(u"MP3", false));
+  ASSERT_TRUE(assoc.Dissociate(u"TAK"));
+  EXPECT_EQ(icon_of("audio/mpeg"), "none");
+  EXPECT_EQ(icon_of("audio/x-tak"), "none");
+  EXPECT_NE(package().find("<glob pattern=\"*.mp3pro\"/>"), std::string::npos);  // globs stay
+  EXPECT_EQ(icon_of("audio/x-mpegurl"), "lyravox-playlist");
 }
 
 TEST_F(AssociationsTest, PreviousClassesFromTheConfiguration) {
