@@ -248,6 +248,9 @@ void Player::PrepareNext() {
     list_->SetUnplayable(*next, !ok);
     Notify(MSG_ENTRY_CHANGED);
   }
+  // Nothing is prepared when the file would not open: the advance then passes
+  // over the dead entry instead of switching to a closed graph and stopping.
+  if (!ok) prepared_ = nullptr;
 }
 
 void Player::SetCurrentTrack(const PlaylistEntry& entry) {

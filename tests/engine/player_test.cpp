@@ -284,6 +284,26 @@ TEST_F(PlayerTest, UnplayableAndSilentEntriesAreSkipped) {
   EXPECT_TRUE(SamePcm(Heard(), test::FadedIn(good)));
 }
 
+// A damaged file found dead while it is prepared for the gapless hand-off is
+// passed over; playback goes on with the entry after it. The first track is
+// so short that its end comes in the pass right after the preparation.
+TEST_F(PlayerTest, AnEntryFoundDeadWhilePreparedIsPassedOver) {
+  const Pcm a = Ramp(1, 300), c = Ramp(10, -300);
+  Add(Wav("a.wav", a));
+  test::WriteFile(dir_ / "dead.wav", "junk");
+  Add((dir_ / "dead.wav").string());
+  Add(Wav("c.wav", c));
+  Run([&] {
+    player_->PlayCurrent();
+    EXPECT_TRUE(WaitIdle());
+  });
+  const auto entries = list_.Snapshot();
+  EXPECT_FALSE(entries[0].unplayable);
+  EXPECT_TRUE(entries[1].unplayable);
+  EXPECT_TRUE(entries[2].playing);
+  EXPECT_GE(Heard().frames(), a.frames() + c.frames());
+}
+
 TEST_F(PlayerTest, AShortTrackIsLeftAtOnce) {
   const Pcm short_one = Ramp(2, 700), next = Ramp(10, -700);
   Add(Wav("short.wav", short_one));

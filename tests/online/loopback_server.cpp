@@ -18,10 +18,12 @@ void LoopbackServer::Start() {
   while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-LoopbackServer::~LoopbackServer() {
+void LoopbackServer::Stop() {
   server_.stop();
   if (thread_.joinable()) thread_.join();
 }
+
+LoopbackServer::~LoopbackServer() { Stop(); }
 
 FileServer::FileServer(std::string body) : body_(std::move(body)) {
   server().Get("/file", [this](const httplib::Request& req, httplib::Response& res) {

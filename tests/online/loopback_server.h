@@ -22,6 +22,10 @@ class LoopbackServer {
   std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
   // Call after the handlers are registered.
   void Start();
+  // Ends the server and waits for the requests in flight. The destructors of
+  // derived servers call it first: their handlers use the derived members,
+  // which are gone by the time the base destructor runs.
+  void Stop();
 
  private:
   httplib::Server server_;
@@ -33,6 +37,7 @@ class LoopbackServer {
 class FileServer : public LoopbackServer {
  public:
   explicit FileServer(std::string body);
+  ~FileServer() { Stop(); }
   // The next responses send only this many body bytes and then drop the
   // connection (0: whole body), one entry per request.
   void CutNext(std::vector<size_t> cuts);
@@ -56,6 +61,7 @@ class FileServer : public LoopbackServer {
 class ContentServer : public LoopbackServer {
  public:
   ContentServer();
+  ~ContentServer() { Stop(); }
   void Set(const std::string& path, std::string body);
   void Remove(const std::string& path);  // answers 404 from now on
   void SetHugeLength(const std::string& path);
