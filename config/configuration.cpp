@@ -5,6 +5,9 @@
 #include "app/xml_document.h"
 #include "config/configuration_sections.h"
 #include "config/file_associations.h"
+#include "lyrics/lyric_file_finder.h"
+#include "lyrics/picture_set.h"
+#include "media/tag_reader.h"
 #include "media/track.h"
 #include "online/online_settings.h"
 #include "platform/fs/paths.h"
@@ -161,6 +164,10 @@ void ApplyConfiguration(const Configuration& c) {
   ApplyPlayerSettings(c.player);
   TheOptions() = c.options;
   ApplyOnlineSettings(c.options);
+  SetTagReadOrder(c.options.load_prop);
+  SetOtherLyricsFolder(c.options.other_lyrics_folder);
+  SetPictureOptions({c.options.display_album_picture, c.options.display_artist_picture,
+                     c.options.display_local_picture, c.options.display_embed_picture});
   PlaylistEntry::SetGlobalDisplayMode(c.options.playlist_display_style);
   TheWindowSettings() = c.windows;
   TheAssociations().LoadPreviousClasses(c.associations);

@@ -49,8 +49,12 @@ HRESULT MediaGraph::Run() {
   }
   if (routed_) {
     if (!source_positioned_) {
-      // The source read ahead of what was heard before the stop: go back.
-      source_->ChangeStart(start_position_);
+      // The source read ahead of what was heard before the stop: go back. A
+      // source that could only start again from the beginning is there now.
+      if (source_->ChangeStart(start_position_) == kSFalse) {
+        std::lock_guard state(state_);
+        start_position_ = 0;
+      }
       source_positioned_ = true;
     }
     renderer_->Start(start_position_);
@@ -131,10 +135,14 @@ HRESULT MediaGraph::SetPositions(int64_t current) {
     StopStreaming();
     renderer_->Stop(/*let_finish=*/false);
   }
+  // kSFalse: the source could not go there and started again from the
+  // beginning (an MPEG decoder replaced by a fresh one), so that is where we are.
   HRESULT hr = source_->ChangeStart(current);
-  if (Failed(hr)) {
-    current = before;
-    source_->ChangeStart(before);  // a refused seek leaves the position
+  if (hr == kSFalse) {
+    current = 0;
+  } else if (Failed(hr)) {
+    // A refused seek leaves the position.
+    current = source_->ChangeStart(before) == kSFalse ? 0 : before;
   }
   {
     std::lock_guard state(state_);

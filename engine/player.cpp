@@ -200,10 +200,10 @@ int32_t Player::Poll() {
   }
   const int32_t l = Length();
   if (l > 0 && list_) {
-    const int index = list_->CurrentIndex();
-    if (auto entry = list_->CopyAt(index); entry && entry->time != l && SameTrack(*entry, current_track_)) {
-      list_->SetTime(*entry, l);
-      list_->InvalidateTotal();
+    const int index = list_.load()->CurrentIndex();
+    if (auto entry = list_.load()->CopyAt(index); entry && entry->time != l && SameTrack(*entry, current_track_)) {
+      list_.load()->SetTime(*entry, l);
+      list_.load()->InvalidateTotal();
       Notify(MSG_ENTRY_CHANGED);
     }
   }
@@ -214,7 +214,7 @@ int32_t Player::Poll() {
 bool Player::PlaysOut() {
   if (prepared_) return false;  // the prepared graph (or the same file) continues at once
   if (!list_) return true;
-  auto next = list_->Next(repeat_, random_, false);
+  auto next = list_.load()->Next(repeat_, random_, false);
   if (!next) return true;  // the list ends: let the last track finish
   // The next cut of the same file continues in the running stream.
   return !(SameFile(*next, current_track_) && !SameTrack(*next, current_track_));
@@ -225,7 +225,7 @@ void Player::PrepareNext() {
   if (!gapless_ || !list_ || !g || !g->IsOpen() || repeat_ == 2) return;
   const int32_t position = Position();
   if (position == 0 || position + kPrepareAheadMs < Length()) return;
-  auto next = list_->Next(repeat_, random_, false);
+  auto next = list_.load()->Next(repeat_, random_, false);
   if (!next) return;
   if (next->unplayable) {
     prepared_ = nullptr;
@@ -245,7 +245,7 @@ void Player::PrepareNext() {
   prepared_ = Other(g);
   const bool ok = prepared_->Open(next->path, next->package);
   if (ok == next->unplayable) {
-    list_->SetUnplayable(*next, !ok);
+    list_.load()->SetUnplayable(*next, !ok);
     Notify(MSG_ENTRY_CHANGED);
   }
   // Nothing is prepared when the file would not open: the advance then passes
@@ -283,15 +283,15 @@ void Player::OpenCurrentEntry(bool advance_on_failure) {
   if (!current_) current_ = &a_;
   AudioGraph* g = current_;
   if (g->IsOpen() || !list_) return;
-  const int index = list_->CurrentIndex();
+  const int index = list_.load()->CurrentIndex();
   if (index < 0) return;
-  auto entry = list_->CopyAt(index);
+  auto entry = list_.load()->CopyAt(index);
   if (!entry) return;
   SetCurrentTrack(*entry);
   const bool ok = g->Open(entry->path, entry->package);
   if (ok && entry->time_begin > 0) g->Seek(int64_t{entry->time_begin} * 10000);
   if (ok == entry->unplayable) {
-    list_->SetUnplayable(*entry, !ok);
+    list_.load()->SetUnplayable(*entry, !ok);
     Notify(MSG_ENTRY_CHANGED);
     if (!ok && advance_on_failure) DoAdvance(false);
   }
@@ -339,7 +339,7 @@ void Player::DoAdvance(bool forced) {
     DoStop();
   } else {
     for (;;) {
-      auto entry = list_->Next(repeat_, random_, forced);
+      auto entry = list_.load()->Next(repeat_, random_, forced);
       if (!entry) {
         DoStop();
         break;
@@ -356,7 +356,7 @@ void Player::DoAdvance(bool forced) {
         target->Close();
         current_ = target;
         SetCurrentTrack(*entry);
-        list_->SetCurrentTo(*entry);
+        list_.load()->SetCurrentTo(*entry);
         OpenCurrentEntry(false);
         if (!target->IsOpen()) continue;  // still dead: the list answers from this entry
         SwitchTo(*entry);
@@ -373,7 +373,7 @@ void Player::DoAdvance(bool forced) {
       current_ = prepared_;
       SetCurrentTrack(next_track_);
       Notify(MSG_PLAYER_SWITCHING);
-      list_->SetCurrentTo(*entry);
+      list_.load()->SetCurrentTo(*entry);
       DoPlay();
       Notify(MSG_PLAYER_STATE);
       break;
@@ -387,7 +387,7 @@ void Player::DoAdvance(bool forced) {
 
 void Player::SwitchTo(const PlaylistEntry& entry) {
   Notify(MSG_PLAYER_SWITCHING);
-  list_->SetCurrentTo(entry);
+  list_.load()->SetCurrentTo(entry);
   if (current_) {
     if (!SameFile(entry, current_track_)) {
       DoStop();
@@ -402,7 +402,7 @@ void Player::SwitchTo(const PlaylistEntry& entry) {
 
 void Player::DoPrevious() {
   if (list_) {
-    if (auto entry = list_->Previous(repeat_, random_)) SwitchTo(*entry);
+    if (auto entry = list_.load()->Previous(repeat_, random_)) SwitchTo(*entry);
   }
   Notify(MSG_ENTRY_CHANGED);
   CloseOther();
@@ -410,7 +410,7 @@ void Player::DoPrevious() {
 
 void Player::DoPlayCurrent() {
   std::optional<PlaylistEntry> entry;
-  if (list_) entry = list_->CopyAt(list_->CurrentIndex());
+  if (list_) entry = list_.load()->CopyAt(list_.load()->CurrentIndex());
   AudioGraph* g = current_;
   if (g && g->IsOpen() && entry && SameFile(*entry, current_track_)) {
     Notify(MSG_PLAYER_SWITCHING);

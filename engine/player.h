@@ -40,7 +40,9 @@ class Player {
   // The process-wide player on the real clock and the default sound output.
   static Player& Instance();
 
-  // The list the player plays from (the playlist manager's playing list).
+  // The list the player plays from (the playlist manager's playing list). May
+  // change while the thread runs: the manager's playing slot moves when
+  // another list is played.
   void SetPlaylist(Playlist* list) { list_ = list; }
   Playlist* playlist() const { return list_; }
 
@@ -112,7 +114,7 @@ class Player {
   int32_t CurrentVolume() const { return VolumeFor(volume_, mute_); }
 
   Clock& clock_;
-  Playlist* list_ = nullptr;
+  std::atomic<Playlist*> list_{nullptr};
 
   std::atomic<bool> random_{false};
   std::atomic<int32_t> repeat_{0};

@@ -7,13 +7,13 @@ namespace lyravox {
 StreamInfo& StreamInfo::operator=(const StreamInfo& other) {
   if (this == &other) return *this;
   std::u16string name = other.Name();
-  code = other.code;
-  bitrate = other.bitrate;
-  sample_rate = other.sample_rate;
-  channel_mode = other.channel_mode;
-  bitrate_mode = other.bitrate_mode;
-  seekable = other.seekable;
-  length_unknown = other.length_unknown;
+  code = other.code.load();
+  bitrate = other.bitrate.load();
+  sample_rate = other.sample_rate.load();
+  channel_mode = other.channel_mode.load();
+  bitrate_mode = other.bitrate_mode.load();
+  seekable = other.seekable.load();
+  length_unknown = other.length_unknown.load();
   SetName(name);
   return *this;
 }

@@ -1,149 +1,131 @@
-// The lyravox executable. Until the windows exist it is a terminal player: it
-// adds the files and folders named on the command line to a list, plays them
-// through the real sound output and shows one line of progress.
-// Keys: space pause/play, n next, p previous, s stop, left/right seek 5 s,
-// +/- volume, m mute, q quit.
-#include <poll.h>
-#include <termios.h>
+// The lyravox executable. Until the windows exist it is a terminal player: the
+// files and folders named on the command line go to the default list, play
+// through the real sound output and show one line of progress; the lists and
+// settings are kept in the data folder. Only one instance runs: a later start
+// hands its first file to it and leaves.
 #include <unistd.h>
 
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <optional>
 #include <string>
 
+#include "app/entry/application.h"
+#include "app/entry/command_line.h"
+#include "app/entry/terminal_player.h"
 #include "app/version.h"
+#include "config/options.h"
 #include "engine/audio_graph.h"
 #include "engine/player.h"
-#include "platform/messages.h"
+#include "platform/clock.h"
+#include "platform/fs/paths.h"
+#include "platform/ipc/single_instance.h"
 #include "platform/text/encoding.h"
-#include "playlist/duration_scan.h"
-#include "playlist/file_adder.h"
 #include "playlist/location.h"
 #include "playlist/playlist.h"
+#include "playlist/playlist_manager.h"
 
 namespace lyravox {
 namespace {
 
-std::atomic<bool> g_interrupted{false};
+volatile std::sig_atomic_t g_signalled = 0;
 
-// Raw key input while the player runs; the terminal is restored on exit.
-class RawTerminal {
- public:
-  RawTerminal() {
-    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved_) != 0) return;
-    termios raw = saved_;
-    raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
-    raw.c_cc[VMIN] = 0;
-    raw.c_cc[VTIME] = 0;
-    active_ = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
-  }
-  ~RawTerminal() {
-    if (active_) tcsetattr(STDIN_FILENO, TCSANOW, &saved_);
-  }
-  // The next key, or 0 after timeout_ms; arrows come as 'L' and 'R'.
-  int Key(int timeout_ms) {
-    if (!active_) {
-      usleep(static_cast<useconds_t>(timeout_ms) * 1000);
-      return 0;
-    }
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    if (poll(&p, 1, timeout_ms) <= 0) return 0;
-    unsigned char c[3] = {};
-    const ssize_t n = read(STDIN_FILENO, c, sizeof c);
-    if (n == 3 && c[0] == 27 && c[1] == '[') return c[2] == 'C' ? 'R' : c[2] == 'D' ? 'L' : 0;
-    return n >= 1 ? c[0] : 0;
-  }
-
- private:
-  termios saved_{};
-  bool active_ = false;
-};
-
-std::string Clock(int32_t ms) {
-  if (ms < 0) ms = 0;
-  char buf[32];
-  const int s = ms / 1000;
-  if (s >= 3600) std::snprintf(buf, sizeof buf, "%d:%02d:%02d", s / 3600, s / 60 % 60, s % 60);
-  else std::snprintf(buf, sizeof buf, "%d:%02d", s / 60, s % 60);
-  return buf;
+void OnSignal(int signal) {
+  g_signalled = 1;
+  std::signal(signal, SIG_DFL);  // a second one ends the program at once
 }
 
-std::string NowPlaying(Playlist& list) {
-  const int index = list.CurrentIndex();
-  auto entry = list.CopyAt(index);
-  if (!entry) return {};
-  std::u16string name = entry->DisplayText(1);
-  if (entry->title.empty()) {
-    const size_t slash = entry->path.find_last_of(u"/\\");
-    name = slash == std::u16string::npos ? entry->path : entry->path.substr(slash + 1);
+void PrintUsage() {
+  std::printf("usage: lyravox FILE|FOLDER...\n"
+              "  Adds the files and folders to the list \"[默认]\" and plays them; a running\n"
+              "  LyraVox takes the first one instead. Without arguments the saved list plays\n"
+              "  when launch_play=\"1\" is set in %s.\n"
+              "  Keys: %s\n",
+              (DataRoot() / "lyravox.cfg").c_str(), TerminalPlayer::KeyHelp());
+}
+
+// Another instance runs: hand it the first file and leave.
+int ForwardToRunningInstance(const SingleInstance& instance, const std::vector<std::u16string>& arguments) {
+  const std::optional<std::u16string> argument = ForwardedArgument(arguments);
+  if (!argument) {
+    std::fprintf(stderr, "LyraVox is running already.\n");
+    return -1;
   }
-  std::string text = Utf16ToUtf8(name);
-  if (text.size() > 48) text = text.substr(0, 45) + "...";
-  return "[" + std::to_string(index + 1) + "/" + std::to_string(list.Count()) + "] " + text;
+  if (!instance.Forward(kCopyDataOpenFile, *argument))
+    std::fprintf(stderr, "LyraVox is running already but did not answer.\n");
+  return -1;
 }
 
 int Run(int argc, char** argv) {
-  std::printf("%s %s (build %s)\n", kProgramName, ProgramVersion(), BuildStamp().c_str());
-  if (argc < 2) {
-    std::printf("usage: lyravox FILE|FOLDER...\n");
-    return 0;
-  }
-  SetUiThread();
-  Playlist list;
-  RegisterDurationMeasurer();
-  SetDurationTargets([&list] { return std::vector<Playlist*>{&list}; });
   for (int i = 1; i < argc; ++i) {
-    const std::u16string path = ResolveLocation(Utf8ToUtf16(argv[i]), {});
-    if (IsExistingFolder(path)) AddFolder(list, path, true);
-    else AddPath(list, path, true);
+    const std::string a = argv[i];
+    if (a == "-h" || a == "--help") {
+      PrintUsage();
+      return 0;
+    }
   }
-  if (list.Count() == 0) {
+  // A mistyped name would only become a dead entry in the saved list.
+  std::vector<std::u16string> given = FileArguments(argc, argv);
+  std::vector<std::u16string> arguments;
+  for (std::u16string& argument : given) {
+    if (argument.starts_with(u"/") && !IsExistingFile(argument) && !IsExistingFolder(argument)) {
+      std::fprintf(stderr, "lyravox: not found: %s\n", Utf16ToUtf8(argument).c_str());
+      continue;
+    }
+    arguments.push_back(std::move(argument));
+  }
+  if (!given.empty() && arguments.empty()) {
     std::fprintf(stderr, "Nothing to play.\n");
     return 1;
   }
-  std::signal(SIGINT, [](int) { g_interrupted = true; });
-  std::signal(SIGTERM, [](int) { g_interrupted = true; });
 
-  Player& player = Player::Instance();
-  player.SetPlaylist(&list);
-  const WindowId window = RegisterWindow([](uint32_t, uintptr_t, intptr_t) { return intptr_t{0}; });
-  player.SetNotifyWindow(window);
-  player.PlayCurrent();
-  player.StartThread();
-  {
-    RawTerminal terminal;
-    std::printf("space pause  n next  p previous  s stop  <- -> seek  +/- volume  m mute  q quit\n");
-    bool quit = false;
-    while (!quit && !g_interrupted) {
-      DispatchMessages();
-      switch (terminal.Key(200)) {
-        case ' ': player.IsPlaying() ? player.Pause() : player.Play(); break;
-        case 'n': player.Next(true); break;
-        case 'p': player.Previous(); break;
-        case 's': player.Stop(); break;
-        case 'R': player.Seek(player.Position() + 5000); break;
-        case 'L': player.Seek(std::max(0, player.Position() - 5000)); break;
-        case '+': case '=': player.SetVolume(player.Volume() + 5); break;
-        case '-': player.SetVolume(player.Volume() - 5); break;
-        case 'm': player.SetMute(!player.Mute()); break;
-        case 'q': quit = true; break;
-        default: break;
-      }
-      const char* state = !player.IsOpen() ? "stopped" : player.IsPlaying() ? "playing" : "paused ";
-      std::printf("\r\033[K%s %s  %s / %s  vol %d%s  [%s]", state, NowPlaying(list).c_str(), Clock(player.Position()).c_str(),
-                  Clock(player.Length()).c_str(), player.Volume(), player.Mute() ? " (mute)" : "",
-                  AudioOutput::Default().SinkKind().c_str());
-      std::fflush(stdout);
-      if (player.Idle() && !player.IsOpen()) quit = true;  // the list has ended (or was stopped)
+  std::optional<SingleInstance> instance;
+  if (auto folder = InstanceFolder()) {
+    instance.emplace(*folder);
+    switch (instance->Acquire()) {
+      case SingleInstance::Role::kSecond: return ForwardToRunningInstance(*instance, arguments);
+      case SingleInstance::Role::kError:
+        std::fprintf(stderr, "lyravox: cannot watch for other starts in %s\n", folder->c_str());
+        instance.reset();
+        break;
+      case SingleInstance::Role::kFirst: break;
     }
   }
-  std::printf("\n");
-  player.StopThread();
-  UnregisterWindow(window);
-  StopDurationScan();
+
+  std::printf("%s %s (build %s)\n", kProgramName, ProgramVersion(), BuildStamp().c_str());
+  Player& player = Player::Instance();
+  Application app(player, RealClock());
+  app.LoadSettings();
+  if (arguments.empty() && !TheOptions().launch_play) {
+    PrintUsage();
+    return 0;
+  }
+
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
+  std::signal(SIGHUP, OnSignal);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  const int opened = app.Start(arguments, instance ? &*instance : nullptr);
+  int status = 0;
+  if ((!arguments.empty() && opened < 0) || player.playlist()->Count() == 0) {
+    std::fprintf(stderr, "Nothing to play.\n");
+    status = 1;
+  } else {
+    TerminalPlayer terminal(app, /*exit_at_end=*/true);
+    app.SetRelay([&terminal](uint32_t msg, uintptr_t, intptr_t) { terminal.OnMessage(msg); });
+    std::printf("%s\n", TerminalPlayer::KeyHelp());
+    app.RunMainLoop([&] {
+      if (g_signalled) app.RequestExit();
+      else terminal.Turn();
+    });
+    terminal.Finish();
+    app.SetRelay({});
+  }
+  app.Shutdown();
   AudioOutput::Default().Shutdown();
-  return 0;
+  return status;
 }
 
 }  // namespace
