@@ -127,7 +127,9 @@ void TerminalPlayer::ShowStatus() {
   const char* state = !player.IsOpen() ? "stopped" : player.IsPlaying() ? "playing" : "paused ";
   const std::string what = NowPlaying(player.playlist());
   if (!tty_output_) {
-    // A log, not a display: one line whenever the track or the state changes.
+    // A log, not a display: one line whenever the track or the state changes
+    // (not while a command is on its way).
+    if (!player.IsOpen() && !player.Idle()) return;
     std::string line = std::string(state) + " " + what;
     if (line != last_line_) {
       std::printf("%s\n", line.c_str());

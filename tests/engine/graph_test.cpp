@@ -207,6 +207,23 @@ TEST_F(GraphTest, StreamInfoGetsTheExtensionAndTheFormat) {
   EXPECT_EQ(MediaExtension(u"C:x"), u"");
 }
 
+TEST_F(GraphTest, ARefusedMp3SeekStartsOverFromTheBeginning) {
+  // An MPEG decoder that cannot go past the end is replaced by a fresh one at
+  // the start: that is the position from then on, not the target.
+  Play(test::Generated("sweep.mp3").string(), [&](AudioGraph& g) {
+    const int64_t beyond = g.Length() + 50000000;
+    EXPECT_TRUE(g.Seek(beyond));
+    EXPECT_EQ(g.Position(), 0);
+    g.Run();
+    clock_.SleepMs(500);
+    EXPECT_TRUE(g.Seek(beyond));
+    EXPECT_EQ(g.Position(), 0);
+    clock_.SleepMs(300);
+    EXPECT_GT(g.Position(), 0);
+    EXPECT_LE(g.Position(), 3000000);
+  });
+}
+
 TEST(VolumeTable, Rows) {
   const std::pair<int, int32_t> rows[] = {{0, -10000}, {1, -8495}, {2, -7615}, {4, -6506}, {9, -5000}, {19, -3495},
                                           {29, -2615}, {39, -1990}, {49, -1506}, {59, -1110}, {69, -775}, {79, -485},
