@@ -72,6 +72,10 @@ int Application::Start(const std::vector<std::u16string>& arguments, SingleInsta
 
   if (!manager_) manager_ = &ThePlaylistManager();
   manager_->StartUp();
+  manager_->SetPlayingListRemovedHandler([this] {
+    player_.Stop();
+    player_.SetPlaylist(&manager_->PlayingList());
+  });
   AddHooks hooks;
   hooks.is_playing = [this] { return player_.IsPlaying(); };
   hooks.stop = [this] { player_.Stop(); };
@@ -142,6 +146,7 @@ void Application::Shutdown() {
   player_.StopThread();
   DisconnectPlayerSettings();
   worker_->Stop();
+  manager_->SetPlayingListRemovedHandler({});
   StopOnlineServices();
   StopDurationScan();
   LyricsHolder::Instance().WaitForReaders();
