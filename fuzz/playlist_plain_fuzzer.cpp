@@ -6,6 +6,7 @@
 #include "app/memory_file_registry.h"
 #include "app/text_file_reader.h"
 #include "fuzz/playlist_fuzz.h"
+#include "platform/text/encoding.h"
 #include "playlist/location.h"
 
 using namespace lyravox;
@@ -20,7 +21,7 @@ bool NamesOutsideFolder(const uint8_t* data, size_t size) {
   if (!reader.Open(u"fuzz-plain-check")) return false;
   std::u16string line;
   while (reader.ReadLine(line)) {
-    const std::u16string full = ResolveLocation(TrimControls(line), base);
+    const std::u16string full = ResolveLocation(TrimControlAndSpace(line), base);
     if (!IsExistingFolder(full)) continue;
     std::error_code ec;
     const std::filesystem::path real = std::filesystem::canonical(PathFromU16(full), ec);

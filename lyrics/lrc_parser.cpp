@@ -6,6 +6,7 @@
 
 #include "app/memory_file_registry.h"
 #include "app/text_file_reader.h"
+#include "platform/text/encoding.h"
 
 namespace lyravox {
 namespace {
@@ -23,14 +24,6 @@ bool StartsWithIgnoringCase(std::u16string_view text, std::u16string_view prefix
     if (c != prefix[i]) return false;
   }
   return true;
-}
-
-// Characters up to U+0020 are blanks for tag values.
-std::u16string TrimBlanks(std::u16string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && s[b] <= u' ') ++b;
-  while (e > b && s[e - 1] <= u' ') --e;
-  return std::u16string(s.substr(b, e - b));
 }
 
 // Digits accumulate into a value that stops growing once it passes what a
@@ -184,13 +177,13 @@ void ParseLrcLine(std::u16string_view line, LyricsContent& content) {
     const std::u16string_view tag = line.substr(open, i - open);
     if (tag == u":") break;
     if (StartsWithIgnoringCase(tag, u"ar:")) {
-      content.artist = TrimBlanks(tag.substr(3));
+      content.artist = TrimControlAndSpace(tag.substr(3));
     } else if (StartsWithIgnoringCase(tag, u"ti:")) {
-      content.title = TrimBlanks(tag.substr(3));
+      content.title = TrimControlAndSpace(tag.substr(3));
     } else if (StartsWithIgnoringCase(tag, u"al:")) {
-      content.album = TrimBlanks(tag.substr(3));
+      content.album = TrimControlAndSpace(tag.substr(3));
     } else if (StartsWithIgnoringCase(tag, u"by:")) {
-      content.by = TrimBlanks(tag.substr(3));
+      content.by = TrimControlAndSpace(tag.substr(3));
     } else if (StartsWithIgnoringCase(tag, u"offset:")) {
       content.offset = ParseOffset(tag.substr(7));
     } else if (!tag.empty() && IsDigit(tag[0])) {

@@ -1,5 +1,7 @@
 #include "lyrics/name_cleaning.h"
 
+#include "platform/text/encoding.h"
+
 namespace lyravox {
 namespace {
 
@@ -8,13 +10,6 @@ constexpr size_t kMaxName = 255;
 bool IsXmlUnsafe(char16_t c) {
   return c <= 0x08 || c == 0x0B || c == 0x0C || (c >= 0x0E && c <= 0x1F) || (c >= 0xD800 && c <= 0xDFFF) ||
          c == 0xFFFE || c == 0xFFFF;
-}
-
-std::u16string TrimBlanks(std::u16string_view s) {
-  size_t b = 0, e = s.size();
-  while (b < e && s[b] <= u' ') ++b;
-  while (e > b && s[e - 1] <= u' ') --e;
-  return std::u16string(s.substr(b, e - b));
 }
 
 std::u16string RemoveChars(std::u16string_view text, std::u16string_view banned) {
@@ -36,15 +31,15 @@ std::u16string RemoveXmlUnsafe(std::u16string_view text) {
 }
 
 std::u16string CleanFileName(std::u16string_view name) {
-  std::u16string s = TrimBlanks(RemoveChars(name.substr(0, kMaxName), u"!\"*/:<>?\\|"));
+  std::u16string s = TrimControlAndSpace(RemoveChars(name.substr(0, kMaxName), u"!\"*/:<>?\\|"));
   size_t lead = 0;
   while (lead < s.size() && s[lead] == u'.') s[lead++] = u' ';
   while (!s.empty() && s.back() == u'.') s.pop_back();
-  return RemoveXmlUnsafe(TrimBlanks(s));
+  return RemoveXmlUnsafe(TrimControlAndSpace(s));
 }
 
 std::u16string CleanPathText(std::u16string_view path) {
-  return TrimBlanks(RemoveChars(path.substr(0, kMaxName), u"!\"*?|"));
+  return TrimControlAndSpace(RemoveChars(path.substr(0, kMaxName), u"!\"*?|"));
 }
 
 }  // namespace lyravox

@@ -74,13 +74,7 @@ std::u16string Utf16LeText(std::span<const uint8_t> bytes) {
   return out;
 }
 
-void TrimControls(std::u16string& s) {
-  size_t end = s.size();
-  while (end > 0 && s[end - 1] <= 0x20) --end;
-  size_t begin = 0;
-  while (begin < end && s[begin] <= 0x20) ++begin;
-  if (begin != 0 || end != s.size()) s = s.substr(begin, end - begin);
-}
+void TrimControls(std::u16string& s) { s = TrimControlAndSpace(s); }
 
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;

@@ -93,10 +93,7 @@ std::u16string NormaliseQueryAlbum(std::u16string_view text) {
   out.reserve(text.size());
   for (char16_t c : text)
     if (!IsQueryPunctuation(c)) out.push_back(c);
-  size_t begin = 0, end = out.size();
-  while (begin < end && out[begin] <= 0x20) ++begin;
-  while (end > begin && out[end - 1] <= 0x20) --end;
-  out = out.substr(begin, end - begin);
+  out = TrimControlAndSpace(out);
   for (auto& c : out)
     if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
   return out;

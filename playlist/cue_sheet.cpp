@@ -43,12 +43,12 @@ std::vector<std::u16string> TokeniseCueLine(std::u16string_view line) {
   std::u16string current;
   bool quoted = false;
   auto finish = [&] {
-    std::u16string t = TrimControls(current);
+    std::u16string t = TrimControlAndSpace(current);
     current.clear();
     if (t.empty()) return;  // runs of blanks separate, they make no tokens
     if (t.back() == u'"') t.pop_back();
     if (!t.empty() && t.front() == u'"') t.erase(0, 1);
-    tokens.push_back(TrimControls(t));
+    tokens.push_back(TrimControlAndSpace(t));
   };
   for (char16_t c : line) {
     if (c == u'"') quoted = !quoted;

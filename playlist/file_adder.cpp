@@ -47,7 +47,7 @@ bool ExtensionIn(std::u16string_view path, const std::array<std::u16string_view,
 // leaves nothing.
 std::u16string TitleFromName(std::u16string_view path) {
   const std::u16string_view stem = StemPart(path);
-  std::u16string title = TrimControls(CleanTitle(stem));
+  std::u16string title = TrimControlAndSpace(CleanTitle(stem));
   return title.empty() ? std::u16string(stem) : title;
 }
 

@@ -30,7 +30,7 @@ bool ForEachLine(std::u16string_view path, const std::function<void(const std::u
   if (!reader.Open(path)) return false;
   std::u16string line;
   while (reader.ReadLine(line)) {
-    std::u16string trimmed = TrimControls(line);
+    std::u16string trimmed = TrimControlAndSpace(line);
     if (!trimmed.empty()) fn(trimmed);
   }
   return true;

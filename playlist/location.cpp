@@ -6,13 +6,6 @@
 
 namespace lyravox {
 
-std::u16string TrimControls(std::u16string_view text) {
-  size_t b = 0, e = text.size();
-  while (b < e && text[b] <= u' ') ++b;
-  while (e > b && text[e - 1] <= u' ') --e;
-  return std::u16string(text.substr(b, e - b));
-}
-
 std::u16string_view FolderPart(std::u16string_view path) {
   const size_t at = path.find_last_of(u"/\\:");
   return at == std::u16string_view::npos ? std::u16string_view() : path.substr(0, at + 1);

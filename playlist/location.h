@@ -7,9 +7,6 @@
 
 namespace lyravox {
 
-// Trims characters up to U+0020 at both ends, as playlist lines are trimmed.
-std::u16string TrimControls(std::u16string_view text);
-
 // The part up to and including the last "/", "\" or ":"; empty when none.
 std::u16string_view FolderPart(std::u16string_view path);
 // The part after it.

@@ -203,7 +203,7 @@ int PlaylistManager::NewListLocked(std::u16string_view name) {
   const std::u16string file = CreateListFileLocked();
   if (file.empty()) return -1;
 
-  const std::u16string base = TrimControls(name);
+  const std::u16string base = TrimControlAndSpace(name);
   auto taken = [this](const std::u16string& title) {
     for (const auto& d : descriptors_)
       if (d.title == title) return true;

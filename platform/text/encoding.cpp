@@ -229,12 +229,24 @@ bool HasExtension(std::u16string_view path, std::u16string_view ext_lower) {
   return ExtensionOf(path) == ext_lower;
 }
 
-std::u16string Trim(std::u16string_view s) {
-  auto blank = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; };
+namespace {
+
+template <typename Blank>
+std::u16string TrimWhere(std::u16string_view s, Blank blank) {
   size_t b = 0, e = s.size();
   while (b < e && blank(s[b])) ++b;
   while (e > b && blank(s[e - 1])) --e;
   return std::u16string(s.substr(b, e - b));
+}
+
+}  // namespace
+
+std::u16string Trim(std::u16string_view s) {
+  return TrimWhere(s, [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; });
+}
+
+std::u16string TrimControlAndSpace(std::u16string_view s) {
+  return TrimWhere(s, [](char16_t c) { return c <= u' '; });
 }
 
 }  // namespace lyravox

@@ -38,5 +38,8 @@ bool HasExtension(std::u16string_view path, std::u16string_view ext_lower);
 
 // Trims spaces, tabs, CR and LF at both ends.
 std::u16string Trim(std::u16string_view s);
+// Trims every character up to U+0020 (control characters and the space) at both
+// ends, as playlist lines, lyric tag values and queries are trimmed.
+std::u16string TrimControlAndSpace(std::u16string_view s);
 
 }  // namespace lyravox

@@ -54,5 +54,22 @@ TEST(Encoding, ExtensionsAndCase) {
   EXPECT_EQ(Trim(u" \t x y\r\n"), u"x y");
 }
 
+TEST(Encoding, TrimsAndTrimsControlsToo) {
+  struct Case {
+    std::u16string in, trim, trim_control_and_space;
+  } cases[] = {
+      {u" \t x y\r\n", u"x y", u"x y"},
+      {u"\x01\x1F" u"a\x0B b\f", u"\x01\x1F" u"a\x0B b\f", u"a\x0B b"},
+      {std::u16string(u"\0 a \0", 5), std::u16string(u"\0 a \0", 5), u"a"},
+      {u"\u3000a\u00A0\x7F", u"\u3000a\u00A0\x7F", u"\u3000a\u00A0\x7F"},  // above U+0020: kept
+      {u" \x02 ", u"\x02", u""},
+      {u"", u"", u""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Trim(c.in), c.trim) << U8(c.in);
+    EXPECT_EQ(TrimControlAndSpace(c.in), c.trim_control_and_space) << U8(c.in);
+  }
+}
+
 }  // namespace
 }  // namespace lyravox
