@@ -30,16 +30,6 @@ constexpr size_t kMaxCompareUnits = 256;
 std::mutex g_base_mutex;
 std::string g_base;
 
-// The punctuation of the search normalisation, without its two blanks: ASCII
-// punctuation, the full-width forms, the Chinese brackets and full stop.
-bool IsQueryPunctuation(char16_t c) {
-  constexpr std::u16string_view kAscii = u"`~!@#$%^&*()-_=+[{]}\\|;:'\",<.>/?";
-  constexpr std::u16string_view kChinese = u"。《》〖〗【】『』";
-  if (c < 0x80) return kAscii.find(c) != std::u16string_view::npos;
-  if (c >= 0xFF01 && c <= 0xFF5E) return kAscii.find(static_cast<char16_t>(c - 0xFF00 + 0x20)) != std::u16string_view::npos;
-  return kChinese.find(c) != std::u16string_view::npos;
-}
-
 std::string Hex(const unsigned char* bytes, size_t n) {
   static const char kHex[] = "0123456789abcdef";
   std::string out;
@@ -92,7 +82,7 @@ std::u16string NormaliseQueryAlbum(std::u16string_view text) {
   std::u16string out;
   out.reserve(text.size());
   for (char16_t c : text)
-    if (!IsQueryPunctuation(c)) out.push_back(c);
+    if (!IsSearchPunctuation(c)) out.push_back(c);
   out = TrimControlAndSpace(out);
   for (auto& c : out)
     if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);

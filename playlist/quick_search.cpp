@@ -39,9 +39,7 @@ const std::array<char16_t, kTableEntries>& SimplifiedTable() {
   return *table;
 }
 
-// The characters the search ignores: ASCII punctuation, its full-width forms,
-// CJK brackets and full stop, the space and the ideographic space.
-const std::array<bool, kTableEntries>& IgnoredTable() {
+const std::array<bool, kTableEntries>& PunctuationTable() {
   static const auto table = [] {
     auto t = std::make_unique<std::array<bool, kTableEntries>>();
     t->fill(false);
@@ -50,7 +48,7 @@ const std::array<bool, kTableEntries>& IgnoredTable() {
       (*t)[c] = true;
       (*t)[c - 0x20 + 0xFF00] = true;  // its full-width form
     }
-    for (char16_t c : std::u16string_view(u"。《》〖〗【】『』 \u3000")) (*t)[c] = true;
+    for (char16_t c : std::u16string_view(u"。《》〖〗【】『』")) (*t)[c] = true;
     return t;
   }();
   return *table;
@@ -67,6 +65,8 @@ inline bool Agrees(char16_t q, char16_t t, const std::array<uint32_t, kTableEntr
 
 uint32_t PinyinInitials(char16_t c) { return InitialsTable()[c]; }
 
+bool IsSearchPunctuation(char16_t c) { return PunctuationTable()[c]; }
+
 char16_t ToSimplified(char16_t c) { return SimplifiedTable()[c]; }
 
 std::u16string ToSimplified(std::u16string_view text) {
@@ -81,12 +81,13 @@ namespace {
 // Each code unit's normalised form in one table; 0 for the ignored ones.
 const std::array<char16_t, kTableEntries>& NormaliseTable() {
   static const auto table = [] {
-    const auto& ignored = IgnoredTable();
+    const auto& punctuation = PunctuationTable();
     const auto& map = SimplifiedTable();
     auto t = std::make_unique<std::array<char16_t, kTableEntries>>();
     for (size_t i = 0; i < kTableEntries; ++i) {
       const char16_t c = static_cast<char16_t>(i);
-      (*t)[i] = ignored[c] ? 0 : Upper(map[Upper(c)]);
+      const bool ignored = punctuation[c] || c == u' ' || c == u'\u3000';
+      (*t)[i] = ignored ? 0 : Upper(map[Upper(c)]);
     }
     return t;
   }();

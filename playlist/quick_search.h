@@ -16,6 +16,11 @@ uint32_t PinyinInitials(char16_t c);
 char16_t ToSimplified(char16_t c);
 std::u16string ToSimplified(std::u16string_view text);
 
+// The punctuation that searches and lyric queries drop: ASCII punctuation, its
+// full-width forms, the CJK brackets and full stop. (The search drops the space
+// and the ideographic space as well; lyric queries only trim them.)
+bool IsSearchPunctuation(char16_t c);
+
 // Drops punctuation and blanks (ASCII, full-width and CJK), folds a-z to A-Z
 // and maps traditional characters to simplified ones.
 std::u16string NormaliseForSearch(std::u16string_view text);

@@ -42,6 +42,12 @@ TEST(QuickSearch, Normalise) {
   for (const auto& c : cases) EXPECT_EQ(U8(NormaliseForSearch(U16(c.text))), c.expect) << c.text;
 }
 
+TEST(QuickSearch, PunctuationSharedWithLyricQueries) {
+  for (char16_t c : std::u16string_view(u"!/?`~（）！～＿。《》〖〗【】『』")) EXPECT_TRUE(IsSearchPunctuation(c)) << int(c);
+  // Blanks are dropped by the search itself, not as punctuation.
+  for (char16_t c : std::u16string_view(u" \u3000a0Zｚ０\x7F\uFF00\uFF5F、中\x1F")) EXPECT_FALSE(IsSearchPunctuation(c)) << int(c);
+}
+
 TEST(QuickSearch, MatchesQuery) {
   struct {
     const char* text;
