@@ -30,16 +30,6 @@ constexpr size_t kMaxCompareUnits = 256;
 std::mutex g_base_mutex;
 std::string g_base;
 
-std::string Hex(const unsigned char* bytes, size_t n) {
-  static const char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (size_t i = 0; i < n; ++i) {
-    out.push_back(kHex[bytes[i] >> 4]);
-    out.push_back(kHex[bytes[i] & 15]);
-  }
-  return out;
-}
-
 std::string TrimBase(std::string_view base) {
   while (!base.empty() && base.back() == '/') base.remove_suffix(1);
   return std::string(base);
@@ -115,7 +105,7 @@ std::string RequestKey(const SongQuery& normalised, std::string_view machine_cod
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
   if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_md5(), nullptr) != 1) return {};
-  return Hex(digest, size);
+  return LowerHex(std::span<const uint8_t>(digest, size));
 }
 
 std::string SongInfoUrl(std::string_view base, const SongQuery& query, std::string_view machine_code) {

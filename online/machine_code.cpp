@@ -11,19 +11,11 @@
 #include <fstream>
 #include <map>
 
+#include "platform/text/encoding.h"
+
 namespace lyravox {
 
 namespace {
-
-std::string Hex(const unsigned char* bytes, size_t n) {
-  std::string out;
-  char buf[3];
-  for (size_t i = 0; i < n; ++i) {
-    std::snprintf(buf, sizeof buf, "%02x", bytes[i]);
-    out += buf;
-  }
-  return out;
-}
 
 bool AllZero(const unsigned char* bytes, size_t n) {
   return std::all_of(bytes, bytes + n, [](unsigned char b) { return b == 0; });
@@ -36,7 +28,7 @@ std::string FromGetifaddrs() {
   for (ifaddrs* i = list; i && found.empty(); i = i->ifa_next) {
     if (!i->ifa_addr || i->ifa_addr->sa_family != AF_PACKET || (i->ifa_flags & IFF_LOOPBACK)) continue;
     const auto* ll = reinterpret_cast<const sockaddr_ll*>(i->ifa_addr);
-    if (ll->sll_halen == 6 && !AllZero(ll->sll_addr, 6)) found = Hex(ll->sll_addr, 6);
+    if (ll->sll_halen == 6 && !AllZero(ll->sll_addr, 6)) found = LowerHex(std::span<const uint8_t>(ll->sll_addr, 6));
   }
   freeifaddrs(list);
   return found;
@@ -59,7 +51,7 @@ std::string FromSysfs() {
     if (std::sscanf(address.c_str(), "%x:%x:%x:%x:%x:%x", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5]) != 6) continue;
     unsigned char bytes[6];
     for (int k = 0; k < 6; ++k) bytes[k] = static_cast<unsigned char>(b[k]);
-    if (!AllZero(bytes, 6)) by_index.emplace(index, Hex(bytes, 6));
+    if (!AllZero(bytes, 6)) by_index.emplace(index, LowerHex(bytes));
   }
   return by_index.empty() ? std::string() : by_index.begin()->second;
 }

@@ -249,4 +249,15 @@ std::u16string TrimControlAndSpace(std::u16string_view s) {
   return TrimWhere(s, [](char16_t c) { return c <= u' '; });
 }
 
+std::string LowerHex(std::span<const uint8_t> bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (uint8_t b : bytes) {
+    out.push_back(kDigits[b >> 4]);
+    out.push_back(kDigits[b & 15]);
+  }
+  return out;
+}
+
 }  // namespace lyravox

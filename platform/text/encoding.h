@@ -2,6 +2,8 @@
 // Conversions between the program's UTF-16 text and the byte encodings found on
 // disk. Invalid input never fails: undecodable bytes become U+FFFD, unmappable
 // characters become '?'.
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -41,5 +43,8 @@ std::u16string Trim(std::u16string_view s);
 // Trims every character up to U+0020 (control characters and the space) at both
 // ends, as playlist lines, lyric tag values and queries are trimmed.
 std::u16string TrimControlAndSpace(std::u16string_view s);
+
+// Two lower-case hex digits a byte ("00ff1a").
+std::string LowerHex(std::span<const uint8_t> bytes);
 
 }  // namespace lyravox

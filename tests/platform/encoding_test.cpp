@@ -71,5 +71,11 @@ TEST(Encoding, TrimsAndTrimsControlsToo) {
   }
 }
 
+TEST(Encoding, LowerHex) {
+  const uint8_t bytes[] = {0x00, 0x0F, 0xA5, 0xFF, 0x10};
+  EXPECT_EQ(LowerHex(bytes), "000fa5ff10");
+  EXPECT_EQ(LowerHex({}), "");
+}
+
 }  // namespace
 }  // namespace lyravox
