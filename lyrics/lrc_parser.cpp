@@ -15,17 +15,6 @@ constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
 
 bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
-// Tag names compare ignoring A-Z case; prefix is lower-case ASCII.
-bool StartsWithIgnoringCase(std::u16string_view text, std::u16string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char16_t c = text[i];
-    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
 // Digits accumulate into a value that stops growing once it passes what a
 // 32-bit time can hold, so absurdly long numbers cannot overflow.
 void AddDigit(int64_t& value, char16_t digit) {
@@ -176,15 +165,15 @@ void ParseLrcLine(std::u16string_view line, LyricsContent& content) {
     last_close = i;
     const std::u16string_view tag = line.substr(open, i - open);
     if (tag == u":") break;
-    if (StartsWithIgnoringCase(tag, u"ar:")) {
+    if (StartsWithIgnoringAsciiCase(tag, u"ar:")) {
       content.artist = TrimControlAndSpace(tag.substr(3));
-    } else if (StartsWithIgnoringCase(tag, u"ti:")) {
+    } else if (StartsWithIgnoringAsciiCase(tag, u"ti:")) {
       content.title = TrimControlAndSpace(tag.substr(3));
-    } else if (StartsWithIgnoringCase(tag, u"al:")) {
+    } else if (StartsWithIgnoringAsciiCase(tag, u"al:")) {
       content.album = TrimControlAndSpace(tag.substr(3));
-    } else if (StartsWithIgnoringCase(tag, u"by:")) {
+    } else if (StartsWithIgnoringAsciiCase(tag, u"by:")) {
       content.by = TrimControlAndSpace(tag.substr(3));
-    } else if (StartsWithIgnoringCase(tag, u"offset:")) {
+    } else if (StartsWithIgnoringAsciiCase(tag, u"offset:")) {
       content.offset = ParseOffset(tag.substr(7));
     } else if (!tag.empty() && IsDigit(tag[0])) {
       int32_t time = 0;
@@ -229,7 +218,7 @@ void SortLyricStamps(std::vector<LyricStamp>& stamps) {
 
 bool HasLrcName(std::u16string_view name) {
   if (name.size() < 4 || name[name.size() - 4] != u'.') return false;
-  return StartsWithIgnoringCase(name.substr(name.size() - 3), u"lrc");
+  return EqualsIgnoringAsciiCase(name.substr(name.size() - 3), u"lrc");
 }
 
 bool ReadLrcSource(std::u16string_view path, std::u16string_view archive, LyricsContent& content) {

@@ -9,6 +9,7 @@
 #include "app/text_file_reader.h"
 #include "media/tag_bytes.h"
 #include "media/tag_content_sink.h"
+#include "platform/text/encoding.h"
 
 namespace lyravox {
 
@@ -128,7 +129,7 @@ struct DecoderDeleter {
 
 void ApplyFlacComment(std::string_view comment, TrackTags& tags, TagContentSink* sink) {
   static constexpr std::string_view kCue = "cuesheet=";
-  if (StartsWithIgnoringCase(comment, kCue)) {
+  if (StartsWithIgnoringAsciiCase(comment, kCue)) {
     if (sink) {
       const std::string_view rest = comment.substr(kCue.size());
       sink->CueSheet(reinterpret_cast<const uint8_t*>(rest.data()), rest.size(), false);
@@ -136,7 +137,7 @@ void ApplyFlacComment(std::string_view comment, TrackTags& tags, TagContentSink*
   }
   static constexpr std::string_view kKeys[] = {"Title", "Artist", "Album", "GENRE", "DATE", "TrackNumber"};
   for (size_t k = 0; k < std::size(kKeys); ++k) {
-    if (!StartsWithIgnoringCase(comment, kKeys[k])) continue;
+    if (!StartsWithIgnoringAsciiCase(comment, kKeys[k])) continue;
     const size_t eq = comment.find('=', kKeys[k].size());
     if (eq == std::string_view::npos) return;
     const std::string_view value = comment.substr(eq + 1);

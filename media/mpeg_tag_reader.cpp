@@ -12,6 +12,7 @@
 #include "media/id3v2_pictures.h"
 #include "media/tag_bytes.h"
 #include "media/tag_content_sink.h"
+#include "platform/text/encoding.h"
 
 namespace lyravox {
 
@@ -117,7 +118,7 @@ void ReadId3v2(mpg123_handle* mh, const mpg123_id3v2* v2, TrackTags& tags, TagCo
   for (size_t i = 0; i < v2->extras; ++i) {
     const mpg123_text& t = v2->extra[i];
     const std::string_view description = Text(&t.description);
-    if (description.size() > 5 && StartsWithIgnoringCase(description, "LYRICS")) {
+    if (description.size() > 5 && StartsWithIgnoringAsciiCase(description, "LYRICS")) {
       tags.flag |= kFlagEmbeddedLyrics;
       if (sink) {
         const std::string_view value = Text(&t.text);

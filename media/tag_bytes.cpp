@@ -76,9 +76,4 @@ std::u16string Utf16LeText(std::span<const uint8_t> bytes) {
 
 void TrimControls(std::u16string& s) { s = TrimControlAndSpace(s); }
 
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  return EqualsIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
-}
-
 }  // namespace lyravox

@@ -77,9 +77,6 @@ std::u16string Utf16LeText(std::span<const uint8_t> bytes);
 // Removes characters up to U+0020 from both ends.
 void TrimControls(std::u16string& s);
 
-// ASCII letter case helpers over raw bytes.
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix);
-
 inline std::string_view AsChars(std::span<const uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }

@@ -322,7 +322,7 @@ struct Downloader::Attempt {
       return;
     }
     constexpr std::string_view kName = "last-modified:";
-    if (line.size() >= kName.size() && EqualsIgnoringAsciiCase(line.substr(0, kName.size()), kName)) {
+    if (StartsWithIgnoringAsciiCase(line, kName)) {
       have_last_modified = true;
       last_modified = TrimHeaderValue(line.substr(kName.size()));
     }

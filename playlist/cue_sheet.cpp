@@ -210,7 +210,7 @@ std::optional<std::u16string> ResolveCueAudio(std::u16string_view sheet_path, st
   for (; !ec && it != end; it.increment(ec)) {
     const std::u16string name = U16FromPath(it->path().filename());
     if (name.size() <= stem.size() || name[stem.size()] != u'.') continue;
-    if (!EqualsIgnoringAsciiCase(std::u16string_view(name).substr(0, stem.size()), stem)) continue;
+    if (!StartsWithIgnoringAsciiCase(name, stem)) continue;
     if (!IsAudioName(name)) continue;
     const std::u16string full = U16FromPath(it->path());
     if (IsExistingFile(full)) return full;

@@ -36,10 +36,6 @@ bool ForEachLine(std::u16string_view path, const std::function<void(const std::u
   return true;
 }
 
-bool StartsWithIgnoringCase(std::u16string_view text, std::u16string_view prefix) {
-  return text.size() >= prefix.size() && EqualsIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
-}
-
 int ReadXmlList(Playlist& list, std::u16string_view path, std::u16string_view base_folder,
                 std::string_view element_path, std::string_view attribute) {
   XmlDocument doc;
@@ -99,7 +95,7 @@ int ReadM3u(Playlist& list, std::u16string_view path, std::u16string_view base_f
       return;
     }
     if (!extended) return;
-    if (StartsWithIgnoringCase(line, u"#EXTINF:")) {
+    if (StartsWithIgnoringAsciiCase(line, u"#EXTINF:")) {
       pending = true;
     } else if (pending) {
       result.Take(AddPath(list, line, false, base_folder));
@@ -122,7 +118,7 @@ int ReadPlainList(Playlist& list, std::u16string_view path, std::u16string_view 
 int ReadPls(Playlist& list, std::u16string_view path, std::u16string_view base_folder) {
   Result result;
   const bool opened = ForEachLine(path, [&](const std::u16string& line) {
-    if (!StartsWithIgnoringCase(line, u"File")) return;
+    if (!StartsWithIgnoringAsciiCase(line, u"File")) return;
     const size_t eq = line.find(u'=', 4);
     if (eq == std::u16string::npos) return;
     result.Take(AddPath(list, std::u16string_view(line).substr(eq + 1), false, base_folder));
@@ -133,7 +129,7 @@ int ReadPls(Playlist& list, std::u16string_view path, std::u16string_view base_f
 int ReadAsx(Playlist& list, std::u16string_view path, std::u16string_view base_folder) {
   Result result;
   const bool opened = ForEachLine(path, [&](const std::u16string& line) {
-    if (!StartsWithIgnoringCase(line, u"<Ref")) return;
+    if (!StartsWithIgnoringAsciiCase(line, u"<Ref")) return;
     const size_t open = line.find(u'"', 4);
     const size_t close = line.rfind(u'"');
     if (open == std::u16string::npos || close == open) return;

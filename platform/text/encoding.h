@@ -32,6 +32,8 @@ char16_t AsciiLower(char16_t c);
 std::u16string AsciiLower(std::u16string_view s);
 bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b);
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+bool StartsWithIgnoringAsciiCase(std::u16string_view text, std::u16string_view prefix);
+bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix);
 
 // The extension after the last '.' of the last path component (without the dot),
 // lower-cased; empty when there is none.

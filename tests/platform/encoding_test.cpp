@@ -77,5 +77,20 @@ TEST(Encoding, LowerHex) {
   EXPECT_EQ(LowerHex({}), "");
 }
 
+TEST(Encoding, StartsWithIgnoringAsciiCase) {
+  struct Case {
+    std::string text, prefix;
+    bool expect;
+  } cases[] = {
+      {"#EXTINF:12,a", "#extinf:", true}, {"LyRiCs", "LYRICS", true}, {"ti:x", "TI:", true},
+      {"ti", "ti:", false},               {"", "", true},             {"x", "", true},
+      {"\xC3\x89t", "\xC3\xA9", false},  // only A-Z fold
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(StartsWithIgnoringAsciiCase(c.text, c.prefix), c.expect) << c.text << " / " << c.prefix;
+    EXPECT_EQ(StartsWithIgnoringAsciiCase(U16(c.text), U16(c.prefix)), c.expect) << c.text << " / " << c.prefix;
+  }
+}
+
 }  // namespace
 }  // namespace lyravox
