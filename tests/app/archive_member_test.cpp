@@ -217,7 +217,9 @@ TEST(ArchiveMember, SolidRar4Members) {
     ListArchiveMembers(bad);
     for (const char16_t* member : {u"stest1.txt", u"stest2.txt"}) {
       const auto got = ReadArchiveMember(bad, member);
-      if (got) EXPECT_EQ(AsString(got), counting);
+      if (got) {
+        EXPECT_EQ(AsString(got), counting);
+      }
     }
   };
   for (size_t cut = 0; cut < good.size(); ++cut) check(good.substr(0, cut));
