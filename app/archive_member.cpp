@@ -35,21 +35,6 @@ constexpr uint64_t kSlack = 1 << 20;
 constexpr uint64_t kMaxMemberSize = uint64_t(4) << 30;
 
 
-// Member names compare with letter case ignored (A-Z and the Latin-1 capitals,
-// as Windows file names would) and "\" equal to "/".
-char16_t FoldMemberChar(char16_t c) {
-  if (c == u'\\') return u'/';
-  if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return static_cast<char16_t>(c + 32);
-  return c;
-}
-
-bool SameMemberName(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (FoldMemberChar(a[i]) != FoldMemberChar(b[i])) return false;
-  return true;
-}
-
 std::u16string WithSlashes(std::u16string name) {
   for (auto& c : name)
     if (c == u'\\') c = u'/';
@@ -142,7 +127,7 @@ std::optional<std::vector<uint8_t>> ReadZipMember(std::u16string_view archive, s
   bool found = false;
   unz_file_info64 info{};
   ForEachZipItem(zip.get(), [&](const unz_file_info64& i, const std::u16string& name) {
-    if (IsFolderName(name) || !SameMemberName(name, member)) return true;
+    if (IsFolderName(name) || !MemberNamesEqual(name, member)) return true;
     info = i;
     found = true;
     return false;
@@ -432,7 +417,7 @@ std::optional<std::vector<uint8_t>> ReadSolidRar4Member(std::u16string_view path
   if (!archive_size) return std::nullopt;
   std::optional<std::vector<uint8_t>> result;
   ForEachSolidRar4File(path, [&](ar_archive* rar, const Rar4FileHeader& header, const std::u16string& name) {
-    if (name.empty() || !SameMemberName(name, member)) return true;
+    if (name.empty() || !MemberNamesEqual(name, member)) return true;
     result = UnpackSolidRar4Entry(rar, header, *archive_size, progress_window);
     return false;
   });
@@ -463,7 +448,7 @@ std::optional<std::vector<uint8_t>> ReadRarMember(std::u16string_view path, std:
   std::vector<size_t> unnamed;
   auto visit_matching = [&](size_t index, archive* a, archive_entry* entry, const std::u16string& name) {
     if (name.empty()) unnamed.push_back(index);
-    if (name.empty() || !SameMemberName(name, member)) return true;
+    if (name.empty() || !MemberNamesEqual(name, member)) return true;
     found = true;
     result = UnpackRarEntry(a, entry, *archive_size, index < crcs.size() ? crcs[index] : std::nullopt, progress_window);
     return false;

@@ -4,25 +4,9 @@
 
 #include "app/archive_member.h"
 #include "platform/fs/paths.h"
+#include "platform/text/encoding.h"
 
 namespace lyravox {
-namespace {
-
-// A-Z and the Latin-1 capitals fold, "\" is "/": how the target platform's
-// archive tools and file names compare.
-char16_t FoldMemberChar(char16_t c) {
-  if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return static_cast<char16_t>(c + 32);
-  return c == u'\\' ? u'/' : c;
-}
-
-bool SameMemberName(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (FoldMemberChar(a[i]) != FoldMemberChar(b[i])) return false;
-  return true;
-}
-
-}  // namespace
 
 TrackPathParts SplitTrackPath(std::u16string_view path) {
   TrackPathParts parts;
@@ -53,7 +37,7 @@ ArchiveListing::ArchiveListing(std::u16string_view archive) {
 
 std::optional<std::u16string> ArchiveListing::Find(std::u16string_view member) const {
   for (const auto& name : members_)
-    if (SameMemberName(name, member)) return name;
+    if (MemberNamesEqual(name, member)) return name;
   return std::nullopt;
 }
 

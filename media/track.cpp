@@ -13,12 +13,15 @@ std::atomic<int> g_display_mode{0};
 
 int ClampMode(int mode) { return mode < 0 ? 0 : (mode > 7 ? 7 : mode); }
 
+// Entry identity folds A-Z only (not the wider file-name folding of
+// FoldNameCase): two entries whose paths differ in an accented capital stay two.
 char16_t FoldPathChar(char16_t c) {
   if (c == u'\\') return u'/';
   return AsciiLower(c);
 }
 
-// Case-insensitive comparison that folds beyond ASCII, as Windows compares tag text.
+// Case-insensitive comparison that folds beyond ASCII (Greek, Cyrillic and the
+// full-width letters as well), as Windows compares tag text; file names fold less.
 bool EqualIgnoringCase(const std::u16string& a, const std::u16string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {

@@ -278,17 +278,6 @@ int AddEmbeddedCueSheet(Playlist& list, std::string_view sheet, bool is_text, st
 
 namespace {
 
-char16_t FoldName(char16_t c) {
-  if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return static_cast<char16_t>(c + 32);
-  return c;
-}
-
-std::u16string Folded(std::u16string_view name) {
-  std::u16string out(name);
-  for (auto& c : out) c = FoldName(c);
-  return out;
-}
-
 // The sheet named name in folder, letter case ignored. Every audio file added
 // from a folder asks this, so the folder's sheets are listed once and kept
 // until the folder changes.
@@ -311,10 +300,10 @@ std::optional<fs::path> FindSheetIgnoringCase(const fs::path& folder, std::u16st
     fs::directory_iterator it(folder, ec), end;
     for (; !ec && it != end; it.increment(ec)) {
       const std::u16string file = U16FromPath(it->path().filename());
-      if (IsCueFile(file)) listing->sheets.emplace(Folded(file), it->path());
+      if (IsCueFile(file)) listing->sheets.emplace(FoldNameCase(file), it->path());
     }
   }
-  auto found = listing->sheets.find(Folded(name));
+  auto found = listing->sheets.find(FoldNameCase(name));
   if (found == listing->sheets.end()) return std::nullopt;
   return found->second;
 }

@@ -61,27 +61,13 @@ fs::path DataSubfolder(std::string_view name) {
   return p;
 }
 
-namespace {
-// Folds A-Z and the Latin-1 capitals, which covers the names Windows would match.
-char16_t FoldName(char16_t c) {
-  if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return static_cast<char16_t>(c + 32);
-  return c;
-}
-bool SameNameIgnoringCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (FoldName(a[i]) != FoldName(b[i])) return false;
-  return true;
-}
-}  // namespace
-
 std::optional<fs::path> FindNameIgnoringCase(const fs::path& folder, std::u16string_view name) {
   std::error_code ec;
   fs::path exact = folder / PathFromU16(name);
   if (fs::exists(exact, ec)) return exact;
   fs::directory_iterator it(folder, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
-    if (SameNameIgnoringCase(U16FromPath(it->path().filename()), name)) return it->path();
+    if (NamesEqualIgnoringCase(U16FromPath(it->path().filename()), name)) return it->path();
   }
   return std::nullopt;
 }

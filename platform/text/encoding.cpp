@@ -226,6 +226,32 @@ bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix)
   return text.size() >= prefix.size() && EqualsIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
 }
 
+char16_t FoldNameCase(char16_t c) {
+  if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return static_cast<char16_t>(c + 32);
+  return c;
+}
+
+std::u16string FoldNameCase(std::u16string_view name) {
+  std::u16string out(name);
+  for (auto& c : out) c = FoldNameCase(c);
+  return out;
+}
+
+bool NamesEqualIgnoringCase(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (FoldNameCase(a[i]) != FoldNameCase(b[i])) return false;
+  return true;
+}
+
+bool MemberNamesEqual(std::u16string_view a, std::u16string_view b) {
+  auto fold = [](char16_t c) { return c == u'\\' ? u'/' : FoldNameCase(c); };
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (fold(a[i]) != fold(b[i])) return false;
+  return true;
+}
+
 std::u16string ExtensionOf(std::u16string_view path) {
   const size_t slash = path.find_last_of(u"/\\");
   const size_t dot = path.rfind(u'.');

@@ -35,6 +35,16 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 bool StartsWithIgnoringAsciiCase(std::u16string_view text, std::u16string_view prefix);
 bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix);
 
+// Letter case as the target platform compares file names: A-Z and the Latin-1
+// capitals (U+00C0-U+00DE but U+00D7) fold to lower case. Names on disk and in
+// archives are looked up this way; playlist path identity (SamePath) and tag
+// comparison (SameSong) keep rules of their own.
+char16_t FoldNameCase(char16_t c);
+std::u16string FoldNameCase(std::u16string_view name);
+bool NamesEqualIgnoringCase(std::u16string_view a, std::u16string_view b);
+// The same with "\" equal to "/", as archive tools compare member names.
+bool MemberNamesEqual(std::u16string_view a, std::u16string_view b);
+
 // The extension after the last '.' of the last path component (without the dot),
 // lower-cased; empty when there is none.
 std::u16string ExtensionOf(std::u16string_view path);

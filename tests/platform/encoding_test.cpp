@@ -92,5 +92,24 @@ TEST(Encoding, StartsWithIgnoringAsciiCase) {
   }
 }
 
+TEST(Encoding, NameCaseFolding) {
+  struct Case {
+    std::u16string a, b;
+    bool names, members;
+  } cases[] = {
+      {u"Song.MP3", u"song.mp3", true, true},
+      {u"ÀÉÎÕÜÞ", u"àéîõüþ", true, true},          // Latin-1 capitals fold
+      {u"×", u"÷", false, false},                  // U+00D7 is no letter
+      {u"ŸΣЖＡ", u"ÿσжａ", false, false},          // beyond Latin-1: not folded
+      {u"Disc 1\\A.lrc", u"disc 1/a.LRC", false, true},  // members: "\\" is "/"
+      {u"ab", u"abc", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NamesEqualIgnoringCase(c.a, c.b), c.names) << U8(c.a);
+    EXPECT_EQ(MemberNamesEqual(c.a, c.b), c.members) << U8(c.a);
+  }
+  EXPECT_EQ(FoldNameCase(u"ÄB\\Ωz"), u"äb\\Ωz");
+}
+
 }  // namespace
 }  // namespace lyravox
