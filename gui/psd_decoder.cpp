@@ -5,12 +5,10 @@
 
 #include "gui/pixel_math.h"
 #include "gui/surface.h"
+#include "platform/byte_order.h"
 
 namespace lyravox {
 namespace {
-
-uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-uint32_t Be32(const uint8_t* p) { return (uint32_t{p[0]} << 24) | (p[1] << 16) | (p[2] << 8) | p[3]; }
 
 // Reads bytes of one plane row after row; PackBits runs per row.
 class PlaneReader {

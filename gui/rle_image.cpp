@@ -4,11 +4,10 @@
 
 #include "gui/pixel_math.h"
 #include "gui/surface.h"
+#include "platform/byte_order.h"
 
 namespace lyravox {
 namespace {
-
-uint32_t ReadLe32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24); }
 
 // Places pixels row by row; a run continues from one row into the next, and
 // whatever comes after the last row is dropped.
@@ -55,7 +54,7 @@ void PutPixel(std::string& out, uint32_t p, bool with_alpha) {
 bool DecodeRle(std::span<const uint8_t> bytes, Surface& out, size_t* consumed) {
   out.Release();
   if (bytes.size() < 16 || std::memcmp(bytes.data(), kRleMagic, 4) != 0) return false;
-  uint32_t width = ReadLe32(&bytes[4]), height = ReadLe32(&bytes[8]), flags = ReadLe32(&bytes[12]);
+  uint32_t width = Le32(&bytes[4]), height = Le32(&bytes[8]), flags = Le32(&bytes[12]);
   if (width < 1 || height < 1 || width > uint32_t(Surface::kMaxPixels) || height > uint32_t(Surface::kMaxPixels)) {
     return false;
   }
@@ -78,12 +77,12 @@ bool DecodeRle(std::span<const uint8_t> bytes, Surface& out, size_t* consumed) {
     if (kind == 0) {
       writer.PutRun(0, n);
     } else if (kind == 1) {
-      for (int i = 0; i < n; ++i, pos += 4) writer.Put(ReadLe32(&bytes[pos]));
+      for (int i = 0; i < n; ++i, pos += 4) writer.Put(Le32(&bytes[pos]));
     } else if (kind == 2) {
       for (int i = 0; i < n; ++i, pos += 3) writer.Put(Argb(255, bytes[pos + 2], bytes[pos + 1], bytes[pos]));
     } else {
       // 1..63 times: 0xFF, which would be 64, is the end byte.
-      writer.PutRun(ReadLe32(&bytes[pos]), n);
+      writer.PutRun(Le32(&bytes[pos]), n);
       pos += 4;
     }
   }

@@ -13,6 +13,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/byte_order.h"
 #include "platform/fs/paths.h"
 #include "platform/text/encoding.h"
 
@@ -112,7 +113,7 @@ std::optional<SideFile> ReadSideFile(std::u16string_view side) {
   if (got < 5) return std::nullopt;
   SideFile s;
   const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
-  s.total = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+  s.total = Le32(p);
   const size_t end = bytes.find('\0', 4);
   s.last_modified = bytes.substr(4, (end == std::string::npos || end > got ? got : end) - 4);
   return s;

@@ -5,6 +5,7 @@
 
 #include "app/text_file_reader.h"
 #include "app/xml_document.h"
+#include "platform/byte_order.h"
 #include "platform/fs/paths.h"
 #include "platform/text/encoding.h"
 #include "playlist/file_adder.h"
@@ -55,8 +56,7 @@ class ByteCursor {
   explicit ByteCursor(std::string_view bytes) : bytes_(bytes) {}
   bool U32(uint32_t& out) {
     if (bytes_.size() - pos_ < 4) return false;
-    const auto* p = reinterpret_cast<const uint8_t*>(bytes_.data() + pos_);
-    out = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    out = Le32(reinterpret_cast<const uint8_t*>(bytes_.data() + pos_));
     pos_ += 4;
     return true;
   }

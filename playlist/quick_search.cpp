@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/byte_order.h"
 #include "playlist/simplified_table.h"
 #include "resources/resource.h"
 
@@ -19,9 +20,7 @@ const std::array<uint32_t, kTableEntries>& InitialsTable() {
     t->fill(0);
     auto res = FindResource("PYCODE");
     if (res && res->size() == kTableEntries * 4) {
-      const uint8_t* p = res->data();
-      for (size_t i = 0; i < kTableEntries; ++i, p += 4)
-        (*t)[i] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+      for (size_t i = 0; i < kTableEntries; ++i) (*t)[i] = Le32(res->data() + i * 4);
     }
     return t;
   }();

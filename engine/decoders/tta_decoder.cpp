@@ -8,15 +8,13 @@
 #include "app/text_file_reader.h"
 #include "engine/decoders/decoders.h"
 #include "engine/decoders/ffmpeg_input.h"
+#include "platform/byte_order.h"
 
 namespace lyravox {
 
 namespace {
 
 constexpr int kHeaderSize = 22;
-
-uint32_t Le16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
 
 class TtaDecoder final : public Decoder {
  public:

@@ -101,7 +101,7 @@ TEST(Encoding, NameCaseFolding) {
       {u"ÀÉÎÕÜÞ", u"àéîõüþ", true, true},          // Latin-1 capitals fold
       {u"×", u"÷", false, false},                  // U+00D7 is no letter
       {u"ŸΣЖＡ", u"ÿσжａ", false, false},          // beyond Latin-1: not folded
-      {u"Disc 1\\A.lrc", u"disc 1/a.LRC", false, true},  // members: "\\" is "/"
+      {u"Disc 1\\A.lrc", u"disc 1/a.LRC", false, true},  // members: a backslash is "/"
       {u"ab", u"abc", false, false},
   };
   for (const auto& c : cases) {
