@@ -34,12 +34,6 @@ class BitReader {
 
 }  // namespace
 
-size_t Id3v2TagSize(std::span<const uint8_t> data) {
-  if (data.size() < 10 || !StartsWith(data, "ID3")) return 0;
-  return (size_t(data[6] & 0x7F) << 21 | size_t(data[7] & 0x7F) << 14 | size_t(data[8] & 0x7F) << 7 |
-          size_t(data[9] & 0x7F)) + 10;
-}
-
 bool IsAdtsSync(std::span<const uint8_t> data) {
   return data.size() >= 2 && data[0] == 0xFF && (data[1] & 0xF6) == 0xF0;
 }

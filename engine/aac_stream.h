@@ -7,12 +7,12 @@
 #include <span>
 #include <vector>
 
+#include "media/id3v2_header.h"  // Id3v2TagSize: the leading tag
+
 namespace lyravox {
 
 class TextFileReader;
 
-// Size of an ID3v2 tag at the start of data (header + body), 0 when none.
-size_t Id3v2TagSize(std::span<const uint8_t> data);
 // FF, then a byte whose bits under F6 are F0.
 bool IsAdtsSync(std::span<const uint8_t> data);
 // The 13-bit frame length of the ADTS header at data (at least 6 bytes).

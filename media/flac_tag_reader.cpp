@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/text_file_reader.h"
+#include "media/id3v2_header.h"
 #include "media/tag_bytes.h"
 #include "media/tag_content_sink.h"
 #include "platform/text/encoding.h"
@@ -93,10 +94,9 @@ bool PrecheckMetadata(TextFileReader& file, int64_t& limit, bool& comments_ok) {
   std::vector<uint8_t> b;
   int64_t pos = 0;
   if (!ReadBytesAt(file, 0, 10, b)) return false;
-  if (std::memcmp(b.data(), "ID3", 3) == 0) {
-    if ((b[6] | b[7] | b[8] | b[9]) & 0x80) return false;
-    pos = 10 + ((int64_t{b[6]} << 21) | (int64_t{b[7]} << 14) | (int64_t{b[8]} << 7) | b[9]) +
-          ((b[5] & 0x10) ? 10 : 0);
+  if (const size_t tag = Id3v2TagSize(b)) {
+    if (!Id3v2SizeIsSyncsafe(b)) return false;
+    pos = static_cast<int64_t>(tag);
     if (!ReadBytesAt(file, pos, 4, b)) return false;
   }
   if (std::memcmp(b.data(), "fLaC", 4) != 0) return false;

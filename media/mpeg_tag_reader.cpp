@@ -9,6 +9,7 @@
 
 #include "app/text_file_reader.h"
 #include "media/genre_table.h"
+#include "media/id3v2_header.h"
 #include "media/id3v2_pictures.h"
 #include "media/tag_bytes.h"
 #include "media/tag_content_sink.h"
@@ -71,10 +72,10 @@ class Handle {
 // tag that claims more than the file holds is skipped unread.
 bool LeadingId3v2Fits(TextFileReader& file) {
   std::vector<uint8_t> h;
-  if (!ReadBytesAt(file, 0, 10, h) || std::memcmp(h.data(), "ID3", 3) != 0) return true;
-  if ((h[6] | h[7] | h[8] | h[9]) & 0x80) return true;  // the library rejects it without reading
-  const int64_t body = (int64_t{h[6]} << 21) | (int64_t{h[7]} << 14) | (int64_t{h[8]} << 7) | h[9];
-  return 10 + body + ((h[5] & 0x10) ? 10 : 0) <= file.Size();
+  if (!ReadBytesAt(file, 0, 10, h)) return true;
+  const size_t tag = Id3v2TagSize(h);
+  if (tag == 0 || !Id3v2SizeIsSyncsafe(h)) return true;  // the library rejects it without reading
+  return static_cast<int64_t>(tag) <= file.Size();
 }
 
 class OpenStream {

@@ -8,6 +8,7 @@
 #include "app/text_file_reader.h"
 #include "engine/decoders/decoders.h"
 #include "engine/decoders/ffmpeg_input.h"
+#include "media/id3v2_header.h"
 #include "platform/byte_order.h"
 
 namespace lyravox {
@@ -23,11 +24,7 @@ class TtaDecoder final : public Decoder {
     int64_t size = reader.Size();
     uint8_t head[kHeaderSize];
     if (reader.Read(head, 10) != 10) return false;
-    int64_t tag = 0;
-    if (std::memcmp(head, "ID3", 3) == 0) {
-      tag = ((head[6] & 0x7F) << 21 | (head[7] & 0x7F) << 14 | (head[8] & 0x7F) << 7 | (head[9] & 0x7F)) + 10;
-      if (head[5] & 0x10) tag += 10;  // footer present
-    }
+    const int64_t tag = static_cast<int64_t>(Id3v2TagSize(std::span<const uint8_t>(head, 10)));
     if (!reader.Seek(tag) || reader.Read(head, kHeaderSize) != kHeaderSize) return false;
     if (std::memcmp(head, "TTA1", 4) != 0) return false;
     uint32_t type = Le16(head + 4);

@@ -74,6 +74,21 @@ TEST(AacStream, AdtsBehindA2KibTagCountsFromTheTagsEnd) {
               test::DecodeAll(Generated("tone440_id3v2.aac"), {}, 700).pcm);
 }
 
+TEST(AacStream, TagWithAFooterIsSkippedWhole) {
+  // ID3v2.4 with the footer flag: 10 + 100 + 10 bytes before the first frame.
+  std::string tag = std::string("ID3\4\0\x10\0\0\0\x64", 10) + std::string(100, '\0') +
+                    std::string("3DI\4\0\x10\0\0\0\x64", 10);
+  EXPECT_EQ(Id3v2TagSize(B(tag)), 120u);
+  test::TempDir dir;
+  const auto path = dir.path() / "footer.aac";
+  test::WriteFile(path, tag + test::ReadFile(Generated("tone440_stereo_44k.aac")));
+  test::Decoded plain = test::DecodeAll(Generated("tone440_stereo_44k.aac"));
+  test::Decoded tagged = test::DecodeAll(path);
+  ASSERT_EQ(tagged.open, kSOk);
+  EXPECT_EQ(tagged.info.Name(), plain.info.Name());
+  EXPECT_TRUE(tagged.pcm == plain.pcm);
+}
+
 TEST(AacStream, TagsAfterTheLastFrameEndTheStream) {
   test::Decoded plain = test::DecodeAll(Generated("tone440_stereo_44k.aac"));
   test::Decoded tagged = test::DecodeAll(Generated("tone440_tags_end.aac"));
