@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/text_file_reader.h"
+#include "media/id3v2_header.h"
 #include "media/tag_bytes.h"
 
 namespace lyravox {
@@ -13,10 +14,8 @@ namespace {
 // Bytes taken by an ID3v2 tag at offset 0 (header, body, optional footer).
 int64_t LeadingId3v2Size(TextFileReader& file) {
   std::vector<uint8_t> h;
-  if (!ReadBytesAt(file, 0, 10, h) || std::memcmp(h.data(), "ID3", 3) != 0) return 0;
-  if ((h[6] | h[7] | h[8] | h[9]) & 0x80) return 0;
-  const int64_t body = (int64_t{h[6]} << 21) | (int64_t{h[7]} << 14) | (int64_t{h[8]} << 7) | h[9];
-  return 10 + body + ((h[5] & 0x10) ? 10 : 0);
+  if (!ReadBytesAt(file, 0, 10, h) || !Id3v2SizeIsSyncsafe(h)) return 0;
+  return static_cast<int64_t>(Id3v2TagSize(h));
 }
 
 uint32_t OldBlocksPerFrame(int version, int compression) {
