@@ -1,7 +1,5 @@
 #include "gui/image_file.h"
 
-#include <cstring>
-
 #include "gui/surface.h"
 #include "platform/ui/image_codec.h"
 
@@ -13,10 +11,8 @@ std::optional<std::string> SurfaceToPng(const Surface& surface) {
   image.width = surface.Width();
   image.height = surface.Height();
   image.pixels.resize(static_cast<size_t>(image.width) * image.height);
-  for (int y = 0; y < image.height; ++y) {
-    std::memcpy(image.pixels.data() + static_cast<size_t>(y) * image.width, surface.Row(y),
-                static_cast<size_t>(image.width) * 4);
-  }
+  CopyPixelRows(image.pixels.data(), static_cast<size_t>(image.width) * 4, surface.Row(0), surface.RowStep(),
+                image.width, image.height);
   return EncodePng(image);
 }
 
@@ -26,10 +22,8 @@ bool SurfaceFromImageFile(std::span<const uint8_t> bytes, Surface& out) {
     out.Release();
     return false;
   }
-  for (int y = 0; y < image->height; ++y) {
-    std::memcpy(out.Row(y), image->pixels.data() + static_cast<size_t>(y) * image->width,
-                static_cast<size_t>(image->width) * 4);
-  }
+  CopyPixelRows(out.Row(0), out.RowStep(), image->pixels.data(), static_cast<size_t>(image->width) * 4, image->width,
+                image->height);
   return true;
 }
 

@@ -9,6 +9,12 @@
 
 namespace lyravox {
 
+void CopyPixelRows(void* dst, size_t dst_row_bytes, const void* src, size_t src_row_bytes, int width, int height) {
+  auto* d = static_cast<uint8_t*>(dst);
+  const auto* s = static_cast<const uint8_t*>(src);
+  for (int y = 0; y < height; ++y, d += dst_row_bytes, s += src_row_bytes) std::memcpy(d, s, static_cast<size_t>(width) * 4);
+}
+
 std::optional<DecodedImage> DecodeImageBytes(std::span<const uint8_t> bytes, int64_t max_pixels) {
   if (bytes.empty()) return std::nullopt;
   QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
@@ -29,10 +35,8 @@ std::optional<DecodedImage> DecodeImageBytes(std::span<const uint8_t> bytes, int
   out.width = image.width();
   out.height = image.height();
   out.pixels.resize(static_cast<size_t>(out.width) * out.height);
-  for (int y = 0; y < out.height; ++y) {
-    std::memcpy(out.pixels.data() + static_cast<size_t>(y) * out.width, image.constScanLine(y),
-                static_cast<size_t>(out.width) * 4);
-  }
+  CopyPixelRows(out.pixels.data(), static_cast<size_t>(out.width) * 4, image.constBits(),
+                static_cast<size_t>(image.bytesPerLine()), out.width, out.height);
   return out;
 }
 
