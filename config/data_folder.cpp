@@ -1,5 +1,6 @@
 #include "config/data_folder.h"
 
+#include "app/text_file_reader.h"
 #include "platform/fs/paths.h"
 #include "platform/text/encoding.h"
 
@@ -28,15 +29,6 @@ bool MakeFolder(const fs::path& p) {
   return IsFolder(p);
 }
 
-std::u16string DecodePointerFile(const std::string& bytes) {
-  if (bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFF && uint8_t(bytes[1]) == 0xFE)
-    return DecodeText(std::string_view(bytes).substr(2), "UTF-16LE");
-  if (bytes.size() >= 2 && uint8_t(bytes[0]) == 0xFE && uint8_t(bytes[1]) == 0xFF)
-    return DecodeText(std::string_view(bytes).substr(2), "UTF-16BE");
-  if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) return Utf8ToUtf16(std::string_view(bytes).substr(3));
-  return Utf8ToUtf16(bytes);
-}
-
 }  // namespace
 
 fs::path PortableDataRoot() { return ExecutableFolder() / "LYRAVOX.DAT"; }
@@ -44,19 +36,16 @@ fs::path PortableDataRoot() { return ExecutableFolder() / "LYRAVOX.DAT"; }
 fs::path PointerFilePath(const fs::path& default_root) { return default_root / "UserData.url"; }
 
 std::optional<fs::path> ReadPointerFile(const fs::path& pointer_file) {
-  auto bytes = ReadWholeFile(pointer_file, kMaxPointerFile);
-  if (!bytes) return std::nullopt;
-  const std::u16string text = DecodePointerFile(*bytes);
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find_first_of(u"\r\n", start);
-    if (end == std::u16string::npos) end = text.size();
-    const std::u16string line = Trim(std::u16string_view(text).substr(start, end - start));
-    if (!line.empty()) {
-      const fs::path folder = PathFromU16(line);
-      if (folder.is_absolute() && IsFolder(folder)) return AsFolder(folder);
-    }
-    start = end + 1;
+  // Read like any other text file: byte order mark, else UTF-8 or the ANSI code page.
+  TextFileReader reader;
+  if (!reader.Open(U16FromPath(pointer_file)) || reader.Size() > static_cast<int64_t>(kMaxPointerFile))
+    return std::nullopt;
+  std::u16string line;
+  while (reader.ReadLine(line)) {
+    line = Trim(line);
+    if (line.empty()) continue;
+    const fs::path folder = PathFromU16(line);
+    if (folder.is_absolute() && IsFolder(folder)) return AsFolder(folder);
   }
   return std::nullopt;
 }

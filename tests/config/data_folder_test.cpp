@@ -102,5 +102,19 @@ TEST_F(DataFolderTest, PointerFileInOtherEncodingsAndGarbage) {
   EXPECT_EQ(FindDataRoot(default_root, portable_root), std::nullopt);
 }
 
+TEST_F(DataFolderTest, PointerFileReadAsATextFile) {
+  const fs::path chinese = dir / "音乐";
+  fs::create_directories(chinese);
+  const std::u16string line = U16FromPath(chinese) + u"/\r\n";
+  // UTF-16BE with its mark; without a mark, text that is no UTF-8 is the ANSI code page.
+  test::WriteFile(PointerFilePath(default_root), "\xFE\xFF" + EncodeText(line, "UTF-16BE"));
+  EXPECT_EQ(ReadPointerFile(PointerFilePath(default_root)), chinese);
+  test::WriteFile(PointerFilePath(default_root), Utf16ToAnsi(line));
+  EXPECT_EQ(ReadPointerFile(PointerFilePath(default_root)), chinese);
+  // Past 64 KiB it is no pointer file of ours.
+  test::WriteFile(PointerFilePath(default_root), PointerBytes(std::string(40000, ' ') + U8(line)));
+  EXPECT_EQ(ReadPointerFile(PointerFilePath(default_root)), std::nullopt);
+}
+
 }  // namespace
 }  // namespace lyravox
