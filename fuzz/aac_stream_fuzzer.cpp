@@ -38,9 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (reader.Seek(int64_t(tag) + middle)) {
         in.Reset();
         in.Refill();
-        while (in.buffered() > 0) {
-          const size_t n = in.buffered() > 7 && IsAdtsSync(in.view()) ? AdtsFrameLength(in.data()) : 0;
-          in.Consume(n > 0 ? n : 1);
+        // The frames from there on, as the decoder walks them after a seek.
+        while (in.buffered() > 7 && IsAdtsSync(in.view())) {
+          const size_t n = AdtsFrameLength(in.data());
+          if (n < 7) break;
+          in.Consume(n);
           in.Refill();
         }
       }

@@ -5,6 +5,8 @@
 #                                      SECONDS (ARGS go to libFuzzer); exits
 #                                      non-zero on a finding
 #   fuzz/run.sh --build                builds every target
+#   fuzz/run.sh --all SECONDS          every target in turn, SECONDS each, then
+#                                      a table of executions and coverage
 # Build folder fuzz/build-clang/: the clang build, seeds/ (made from the test
 # fixtures and fuzz/seeds/ on every run), corpus/TARGET (kept between runs)
 # and findings/TARGET (crashing inputs).
@@ -104,7 +106,25 @@ case "${1:-}" in
     mapfile -t all < <(targets)
     cmake --build "$build" --target "${all[@]/#/fuzz_}"
     exit 0 ;;
-  ""|-h|--help) sed -n '2,11p' "$0"; exit 2 ;;
+  --all)
+    seconds=${2:?usage: fuzz/run.sh --all SECONDS}
+    mkdir -p "$build/logs"
+    summary="$build/logs/summary.txt"
+    printf '%-16s %12s %8s %8s %s\n' target executions cov ft result | tee "$summary"
+    failed=0
+    for t in $(targets); do
+      rc=0
+      "$0" "$t" "$seconds" > "$build/logs/$t.log" 2>&1 || rc=$?
+      runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/logs/$t.log")
+      last=$(grep -E '^#[0-9]+' "$build/logs/$t.log" | tail -1)
+      cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last")
+      ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last")
+      result=ok
+      [ "$rc" -eq 0 ] || { result="FINDING (exit $rc, see logs/$t.log)"; failed=1; }
+      printf '%-16s %12s %8s %8s %s\n' "$t" "${runs:-?}" "${cov:-?}" "${ft:-?}" "$result" | tee -a "$summary"
+    done
+    exit $failed ;;
+  ""|-h|--help) sed -n '2,13p' "$0"; exit 2 ;;
 esac
 
 target=$1
