@@ -2,10 +2,10 @@
 // write gives the frames still queued in the device.
 #include <alsa/asoundlib.h>
 
-#include <algorithm>
 #include <mutex>
 
 #include "platform/audio/audio_sink.h"
+#include "platform/audio/heard_frame_counter.h"
 
 namespace lyravox {
 namespace {
@@ -31,8 +31,7 @@ class AlsaSink : public AudioSink {
     std::lock_guard lock(m_);
     pcm_ = pcm;
     format_ = format;
-    written_ = heard_at_measure_ = reported_ = 0;
-    measured_us_ = RealClock().NowUs();
+    heard_.Start(format.rate, RealClock().NowUs());
     return true;
   }
 
@@ -66,9 +65,7 @@ class AlsaSink : public AudioSink {
     snd_pcm_sframes_t delay = 0;
     if (snd_pcm_delay(pcm_, &delay) < 0) delay = 0;
     std::lock_guard lock(m_);
-    written_ += frames;
-    heard_at_measure_ = std::max<int64_t>(0, written_ - delay);
-    measured_us_ = RealClock().NowUs();
+    heard_.Wrote(frames, delay, RealClock().NowUs());
     return true;
   }
 
@@ -77,15 +74,12 @@ class AlsaSink : public AudioSink {
     snd_pcm_drop(pcm_);
     snd_pcm_prepare(pcm_);
     std::lock_guard lock(m_);
-    heard_at_measure_ = reported_ = written_;
-    measured_us_ = RealClock().NowUs();
+    heard_.Flushed(RealClock().NowUs());
   }
 
   int64_t HeardFrames() override {
     std::lock_guard lock(m_);
-    const int64_t since = std::max<int64_t>(0, RealClock().NowUs() - measured_us_);
-    reported_ = std::max(reported_, std::min(written_, heard_at_measure_ + since * format_.rate / 1000000));
-    return reported_;
+    return heard_.Heard(RealClock().NowUs());
   }
 
  private:
@@ -93,10 +87,7 @@ class AlsaSink : public AudioSink {
   std::mutex m_;
   snd_pcm_t* pcm_ = nullptr;
   PcmFormat format_;
-  int64_t written_ = 0;
-  int64_t heard_at_measure_ = 0;
-  int64_t measured_us_ = 0;
-  int64_t reported_ = 0;
+  HeardFrameCounter heard_;
 };
 
 }  // namespace

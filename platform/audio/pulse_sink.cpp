@@ -4,10 +4,10 @@
 #include <pulse/error.h>
 #include <pulse/simple.h>
 
-#include <algorithm>
 #include <mutex>
 
 #include "platform/audio/audio_sink.h"
+#include "platform/audio/heard_frame_counter.h"
 
 namespace lyravox {
 namespace {
@@ -37,9 +37,7 @@ class PulseSink : public AudioSink {
     std::lock_guard lock(m_);
     pa_ = pa;
     format_ = format;
-    written_ = 0;
-    heard_at_measure_ = reported_ = 0;
-    measured_us_ = RealClock().NowUs();
+    heard_.Start(format.rate, RealClock().NowUs());
     return true;
   }
 
@@ -61,9 +59,9 @@ class PulseSink : public AudioSink {
       return false;
     }
     const pa_usec_t latency = pa_simple_get_latency(pa_, &error);
+    const int64_t delay = static_cast<int64_t>(latency) * format_.rate / 1000000;
     std::lock_guard lock(m_);
-    written_ += frames;
-    Measure(latency);
+    heard_.Wrote(frames, delay, RealClock().NowUs());
     return true;
   }
 
@@ -72,33 +70,19 @@ class PulseSink : public AudioSink {
     int error = 0;
     pa_simple_flush(pa_, &error);
     std::lock_guard lock(m_);
-    heard_at_measure_ = reported_ = written_;
-    measured_us_ = RealClock().NowUs();
+    heard_.Flushed(RealClock().NowUs());
   }
 
-  // Never goes back: a new latency measurement may be a little behind the
-  // count extrapolated from the last one.
   int64_t HeardFrames() override {
     std::lock_guard lock(m_);
-    const int64_t since = std::max<int64_t>(0, RealClock().NowUs() - measured_us_);
-    reported_ = std::max(reported_, std::min(written_, heard_at_measure_ + since * format_.rate / 1000000));
-    return reported_;
+    return heard_.Heard(RealClock().NowUs());
   }
 
  private:
-  void Measure(pa_usec_t latency_us) {
-    const int64_t latency = static_cast<int64_t>(latency_us) * format_.rate / 1000000;
-    heard_at_measure_ = std::max<int64_t>(0, written_ - latency);
-    measured_us_ = RealClock().NowUs();
-  }
-
-  std::mutex m_;  // guards the counters that HeardFrames reads
+  std::mutex m_;  // guards the counter that HeardFrames reads
   pa_simple* pa_ = nullptr;
   PcmFormat format_;
-  int64_t written_ = 0;
-  int64_t heard_at_measure_ = 0;
-  int64_t measured_us_ = 0;
-  int64_t reported_ = 0;
+  HeardFrameCounter heard_;
 };
 
 }  // namespace
