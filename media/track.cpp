@@ -20,24 +20,15 @@ char16_t FoldPathChar(char16_t c) {
   return AsciiLower(c);
 }
 
-// Case-insensitive comparison that folds beyond ASCII (Greek, Cyrillic and the
-// full-width letters as well), as Windows compares tag text; file names fold less.
-bool EqualIgnoringCase(const std::u16string& a, const std::u16string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char16_t x = a[i], y = b[i];
-    if (x == y) continue;
-    auto fold = [](char16_t c) -> char16_t {
-      if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x410 && c <= 0x42F))
-        return static_cast<char16_t>(c + 32);
-      if (c >= 0x391 && c <= 0x3A9) return static_cast<char16_t>(c + 32);
-      if (c >= 0xFF21 && c <= 0xFF3A) return static_cast<char16_t>(c + 32);
-      return c;
-    };
-    if (fold(x) != fold(y)) return false;
-  }
-  return true;
+// Tag text folds beyond file names: the Greek, Cyrillic and full-width
+// capitals as well, as Windows compares tag text.
+char16_t FoldTagCase(char16_t c) {
+  if ((c >= 0x391 && c <= 0x3A9) || (c >= 0x410 && c <= 0x42F) || (c >= 0xFF21 && c <= 0xFF3A))
+    return static_cast<char16_t>(c + 32);
+  return FoldNameCase(c);
 }
+
+bool EqualIgnoringCase(std::u16string_view a, std::u16string_view b) { return EqualsFolded(a, b, FoldTagCase); }
 }  // namespace
 
 int PlaylistEntry::GlobalDisplayMode() { return g_display_mode.load(std::memory_order_relaxed); }
@@ -96,12 +87,7 @@ bool SameTrack(const TrackItem& a, const TrackItem& b) {
   return a.time_begin == b.time_begin && a.package == b.package && a.path == b.path;
 }
 
-bool SamePath(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (FoldPathChar(a[i]) != FoldPathChar(b[i])) return false;
-  return true;
-}
+bool SamePath(std::u16string_view a, std::u16string_view b) { return EqualsFolded(a, b, FoldPathChar); }
 
 bool SameSong(const TrackTags& a, const TrackTags& b) {
   return EqualIgnoringCase(a.title, b.title) && EqualIgnoringCase(a.artist, b.artist) &&

@@ -201,10 +201,7 @@ std::u16string AsciiLower(std::u16string_view s) {
 }
 
 bool EqualsIgnoringAsciiCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-  return true;
+  return EqualsFolded(a, b, [](char16_t c) { return AsciiLower(c); });
 }
 
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
@@ -238,18 +235,11 @@ std::u16string FoldNameCase(std::u16string_view name) {
 }
 
 bool NamesEqualIgnoringCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (FoldNameCase(a[i]) != FoldNameCase(b[i])) return false;
-  return true;
+  return EqualsFolded(a, b, [](char16_t c) { return FoldNameCase(c); });
 }
 
 bool MemberNamesEqual(std::u16string_view a, std::u16string_view b) {
-  auto fold = [](char16_t c) { return c == u'\\' ? u'/' : FoldNameCase(c); };
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (fold(a[i]) != fold(b[i])) return false;
-  return true;
+  return EqualsFolded(a, b, [](char16_t c) { return c == u'\\' ? u'/' : FoldNameCase(c); });
 }
 
 std::u16string ExtensionOf(std::u16string_view path) {

@@ -27,6 +27,15 @@ std::string EncodeText(std::u16string_view text, const char* encoding);
 inline std::u16string U16(std::string_view utf8) { return Utf8ToUtf16(utf8); }
 inline std::string U8(std::u16string_view utf16) { return Utf16ToUtf8(utf16); }
 
+// Whether a and b have the same length and agree unit by unit after fold.
+template <typename Fold>
+bool EqualsFolded(std::u16string_view a, std::u16string_view b, Fold fold) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (fold(a[i]) != fold(b[i])) return false;
+  return true;
+}
+
 // ASCII-only letter case helpers, as the file formats compare names.
 char16_t AsciiLower(char16_t c);
 std::u16string AsciiLower(std::u16string_view s);

@@ -1,0 +1,38 @@
+// The two case-insensitive comparisons of the track record: entry paths fold
+// A-Z only, tag texts fold Latin-1, Greek, Cyrillic and full-width capitals.
+#include <gtest/gtest.h>
+
+#include "media/track.h"
+#include "platform/text/encoding.h"
+
+namespace lyravox {
+namespace {
+
+TEST(TrackCompare, PathsAndSongsFoldDifferently) {
+  struct Case {
+    std::u16string a, b;
+    bool same_path, same_song;
+  } cases[] = {
+      {u"C:\\Music\\A.MP3", u"c:/music/a.mp3", true, false},  // "\" and "/" agree in paths only
+      {u"ÉTÉ", u"été", false, true},
+      {u"ΣΩ ЖЯ ＡＺ", u"σω жя ａｚ", false, true},
+      {u"×", u"÷", false, false},
+      {u"abc", u"abcd", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SamePath(c.a, c.b), c.same_path) << U8(c.a);
+    TrackTags x, y;
+    x.title = y.artist = x.album = x.genre = c.a;
+    y.title = x.artist = y.album = y.genre = c.b;
+    EXPECT_EQ(SameSong(x, y), c.same_song) << U8(c.a);
+  }
+  TrackTags x, y;
+  x.title = y.title = u"t";
+  x.comment = u"differs";  // only title, artist, album and genre count
+  EXPECT_TRUE(SameSong(x, y));
+  y.genre = u"Pop";
+  EXPECT_FALSE(SameSong(x, y));
+}
+
+}  // namespace
+}  // namespace lyravox
