@@ -89,6 +89,12 @@ bool SameTrack(const TrackItem& a, const TrackItem& b) {
 
 bool SamePath(std::u16string_view a, std::u16string_view b) { return EqualsFolded(a, b, FoldPathChar); }
 
+std::u16string SamePathKey(std::u16string_view path) {
+  std::u16string key(path);
+  for (auto& c : key) c = FoldPathChar(c);
+  return key;
+}
+
 bool SameSong(const TrackTags& a, const TrackTags& b) {
   return EqualIgnoringCase(a.title, b.title) && EqualIgnoringCase(a.artist, b.artist) &&
          EqualIgnoringCase(a.album, b.album) && EqualIgnoringCase(a.genre, b.genre);

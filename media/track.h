@@ -78,6 +78,9 @@ struct PlaylistEntry : TrackItem {
 bool SameTrack(const TrackItem& a, const TrackItem& b);
 // Same length, equal after folding A-Z and treating "\" and "/" alike.
 bool SamePath(std::u16string_view a, std::u16string_view b);
+// The form SamePath compares: equal keys exactly when SamePath holds, for
+// looking entries up by path.
+std::u16string SamePathKey(std::u16string_view path);
 // title, artist, album and genre equal ignoring letter case.
 bool SameSong(const TrackTags& a, const TrackTags& b);
 

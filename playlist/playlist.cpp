@@ -37,23 +37,10 @@ std::vector<PlaylistEntry> Playlist::Snapshot() const {
   return out;
 }
 
-namespace {
-
-std::u16string PathKey(std::u16string_view path) {
-  std::u16string key(path);
-  for (auto& c : key) {
-    if (c == u'\\') c = u'/';
-    else if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
-  }
-  return key;
-}
-
-}  // namespace
-
-void Playlist::IndexAdd(ListedEntry* e) { path_index_.emplace(PathKey(e->path), e); }
+void Playlist::IndexAdd(ListedEntry* e) { path_index_.emplace(SamePathKey(e->path), e); }
 
 void Playlist::IndexRemove(ListedEntry* e) {
-  auto [begin, end] = path_index_.equal_range(PathKey(e->path));
+  auto [begin, end] = path_index_.equal_range(SamePathKey(e->path));
   for (auto it = begin; it != end; ++it) {
     if (it->second == e) {
       path_index_.erase(it);
@@ -64,7 +51,7 @@ void Playlist::IndexRemove(ListedEntry* e) {
 
 template <typename Pred>
 int Playlist::FindByPathLocked(std::u16string_view path, Pred pred) const {
-  auto [begin, end] = path_index_.equal_range(PathKey(path));
+  auto [begin, end] = path_index_.equal_range(SamePathKey(path));
   const ListedEntry* only = nullptr;
   int hits = 0;
   for (auto it = begin; it != end; ++it) {

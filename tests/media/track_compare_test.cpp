@@ -21,11 +21,14 @@ TEST(TrackCompare, PathsAndSongsFoldDifferently) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(SamePath(c.a, c.b), c.same_path) << U8(c.a);
+    EXPECT_EQ(SamePathKey(c.a) == SamePathKey(c.b), c.same_path) << U8(c.a);
     TrackTags x, y;
     x.title = y.artist = x.album = x.genre = c.a;
     y.title = x.artist = y.album = y.genre = c.b;
     EXPECT_EQ(SameSong(x, y), c.same_song) << U8(c.a);
   }
+  EXPECT_EQ(SamePathKey(u"C:\\Ab/É"), u"c:/ab/É");
+
   TrackTags x, y;
   x.title = y.title = u"t";
   x.comment = u"differs";  // only title, artist, album and genre count
