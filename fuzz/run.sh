@@ -5,8 +5,9 @@
 #                                      SECONDS (ARGS go to libFuzzer); exits
 #                                      non-zero on a finding
 #   fuzz/run.sh --build                builds every target
-#   fuzz/run.sh --all SECONDS          every target in turn, SECONDS each, then
+#   fuzz/run.sh --all SECONDS [ARGS]   every target in turn, SECONDS each, then
 #                                      a table of executions and coverage
+#   fuzz/run.sh --some "T1 T2" SECONDS [ARGS]  those targets, added to the table
 # Build folder fuzz/build-clang/: the clang build, seeds/ (made from the test
 # fixtures and fuzz/seeds/ on every run), corpus/TARGET (kept between runs)
 # and findings/TARGET (crashing inputs).
@@ -106,25 +107,42 @@ case "${1:-}" in
     mapfile -t all < <(targets)
     cmake --build "$build" --target "${all[@]/#/fuzz_}"
     exit 0 ;;
-  --all)
-    seconds=${2:?usage: fuzz/run.sh --all SECONDS}
+  --all|--some)
+    # --all SECONDS [ARGS] | --some "T1 T2 ..." SECONDS [ARGS]: the targets in
+    # turn, each until SECONDS or until ARGS (e.g. -runs=10000000) end it.
+    # --some appends to the table, so two campaigns on a two-core machine can
+    # share it (build first with --build; they do not rebuild).
+    if [ "$1" = --all ]; then
+      list=$(targets); shift
+    else
+      list=$2; shift 2
+      export LYRAVOX_FUZZ_NO_BUILD=1
+    fi
+    seconds=${1:?usage: fuzz/run.sh --all SECONDS [ARGS]}
+    shift
     mkdir -p "$build/logs"
     summary="$build/logs/summary.txt"
-    printf '%-16s %12s %8s %8s %s\n' target executions cov ft result | tee "$summary"
+    header=$(printf '%-16s %12s %8s %8s %8s %s' target executions seconds cov ft result)
+    if [ "$list" = "$(targets)" ] || [ ! -s "$summary" ]; then echo "$header" > "$summary"; fi
+    echo "$header"
     failed=0
-    for t in $(targets); do
+    for t in $list; do
       rc=0
-      "$0" "$t" "$seconds" > "$build/logs/$t.log" 2>&1 || rc=$?
+      start=$(date +%s)
+      "$0" "$t" "$seconds" "$@" > "$build/logs/$t.log" 2>&1 || rc=$?
+      took=$(( $(date +%s) - start ))
       runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/logs/$t.log")
       last=$(grep -E '^#[0-9]+' "$build/logs/$t.log" | tail -1)
       cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last")
       ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last")
       result=ok
       [ "$rc" -eq 0 ] || { result="FINDING (exit $rc, see logs/$t.log)"; failed=1; }
-      printf '%-16s %12s %8s %8s %s\n' "$t" "${runs:-?}" "${cov:-?}" "${ft:-?}" "$result" | tee -a "$summary"
+      line=$(printf '%-16s %12s %8s %8s %8s %s' "$t" "${runs:-?}" "$took" "${cov:-?}" "${ft:-?}" "$result")
+      echo "$line"
+      flock "$summary" -c "echo '$line' >> '$summary'"
     done
     exit $failed ;;
-  ""|-h|--help) sed -n '2,13p' "$0"; exit 2 ;;
+  ""|-h|--help) sed -n '2,14p' "$0"; exit 2 ;;
 esac
 
 target=$1
@@ -132,9 +150,11 @@ seconds=${2:?usage: fuzz/run.sh TARGET SECONDS [LIBFUZZER ARGS]}
 shift 2
 targets | grep -qx "$target" || { echo "run.sh: no target $target (see --list)" >&2; exit 2; }
 
-install_tools
-configure
-cmake --build "$build" --target "fuzz_$target"
+if [ -z "${LYRAVOX_FUZZ_NO_BUILD:-}" ]; then
+  install_tools
+  configure
+  cmake --build "$build" --target "fuzz_$target"
+fi
 make_seeds "$target"
 corpus="$build/corpus/$target" findings="$build/findings/$target"
 mkdir -p "$corpus" "$findings"
