@@ -34,13 +34,6 @@ constexpr uint64_t kRarMaxRatio = 8192;
 constexpr uint64_t kSlack = 1 << 20;
 constexpr uint64_t kMaxMemberSize = uint64_t(4) << 30;
 
-
-std::u16string WithSlashes(std::u16string name) {
-  for (auto& c : name)
-    if (c == u'\\') c = u'/';
-  return name;
-}
-
 uint32_t Crc32(const std::vector<uint8_t>& bytes) {
   uLong crc = crc32(0, nullptr, 0);
   size_t done = 0;
@@ -166,7 +159,7 @@ std::optional<std::vector<std::u16string>> ListZipMembers(std::u16string_view ar
   if (!zip.get()) return std::nullopt;
   std::vector<std::u16string> names;
   const bool ok = ForEachZipItem(zip.get(), [&](const unz_file_info64&, const std::u16string& name) {
-    if (!IsFolderName(name)) names.push_back(WithSlashes(name));
+    if (!IsFolderName(name)) names.push_back(ForwardSlashes(name));
     return true;
   });
   if (!ok) return std::nullopt;
@@ -427,7 +420,7 @@ std::optional<std::vector<uint8_t>> ReadSolidRar4Member(std::u16string_view path
 std::optional<std::vector<std::u16string>> ListSolidRar4Members(std::u16string_view path) {
   std::vector<std::u16string> names;
   if (!ForEachSolidRar4File(path, [&](ar_archive*, const Rar4FileHeader&, const std::u16string& name) {
-        if (!name.empty()) names.push_back(WithSlashes(name));
+        if (!name.empty()) names.push_back(ForwardSlashes(name));
         return true;
       })) {
     return std::nullopt;
@@ -469,7 +462,7 @@ std::optional<std::vector<std::u16string>> ListRarMembers(std::u16string_view ar
   if (!named) return std::nullopt;
   std::vector<std::u16string> names;
   for (auto& [index, name] : *named)
-    if (!name.empty()) names.push_back(WithSlashes(std::move(name)));
+    if (!name.empty()) names.push_back(ForwardSlashes(name));
   return names;
 }
 

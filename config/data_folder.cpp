@@ -63,9 +63,7 @@ std::optional<fs::path> FindDataRoot(const fs::path& default_root, const fs::pat
 }
 
 fs::path CustomRootFromText(std::u16string_view text) {
-  std::u16string t = Trim(text);
-  for (auto& c : t)
-    if (c == u'\\') c = u'/';
+  const std::u16string t = ForwardSlashes(Trim(text));
   if (t.empty()) return {};
   fs::path p = PathFromU16(t);
   if (!p.is_absolute()) {

@@ -38,9 +38,7 @@ void TrackItem::ResolvePath(std::u16string_view base_folder) {
   std::u16string& target = package.empty() ? path : package;
   if (target.empty() || target.find(u':') != std::u16string::npos || target[0] == u'/') return;
   fs::path base = base_folder.empty() ? fs::current_path() : PathFromU16(base_folder);
-  std::u16string rel = target;
-  for (auto& c : rel)
-    if (c == u'\\') c = u'/';
+  const std::u16string rel = ForwardSlashes(target);
   // A rooted path without a drive ("\music\a.mp3") is taken from the filesystem root.
   fs::path full = (rel[0] == u'/') ? PathFromU16(rel) : (base / PathFromU16(rel));
   std::u16string result = U16FromPath(full.lexically_normal());

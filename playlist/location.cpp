@@ -21,20 +21,13 @@ std::u16string_view StemPart(std::u16string_view path) {
 
 namespace {
 
-std::u16string Slashes(std::u16string_view text) {
-  std::u16string out(text);
-  for (auto& c : out)
-    if (c == u'\\') c = u'/';
-  return out;
-}
-
 std::u16string Joined(const fs::path& folder, std::u16string_view rel) {
-  fs::path full = (folder / PathFromU16(Slashes(rel))).lexically_normal();
+  fs::path full = (folder / PathFromU16(ForwardSlashes(rel))).lexically_normal();
   return U16FromPath(full);
 }
 
 fs::path BaseFolder(std::u16string_view base_folder) {
-  if (!base_folder.empty()) return PathFromU16(Slashes(base_folder));
+  if (!base_folder.empty()) return PathFromU16(ForwardSlashes(base_folder));
   std::error_code ec;
   fs::path cwd = fs::current_path(ec);
   return ec ? fs::path("/") : cwd;
@@ -50,7 +43,7 @@ std::u16string ResolveLocation(std::u16string_view location, std::u16string_view
   if (location[0] == u'\\') {
     // Rooted on the playlist's drive: the drive's root is some folder above the
     // playlist on this system, so take the nearest one where the file exists.
-    const std::u16string rel = Slashes(location.substr(1));
+    const std::u16string rel = ForwardSlashes(location.substr(1));
     for (fs::path folder = base;; folder = folder.parent_path()) {
       std::u16string candidate = Joined(folder, rel);
       if (IsExistingFile(candidate) || IsExistingFolder(candidate)) return candidate;

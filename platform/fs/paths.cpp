@@ -21,6 +21,13 @@ fs::path PathFromU16(std::u16string_view path) {
 
 std::u16string U16FromPath(const fs::path& path) { return Utf8ToUtf16(path.native()); }
 
+std::u16string ForwardSlashes(std::u16string_view path) {
+  std::u16string out(path);
+  for (auto& c : out)
+    if (c == u'\\') c = u'/';
+  return out;
+}
+
 fs::path TempFolder() {
   const char* t = std::getenv("TMPDIR");
   return fs::path(t && *t ? t : "/tmp");

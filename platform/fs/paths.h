@@ -12,6 +12,8 @@ namespace fs = std::filesystem;
 // Paths are UTF-16 in the program and UTF-8 bytes on disk.
 fs::path PathFromU16(std::u16string_view path);
 std::u16string U16FromPath(const fs::path& path);
+// Backslashes made slashes, for paths written on Windows and archive member names.
+std::u16string ForwardSlashes(std::u16string_view path);
 
 // $TMPDIR, else /tmp.
 fs::path TempFolder();

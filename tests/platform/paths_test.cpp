@@ -18,6 +18,11 @@ TEST(Paths, FindsNamesIgnoringCaseExactFirst) {
   EXPECT_FALSE(FindNameIgnoringCase(dir.path(), u"missing"));
 }
 
+TEST(Paths, ForwardSlashes) {
+  EXPECT_EQ(ForwardSlashes(u"C:\\Music\\a/b.mp3"), u"C:/Music/a/b.mp3");
+  EXPECT_EQ(ForwardSlashes(u""), u"");
+}
+
 TEST(Paths, AtomicWriteReplacesAndLeavesNoTemporaries) {
   test::TempDir dir;
   const auto file = dir / "list.xml";
