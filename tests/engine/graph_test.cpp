@@ -6,6 +6,7 @@
 #include "engine/platform_source.h"
 #include "platform/text/encoding.h"
 #include "tests/test_util.h"
+#include "pcm_util.h"
 #include "wav_util.h"
 
 namespace lyravox {
@@ -13,38 +14,10 @@ namespace {
 
 using test::Pcm;
 
-Pcm Slice(const Pcm& pcm, int64_t from, int64_t to) {
-  Pcm out = pcm;
-  to = std::min(to, pcm.frames());
-  out.samples.assign(pcm.samples.begin() + from * pcm.channels, pcm.samples.begin() + to * pcm.channels);
-  return out;
-}
-
-Pcm Concat(std::initializer_list<Pcm> parts) {
-  Pcm out = *parts.begin();
-  out.samples.clear();
-  for (const Pcm& p : parts) out.samples.insert(out.samples.end(), p.samples.begin(), p.samples.end());
-  return out;
-}
-
-Pcm Silence(const Pcm& like, int64_t frames) {
-  Pcm out = like;
-  out.samples.assign(static_cast<size_t>(frames * like.channels), 0);
-  return out;
-}
-
-// Compares frame by frame and names the first difference.
-::testing::AssertionResult SamePcm(const Pcm& got, const Pcm& want) {
-  if (got.channels != want.channels || got.rate != want.rate)
-    return ::testing::AssertionFailure() << "format " << got.rate << "/" << got.channels;
-  for (size_t i = 0; i < std::min(got.samples.size(), want.samples.size()); ++i) {
-    if (got.samples[i] != want.samples[i])
-      return ::testing::AssertionFailure() << "frame " << i / got.channels << ": " << got.samples[i] << " != " << want.samples[i];
-  }
-  if (got.samples.size() != want.samples.size())
-    return ::testing::AssertionFailure() << "frames " << got.frames() << " != " << want.frames();
-  return ::testing::AssertionSuccess();
-}
+using test::Concat;
+using test::SamePcm;
+using test::Silence;
+using test::Slice;
 
 class GraphTest : public ::testing::Test {
  protected:

@@ -9,6 +9,7 @@
 #include "platform/text/encoding.h"
 #include "playlist/playlist.h"
 #include "tests/test_util.h"
+#include "pcm_util.h"
 #include "wav_util.h"
 
 namespace lyravox {
@@ -16,29 +17,10 @@ namespace {
 
 using test::Pcm;
 
-Pcm Slice(const Pcm& pcm, int64_t from, int64_t to) {
-  Pcm out = pcm;
-  to = std::min(to, pcm.frames());
-  out.samples.assign(pcm.samples.begin() + from * pcm.channels, pcm.samples.begin() + to * pcm.channels);
-  return out;
-}
-
-Pcm Concat(std::initializer_list<Pcm> parts) {
-  Pcm out = *parts.begin();
-  out.samples.clear();
-  for (const Pcm& p : parts) out.samples.insert(out.samples.end(), p.samples.begin(), p.samples.end());
-  return out;
-}
-
-::testing::AssertionResult SamePcm(const Pcm& got, const Pcm& want) {
-  for (size_t i = 0; i < std::min(got.samples.size(), want.samples.size()); ++i) {
-    if (got.samples[i] != want.samples[i])
-      return ::testing::AssertionFailure() << "frame " << i / got.channels << ": " << got.samples[i] << " != " << want.samples[i];
-  }
-  if (got.samples.size() != want.samples.size())
-    return ::testing::AssertionFailure() << "frames " << got.frames() << " != " << want.frames();
-  return ::testing::AssertionSuccess();
-}
+using test::Concat;
+using test::SamePcm;
+using test::Silence;
+using test::Slice;
 
 struct Note {
   uint32_t msg;
@@ -156,8 +138,7 @@ TEST_F(PlayerTest, PauseKeepsThePositionAndPlayResumesThere) {
     EXPECT_TRUE(player_->IsPlaying());
     EXPECT_TRUE(WaitIdle());
   });
-  const Pcm silence = test::MakePcm(44100, 2, 22050, [](int64_t, int) { return int16_t{0}; });
-  EXPECT_TRUE(SamePcm(Heard(), Concat({Slice(test::FadedIn(src), 0, 44100), silence,
+  EXPECT_TRUE(SamePcm(Heard(), Concat({Slice(test::FadedIn(src), 0, 44100), Silence(src, 22050),
                                         test::FadedIn(Slice(src, 44100, src.frames()))})));
 }
 
