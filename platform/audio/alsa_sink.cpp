@@ -2,92 +2,57 @@
 // write gives the frames still queued in the device.
 #include <alsa/asoundlib.h>
 
-#include <mutex>
-
-#include "platform/audio/audio_sink.h"
-#include "platform/audio/heard_frame_counter.h"
+#include "platform/audio/device_sink.h"
 
 namespace lyravox {
 namespace {
 
-class AlsaSink : public AudioSink {
+class AlsaSink : public DeviceSink<snd_pcm_t*> {
  public:
-  explicit AlsaSink(std::string device) : device_(std::move(device)) {}
+  explicit AlsaSink(std::string name) : name_(std::move(name)) {}
   ~AlsaSink() override { Close(); }
   std::string Kind() const override { return "alsa"; }
 
-  bool Open(const PcmFormat& format) override {
-    if (pcm_ && format == format_) return true;
-    Close();
-    if (!format.IsValid() || (format.bits != 16 && format.bits != 32)) return false;
+ private:
+  snd_pcm_t* OpenDevice(const PcmFormat& format) override {
     snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, device_.c_str(), SND_PCM_STREAM_PLAYBACK, 0) < 0) return false;
+    if (snd_pcm_open(&pcm, name_.c_str(), SND_PCM_STREAM_PLAYBACK, 0) < 0) return nullptr;
     const snd_pcm_format_t f = format.bits == 16 ? SND_PCM_FORMAT_S16_LE : SND_PCM_FORMAT_S32_LE;
     if (snd_pcm_set_params(pcm, f, SND_PCM_ACCESS_RW_INTERLEAVED, static_cast<unsigned>(format.channels),
                            static_cast<unsigned>(format.rate), 1, 150000) < 0) {
       snd_pcm_close(pcm);
-      return false;
+      return nullptr;
     }
-    std::lock_guard lock(m_);
-    pcm_ = pcm;
-    format_ = format;
-    heard_.Start(format.rate, RealClock().NowUs());
-    return true;
+    return pcm;
   }
 
-  void Close() override {
-    snd_pcm_t* pcm;
-    {
-      std::lock_guard lock(m_);
-      pcm = pcm_;
-      pcm_ = nullptr;
-    }
-    if (pcm) {
-      snd_pcm_drop(pcm);
-      snd_pcm_close(pcm);
-    }
+  void CloseDevice(snd_pcm_t* pcm) override {
+    snd_pcm_drop(pcm);
+    snd_pcm_close(pcm);
   }
 
-  bool Write(const uint8_t* data, int64_t frames) override {
-    if (!pcm_) return false;
-    const int64_t block = format_.BlockAlign();
+  bool WriteDevice(snd_pcm_t* pcm, const uint8_t* data, int64_t frames, int64_t* delay_frames) override {
+    const int64_t block = format().BlockAlign();
     int64_t left = frames;
     while (left > 0) {
-      snd_pcm_sframes_t n = snd_pcm_writei(pcm_, data, static_cast<snd_pcm_uframes_t>(left));
-      if (n < 0) n = snd_pcm_recover(pcm_, static_cast<int>(n), 1);
-      if (n < 0) {
-        Close();
-        return false;
-      }
+      snd_pcm_sframes_t n = snd_pcm_writei(pcm, data, static_cast<snd_pcm_uframes_t>(left));
+      if (n < 0) n = snd_pcm_recover(pcm, static_cast<int>(n), 1);
+      if (n < 0) return false;
       data += n * block;
       left -= n;
     }
     snd_pcm_sframes_t delay = 0;
-    if (snd_pcm_delay(pcm_, &delay) < 0) delay = 0;
-    std::lock_guard lock(m_);
-    heard_.Wrote(frames, delay, RealClock().NowUs());
+    if (snd_pcm_delay(pcm, &delay) < 0) delay = 0;
+    *delay_frames = delay;
     return true;
   }
 
-  void Flush() override {
-    if (!pcm_) return;
-    snd_pcm_drop(pcm_);
-    snd_pcm_prepare(pcm_);
-    std::lock_guard lock(m_);
-    heard_.Flushed(RealClock().NowUs());
+  void FlushDevice(snd_pcm_t* pcm) override {
+    snd_pcm_drop(pcm);
+    snd_pcm_prepare(pcm);
   }
 
-  int64_t HeardFrames() override {
-    std::lock_guard lock(m_);
-    return heard_.Heard(RealClock().NowUs());
-  }
-
- private:
-  std::string device_;
-  std::mutex m_;
-  snd_pcm_t* pcm_ = nullptr;
-  PcmFormat format_;
-  HeardFrameCounter heard_;
+  std::string name_;  // the ALSA device name
 };
 
 }  // namespace
