@@ -381,11 +381,15 @@ void Playlist::Click(int i, bool ctrl, bool shift) {
   Toggle(i);
 }
 
-int Playlist::FirstSelected() const {
-  Guard g(lock_);
+int Playlist::FirstSelectedLocked() const {
   for (int i = 0; i < static_cast<int>(entries_.size()); ++i)
     if (entries_[i]->selected) return i;
   return -1;
+}
+
+int Playlist::FirstSelected() const {
+  Guard g(lock_);
+  return FirstSelectedLocked();
 }
 
 int Playlist::LastSelected() const {
@@ -435,68 +439,44 @@ bool Playlist::IsMatch(int i) const {
   return ValidLocked(i) && entries_[i]->match;
 }
 
-int Playlist::SelectFirstMatch() {
-  Guard g(lock_);
-  for (int i = 0; i < static_cast<int>(entries_.size()); ++i) {
-    if (entries_[i]->match) {
+// Looks from entry from in steps of step (1 or -1) round the list and back to
+// from itself; with from -1 the walk starts at the top (step 1) or the bottom
+// (step -1). The first entry pred accepts becomes the only selected one.
+template <typename Pred>
+int Playlist::SelectAroundLocked(int from, int step, Pred pred) {
+  const int count = static_cast<int>(entries_.size());
+  if (from < 0) from = step > 0 ? -1 : count;
+  for (int k = 1; k <= count; ++k) {
+    const int i = ((from + step * k) % count + count) % count;
+    if (pred(*entries_[i])) {
       SelectOnlyLocked(i);
       return i;
     }
   }
   return -1;
+}
+
+int Playlist::SelectFirstMatch() {
+  Guard g(lock_);
+  return SelectAroundLocked(-1, 1, [](const ListedEntry& e) { return e.match; });
 }
 
 int Playlist::SelectNextMatch() {
   Guard g(lock_);
-  const int count = static_cast<int>(entries_.size());
-  int first = -1;
-  for (int i = 0; i < count && first < 0; ++i)
-    if (entries_[i]->selected) first = i;
-  for (int k = 1; k <= count; ++k) {
-    const int i = (first + k + count) % count;  // after the selection, then from the top
-    if (entries_[i]->match) {
-      SelectOnlyLocked(i);
-      return i;
-    }
-  }
-  return -1;
+  return SelectAroundLocked(FirstSelectedLocked(), 1, [](const ListedEntry& e) { return e.match; });
 }
 
 int Playlist::SelectPreviousMatch() {
   Guard g(lock_);
-  const int count = static_cast<int>(entries_.size());
-  int first = count;
-  for (int i = 0; i < count; ++i)
-    if (entries_[i]->selected) {
-      first = i;
-      break;
-    }
-  for (int k = 1; k <= count; ++k) {
-    const int i = ((first - k) % count + count) % count;  // before the selection, then from the bottom
-    if (entries_[i]->match) {
-      SelectOnlyLocked(i);
-      return i;
-    }
-  }
-  return -1;
+  return SelectAroundLocked(FirstSelectedLocked(), -1, [](const ListedEntry& e) { return e.match; });
 }
 
 int Playlist::TypeAhead(char16_t key) {
   if (key >= u'a' && key <= u'z') key = static_cast<char16_t>(key - 32);
   if (key <= 0x20) return -1;
   Guard g(lock_);
-  const int count = static_cast<int>(entries_.size());
-  int first = -1;
-  for (int i = 0; i < count && first < 0; ++i)
-    if (entries_[i]->selected) first = i;
-  for (int k = 1; k <= count; ++k) {
-    const int i = (first + k) % count;
-    if (StartsWithKey(entries_[i]->DisplayText(), key)) {
-      SelectOnlyLocked(i);
-      return i;
-    }
-  }
-  return -1;
+  return SelectAroundLocked(FirstSelectedLocked(), 1,
+                            [&](ListedEntry& e) { return StartsWithKey(e.DisplayText(), key); });
 }
 
 // --- play order --------------------------------------------------------------

@@ -151,6 +151,9 @@ class Playlist {
   int CurrentLocked() const;
   void SetCurrentLocked(int i);
   void SelectOnlyLocked(int i);
+  int FirstSelectedLocked() const;
+  template <typename Pred>
+  int SelectAroundLocked(int from, int step, Pred pred);
   bool AllUnplayableLocked() const;
 
   mutable SpinFlag lock_;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/text/encoding.h"
 #include "playlist/playlist.h"
 #include "playlist/quick_search.h"
@@ -133,6 +135,42 @@ TEST(QuickSearch, MarksSelectionAndTypeAhead) {
   EXPECT_EQ(list.FirstSelected(), 0);
   list.SelectOnly(3);
   EXPECT_EQ(list.TypeAhead(u'b'), 3);  // the only match is the selected entry: the walk wraps to it
+}
+
+// Where the walks start: the first selected entry, else the top (forward) or
+// the bottom (backward); the first match ignores the selection.
+TEST(QuickSearch, MatchWalksStartFromTheFirstSelectedEntryOrTheEnds) {
+  PlaylistEntry::SetGlobalDisplayMode(0);
+  Playlist list;
+  for (const char* t : {"Alpha", "中国", "Beta", "祖国", "Gamma"}) list.Append(Titled(t), false);
+  ASSERT_EQ(list.MarkMatches(u"zg"), 2);
+  struct Case {
+    std::vector<int> selected;
+    int (Playlist::*walk)();
+    int expect;
+  };
+  const Case cases[] = {
+      {{}, &Playlist::SelectNextMatch, 1},
+      {{}, &Playlist::SelectPreviousMatch, 3},
+      {{4}, &Playlist::SelectFirstMatch, 1},
+      {{4}, &Playlist::SelectNextMatch, 1},
+      {{0}, &Playlist::SelectPreviousMatch, 3},
+      {{2, 4}, &Playlist::SelectPreviousMatch, 1},
+      {{2, 4}, &Playlist::SelectNextMatch, 3},
+      {{3}, &Playlist::SelectNextMatch, 1},
+  };
+  for (const Case& c : cases) {
+    list.ClearSelection();
+    for (int i : c.selected) list.Select(i);
+    EXPECT_EQ((list.*c.walk)(), c.expect) << "case " << &c - cases;
+    EXPECT_EQ(list.SelectedCount(), 1);
+    EXPECT_EQ(list.Anchor(), c.expect);
+  }
+
+  Playlist empty;
+  EXPECT_EQ(empty.SelectNextMatch(), -1);
+  EXPECT_EQ(empty.SelectPreviousMatch(), -1);
+  EXPECT_EQ(empty.TypeAhead(u'a'), -1);
 }
 
 }  // namespace
