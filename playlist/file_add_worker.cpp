@@ -65,6 +65,17 @@ std::u16string FolderOwnName(std::u16string_view folder) {
   return std::u16string(NamePart(folder));
 }
 
+// Adds each chosen file (a playlist file adds what it lists); the index of the
+// first entry added or found, or -1.
+int AddChosenFiles(Playlist& list, const std::vector<std::u16string>& files) {
+  int first = -1;
+  for (const auto& f : files) {
+    const int index = AddPath(list, f, true);
+    if (first < 0 && index >= 0) first = index;
+  }
+  return first;
+}
+
 }  // namespace
 
 int DropPaths(PlaylistManager& manager, const std::vector<std::u16string>& paths, uint32_t flags,
@@ -202,23 +213,13 @@ void FileAddWorker::Execute(const Mailbox& m) {
         Call(hooks_.stop);
         list.Clear();
       }
-      int first = -1;
-      for (const auto& f : files) {
-        const int index = AddPath(list, f, true);
-        if (first < 0 && index >= 0) first = index;
-      }
-      AfterDialog(list, first);
+      AfterDialog(list, AddChosenFiles(list, files));
       break;
     }
     case kAddPlaylists: {
       if (!hooks_.open_files) return;
       const std::vector<std::u16string> files = hooks_.open_files(m.window, u"添加播放列表", PlaylistFileFilters());
-      int first = -1;
-      for (const auto& f : files) {
-        const int index = AddPath(list, f, true);
-        if (first < 0 && index >= 0) first = index;
-      }
-      AfterDialog(list, first);
+      AfterDialog(list, AddChosenFiles(list, files));
       break;
     }
     case kAddFolder: {
