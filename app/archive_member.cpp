@@ -77,6 +77,32 @@ class MemberBuffer {
   std::vector<uint8_t> data_;
 };
 
+// Reads a member of total bytes chunk by chunk through read(chunk, size), which
+// gives at most size bytes and returns how many (0 or less: the member ended
+// early or failed), reporting each step. Null when fewer than total came or
+// memory ran out.
+template <typename Read>
+std::optional<std::vector<uint8_t>> ReadMemberBytes(uint64_t total, ArchiveProgress& progress, Read read) {
+  try {
+    MemberBuffer buffer(total);
+    while (!buffer.Full()) {
+      uint8_t* chunk = buffer.Chunk(kStep);
+      const int64_t n = read(chunk, buffer.ChunkSize());
+      if (n <= 0) return std::nullopt;
+      buffer.Keep(static_cast<size_t>(n));
+      progress.Report(buffer.Done(), total);
+    }
+    return buffer.Take();
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+}
+
+// A RAR member is measured against the whole archive.
+bool RarMemberTooLarge(uint64_t total, uint64_t archive_size) {
+  return total > kMaxMemberSize || total > archive_size * kRarMaxRatio + kSlack;
+}
+
 // ---------------------------------------------------------------- ZIP
 
 class ZipFile {
@@ -134,24 +160,14 @@ std::optional<std::vector<uint8_t>> ReadZipMember(std::u16string_view archive, s
 
   if (unzOpenCurrentFile(zip.get()) != UNZ_OK) return std::nullopt;
   ArchiveProgress progress(progress_window);
-  try {
-    MemberBuffer buffer(total);
-    while (!buffer.Full()) {
-      uint8_t* chunk = buffer.Chunk(kStep);
-      const int n = unzReadCurrentFile(zip.get(), chunk, static_cast<unsigned>(buffer.ChunkSize()));
-      if (n <= 0) break;
-      buffer.Keep(static_cast<size_t>(n));
-      progress.Report(buffer.Done(), total);
-    }
-    // Closing checks the CRC once everything was read.
-    const int closed = unzCloseCurrentFile(zip.get());
-    if (!buffer.Full() || closed != UNZ_OK) return std::nullopt;
-    if (total == 0) progress.Report(0, 0);
-    return buffer.Take();
-  } catch (const std::bad_alloc&) {
-    unzCloseCurrentFile(zip.get());
-    return std::nullopt;
-  }
+  std::optional<std::vector<uint8_t>> bytes = ReadMemberBytes(total, progress, [&](uint8_t* chunk, size_t size) {
+    return unzReadCurrentFile(zip.get(), chunk, static_cast<unsigned>(size));
+  });
+  // Closing checks the CRC once everything was read.
+  const int closed = unzCloseCurrentFile(zip.get());
+  if (!bytes || closed != UNZ_OK) return std::nullopt;
+  if (total == 0) progress.Report(0, 0);
+  return bytes;
 }
 
 std::optional<std::vector<std::u16string>> ListZipMembers(std::u16string_view archive) {
@@ -287,28 +303,17 @@ std::optional<std::vector<uint8_t>> UnpackRarEntry(archive* a, archive_entry* en
   const int64_t declared = archive_entry_size(entry);
   if (declared < 0) return std::nullopt;
   const uint64_t total = static_cast<uint64_t>(declared);
-  if (total > kMaxMemberSize || total > archive_size * kRarMaxRatio + kSlack) return std::nullopt;
+  if (RarMemberTooLarge(total, archive_size)) return std::nullopt;
   ArchiveProgress progress(progress_window);
-  try {
-    MemberBuffer buffer(total);
-    while (!buffer.Full()) {
-      uint8_t* chunk = buffer.Chunk(kStep);
-      const la_ssize_t n = archive_read_data(a, chunk, buffer.ChunkSize());
-      if (n <= 0) break;
-      buffer.Keep(static_cast<size_t>(n));
-      progress.Report(buffer.Done(), total);
-    }
-    if (!buffer.Full()) return std::nullopt;
-    // Reading on to the member's end lets the library check what it checks.
-    uint8_t probe;
-    if (archive_read_data(a, &probe, 1) != 0) return std::nullopt;
-    std::vector<uint8_t> bytes = buffer.Take();
-    if (crc && Crc32(bytes) != *crc) return std::nullopt;
-    if (total == 0) progress.Report(0, 0);
-    return bytes;
-  } catch (const std::bad_alloc&) {
-    return std::nullopt;
-  }
+  std::optional<std::vector<uint8_t>> bytes = ReadMemberBytes(
+      total, progress, [&](uint8_t* chunk, size_t size) { return int64_t{archive_read_data(a, chunk, size)}; });
+  if (!bytes) return std::nullopt;
+  // Reading on to the member's end lets the library check what it checks.
+  uint8_t probe;
+  if (archive_read_data(a, &probe, 1) != 0) return std::nullopt;
+  if (crc && Crc32(*bytes) != *crc) return std::nullopt;
+  if (total == 0) progress.Report(0, 0);
+  return bytes;
 }
 
 // ---------------------------------------------------------------- solid RAR4
@@ -386,22 +391,14 @@ std::optional<std::vector<uint8_t>> UnpackSolidRar4Entry(ar_archive* rar, const 
                                                          uint64_t archive_size, WindowId progress_window) {
   if (header.flags & 0x07) return std::nullopt;  // split or encrypted
   const uint64_t total = ar_entry_get_size(rar);
-  if (total > kMaxMemberSize || total > archive_size * kRarMaxRatio + kSlack) return std::nullopt;
+  if (RarMemberTooLarge(total, archive_size)) return std::nullopt;
   ArchiveProgress progress(progress_window);
-  try {
-    MemberBuffer buffer(total);
-    while (!buffer.Full()) {
-      uint8_t* chunk = buffer.Chunk(kStep);
-      if (!ar_entry_uncompress(rar, chunk, buffer.ChunkSize())) return std::nullopt;
-      progress.Report(buffer.Done(), total);
-    }
-    std::vector<uint8_t> bytes = buffer.Take();
-    if (Crc32(bytes) != header.crc) return std::nullopt;
-    if (total == 0) progress.Report(0, 0);
-    return bytes;
-  } catch (const std::bad_alloc&) {
-    return std::nullopt;
-  }
+  std::optional<std::vector<uint8_t>> bytes = ReadMemberBytes(total, progress, [&](uint8_t* chunk, size_t size) {
+    return ar_entry_uncompress(rar, chunk, size) ? static_cast<int64_t>(size) : int64_t{0};
+  });
+  if (!bytes || Crc32(*bytes) != header.crc) return std::nullopt;
+  if (total == 0) progress.Report(0, 0);
+  return bytes;
 }
 
 std::optional<std::vector<uint8_t>> ReadSolidRar4Member(std::u16string_view path, std::u16string_view member,
