@@ -10,16 +10,13 @@ pixels: the icon drawn for 256 x 256 at (0, 0) and drawn again for 48 x 48 at
 Same rasteriser and style as the skin images; standard library only.
 """
 
-import argparse
 import math
 import os
-import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from raster import (Image, blur, box, circle, clamp, coverage, draw, fill, intersect, outline,  # noqa: E402
-                    png_bytes, polygon, rgb, segment, union, vertical_gradient)
+from raster import (Image, blur, box, circle, clamp, coverage, draw, encode_main, fill, intersect,  # noqa: E402
+                    outline, polygon, rgb, segment, union, vertical_gradient)
 
 SIZES = (256, 48)
 SHEET_W, SHEET_H = 256 + 48, 256
@@ -178,26 +175,8 @@ def sheet(make):
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--cli", required=True, help="lyravox-cli, whose rle encoder writes the files")
-    ap.add_argument("--out", default=os.path.join(here, "..", "..", "resources", "icons"))
-    ap.add_argument("--png", help="keep the drawn PNG files in this folder")
-    ap.add_argument("names", nargs="*")
-    args = ap.parse_args()
-    os.makedirs(args.out, exist_ok=True)
-    with tempfile.TemporaryDirectory() as tmp:
-        png_dir = args.png or tmp
-        os.makedirs(png_dir, exist_ok=True)
-        for name, make in DRAWINGS.items():
-            if args.names and name not in args.names:
-                continue
-            img = sheet(make)
-            png = os.path.join(png_dir, name.lower() + ".png")
-            with open(png, "wb") as f:
-                f.write(png_bytes(img.w, img.h, img.to_rgba8()))
-            rle = os.path.join(args.out, name.lower() + ".rle")
-            subprocess.run([args.cli, "rle", "encode", png, rle], check=True, stdout=subprocess.DEVNULL)
-            print("%-9s %3d x %-3d -> %s" % (name, img.w, img.h, os.path.relpath(rle)))
+    sheets = {name: (lambda make=make: sheet(make)) for name, make in DRAWINGS.items()}
+    encode_main(sheets, "--out", os.path.join(here, "..", "..", "resources", "icons"))
 
 
 if __name__ == "__main__":

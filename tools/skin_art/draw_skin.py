@@ -10,16 +10,13 @@ The sizes and sprite grids are the contract with the code that draws them; see
 gui/skin_images.h for what each cell shows.
 """
 
-import argparse
 import math
 import os
-import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from raster import (Image, arc, blur, box, circle, clamp, coverage, draw, fill, grey, intersect,  # noqa: E402
-                    outline, png_bytes, polygon, polyline, rgb, segment, shadow, star, subtract, union,
+from raster import (Image, arc, blur, box, circle, clamp, coverage, draw, encode_main, fill, grey,  # noqa: E402
+                    intersect, outline, polygon, polyline, rgb, segment, shadow, star, subtract, union,
                     vertical_gradient)
 import pixel_fonts  # noqa: E402
 
@@ -582,26 +579,7 @@ DRAWINGS = {
 
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--cli", required=True, help="lyravox-cli, whose rle encoder writes the files")
-    ap.add_argument("--skin", default=os.path.join(here, "..", "..", "resources", "skin"))
-    ap.add_argument("--png", help="keep the drawn PNG files in this folder")
-    ap.add_argument("names", nargs="*")
-    args = ap.parse_args()
-    os.makedirs(args.skin, exist_ok=True)
-    with tempfile.TemporaryDirectory() as tmp:
-        png_dir = args.png or tmp
-        os.makedirs(png_dir, exist_ok=True)
-        for name, make in DRAWINGS.items():
-            if args.names and name not in args.names:
-                continue
-            img = make()
-            png = os.path.join(png_dir, name.lower() + ".png")
-            with open(png, "wb") as f:
-                f.write(png_bytes(img.w, img.h, img.to_rgba8()))
-            rle = os.path.join(args.skin, name.lower() + ".rle")
-            subprocess.run([args.cli, "rle", "encode", png, rle], check=True, stdout=subprocess.DEVNULL)
-            print("%-17s %3d x %-3d -> %s" % (name, img.w, img.h, os.path.relpath(rle)))
+    encode_main(DRAWINGS, "--skin", os.path.join(here, "..", "..", "resources", "skin"))
 
 
 if __name__ == "__main__":

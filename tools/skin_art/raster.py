@@ -6,8 +6,12 @@ filtering and keeps shapes placed on pixel boundaries crisp. Images hold
 premultiplied floating-point RGBA and are composed with "over".
 """
 
+import argparse
 import math
+import os
 import struct
+import subprocess
+import tempfile
 import zlib
 
 
@@ -264,3 +268,33 @@ def png_bytes(w, h, rgba):
         return struct.pack(">I", len(data)) + c + struct.pack(">I", zlib.crc32(c) & 0xFFFFFFFF)
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0)) +
             chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+
+
+# --- writing the resources --------------------------------------------------------------
+
+def encode_main(drawings, out_flag, default_out):
+    """The command line of the drawing scripts: draws the pictures of drawings (name ->
+    function returning an Image; the names given, else all), writes each as a PNG and has
+    `lyravox-cli rle encode` turn it into <out>/<name>.rle, so the committed files come
+    from the program's own encoder."""
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--cli", required=True, help="lyravox-cli, whose rle encoder writes the files")
+    ap.add_argument(out_flag, dest="out", metavar=out_flag.lstrip("-").upper(), default=default_out)
+    ap.add_argument("--png", help="keep the drawn PNG files in this folder")
+    ap.add_argument("names", nargs="*")
+    args = ap.parse_args()
+    os.makedirs(args.out, exist_ok=True)
+    width = max(len(name) for name in drawings) + 1
+    with tempfile.TemporaryDirectory() as tmp:
+        png_dir = args.png or tmp
+        os.makedirs(png_dir, exist_ok=True)
+        for name, make in drawings.items():
+            if args.names and name not in args.names:
+                continue
+            img = make()
+            png = os.path.join(png_dir, name.lower() + ".png")
+            with open(png, "wb") as f:
+                f.write(png_bytes(img.w, img.h, img.to_rgba8()))
+            rle = os.path.join(args.out, name.lower() + ".rle")
+            subprocess.run([args.cli, "rle", "encode", png, rle], check=True, stdout=subprocess.DEVNULL)
+            print("%-*s %3d x %-3d -> %s" % (width, name, img.w, img.h, os.path.relpath(rle)))
