@@ -245,9 +245,10 @@ TEST(Downloader, StalledServersEndWithAnError) {
   {
     // Sends part of the body and then nothing: a failed read, so the next
     // attempt would resume; with one attempt that is the end.
+    // Declared before the server so they outlive its threads.
+    const std::string body = Body(20000);
     std::atomic<bool> release{false};
     test::LoopbackServer server;
-    const std::string body = Body(20000);
     server.server().Get("/slow", [&](const httplib::Request&, httplib::Response& res) {
       res.set_content_provider(body.size(), "application/octet-stream",
                                [&](size_t offset, size_t length, httplib::DataSink& sink) {

@@ -201,9 +201,10 @@ TEST(LyricService, OversizedRepliesAreCapped) {
 }
 
 TEST(LyricService, FetchesFromTheServiceAndTheCliPrintsMatches) {
-  test::LoopbackServer server;
-  std::mutex seen_mutex;  // written by the server's thread
+  // Written by the server's threads; declared first so they outlive them.
+  std::mutex seen_mutex;
   std::string seen_key, seen_title, seen_mac;
+  test::LoopbackServer server;
   server.server().Get("/api/", [&](const httplib::Request& req, httplib::Response& res) {
     std::lock_guard lock(seen_mutex);
     seen_title = req.get_param_value("ti");

@@ -15,7 +15,7 @@ TEST(Messages, SendFromWorkerReturnsAfterUiThreadHandledIt) {
     handled = static_cast<int>(msg);
     return static_cast<intptr_t>(wp) + lp;
   });
-  intptr_t result = -1;
+  std::atomic<intptr_t> result{-1};
   std::thread worker([&] { result = SendMessage(w, 1034, 40, 2); });
   while (result == -1) {
     DispatchMessages();
