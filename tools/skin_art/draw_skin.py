@@ -15,7 +15,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from raster import (Image, arc, blur, box, circle, clamp, coverage, draw, encode_main, fill, grey,  # noqa: E402
+from raster import (Image, arc, blur, box, circle, clamp, coverage, draw, encode_main, fill,  # noqa: E402
                     intersect, outline, polygon, polyline, rgb, segment, shadow, star, subtract, union,
                     vertical_gradient)
 import pixel_fonts  # noqa: E402
