@@ -113,16 +113,17 @@ int MakeLibrary(const fs::path& folder) {
   return files;
 }
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers replace malloc, so mallinfo2 reads zero; their own count
+// leaves out the freed blocks they keep in quarantine.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+size_t HeapInUse() { return __sanitizer_get_current_allocated_bytes(); }
+#else
 // Bytes held by malloc in every arena, mapped blocks included.
 size_t HeapInUse() {
   const struct mallinfo2 m = mallinfo2();
   return m.uordblks + m.hblkhd;
 }
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kPlainAllocator = false;  // the sanitizers keep freed memory aside on purpose
-#else
-constexpr bool kPlainAllocator = true;
 #endif
 
 struct Pass {
@@ -207,11 +208,9 @@ TEST(DamagedLibrary, EveryFileEndsOrIsUnplayableAndMemoryDoesNotGrow) {
 
   EXPECT_FALSE(second.ran_on);
   EXPECT_EQ(second.played, first.played);
-  if (kPlainAllocator) {
-    // A leak of a few hundred bytes per file shows; allocator slack does not.
-    EXPECT_LT(int64_t(after_second) - int64_t(after_first), int64_t(256) << 10)
-        << "heap after the first pass " << after_first << ", after the second " << after_second;
-  }
+  // A leak of a few hundred bytes per file shows; allocator slack does not.
+  EXPECT_LT(int64_t(after_second) - int64_t(after_first), int64_t(256) << 10)
+      << "heap after the first pass " << after_first << ", after the second " << after_second;
   player.StopThread();
   output.Shutdown();
 
