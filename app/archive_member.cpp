@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -228,10 +229,20 @@ class RarReader {
   archive* archive_;
 };
 
+// libarchive's string accessors end the whole process when a conversion
+// fails while errno reads ENOMEM, and errno may still say so from an earlier
+// failure on this thread (a damaged member's absurd allocation, say). Only a
+// failure of the accessor itself must count, so errno is cleared before each.
+template <typename T>
+T* Accessed(T* (*accessor)(archive_entry*), archive_entry* entry) {
+  errno = 0;
+  return accessor(entry);
+}
+
 // Empty when the library could not convert the name.
 std::u16string RarName(archive_entry* entry) {
-  if (const char* utf8 = archive_entry_pathname_utf8(entry)) return Utf8ToUtf16(utf8);
-  if (const wchar_t* wide = archive_entry_pathname_w(entry)) {
+  if (const char* utf8 = Accessed(archive_entry_pathname_utf8, entry)) return Utf8ToUtf16(utf8);
+  if (const wchar_t* wide = Accessed(archive_entry_pathname_w, entry)) {
     std::u16string out;
     for (; *wide; ++wide) {
       const uint32_t c = static_cast<uint32_t>(*wide);
@@ -248,7 +259,8 @@ std::u16string RarName(archive_entry* entry) {
 }
 
 bool IsFileMember(archive_entry* entry) {
-  return archive_entry_filetype(entry) == AE_IFREG && !archive_entry_hardlink(entry) && !archive_entry_symlink(entry);
+  return archive_entry_filetype(entry) == AE_IFREG && !Accessed(archive_entry_hardlink, entry) &&
+         !Accessed(archive_entry_symlink, entry);
 }
 
 // Calls visit(index, entry, name) for every file member until it returns false

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <thread>
 #include <tuple>
 
@@ -180,6 +181,30 @@ TEST(ArchiveMember, BadRarMembersFailCleanly) {
     EXPECT_FALSE(ReadArchiveMember(write(file, bytes), member));
   }
   EXPECT_FALSE(ListArchiveMembers(P(dir / "nothing.rar")));
+}
+
+// libarchive ends the process when a name fails to convert while errno reads
+// ENOMEM, and errno keeps that from any earlier failure on the thread. Names
+// outside UTF-8 fail that conversion by design (they are read again through
+// the ANSI code page).
+TEST(ArchiveMember, LeftoverOutOfMemoryErrnoDoesNotEndTheProcess) {
+  TempDir dir;
+  const std::string lrc = "[00:01.00]\xE5\xA4\x9C\n";
+  test::WriteFile(dir / "a.rar", test::MakeStoredRar4({{Utf16ToAnsi(u"\u591C\u66F2.lrc"), lrc}}));
+  const std::u16string rar = P(dir / "a.rar");
+  ASSERT_TRUE(ListArchiveMembers(rar));  // the first use loads the converters, which sets errno
+  errno = ENOMEM;
+  EXPECT_EQ(ListArchiveMembers(rar), (std::vector<std::u16string>{u"\u591C\u66F2.lrc"}));
+  errno = ENOMEM;
+  EXPECT_EQ(AsString(ReadArchiveMember(rar, u"\u591C\u66F2.lrc")), lrc);
+
+  // As found: a damaged RAR5 member makes the library try an absurd allocation,
+  // then a damaged RAR4 archive's names fail to convert.
+  const std::u16string names = P(DataFile("rar/damaged-rar4-names.rar"));
+  const auto listed = ListArchiveMembers(names);
+  ASSERT_TRUE(listed);
+  EXPECT_FALSE(ReadArchiveMember(P(DataFile("rar/damaged-rar5-unpack.rar")), u"stest1.txt"));
+  EXPECT_EQ(ListArchiveMembers(names), listed);
 }
 
 // Solid RAR4 archives go through a second library (libarchive reads only their
