@@ -1,10 +1,10 @@
 // A damaged music library: a few hundred files made from the audio samples of
-// every format by cutting them short, flipping bits and zero-filling stretches,
-// added as a folder and played from the first entry to the last through the
-// real player, graphs and sound output on the simulated clock. Nothing may
-// crash or play on without end, every entry either plays or is marked
-// unplayable, and a second pass over the same files holds no more memory than
-// the first left behind.
+// every format, and ZIP and RAR archives of some, by cutting them short,
+// flipping bits and zero-filling stretches, added as a folder and played from
+// the first entry to the last through the real player, graphs and sound output
+// on the simulated clock. Nothing may crash or play on without end, every entry
+// either plays or is marked unplayable, and a second pass over the same files
+// holds no more memory than the first left behind.
 #include <gtest/gtest.h>
 #include <malloc.h>
 
@@ -21,6 +21,7 @@
 #include "platform/messages.h"
 #include "playlist/file_adder.h"
 #include "playlist/playlist.h"
+#include "tests/app/archive_builders.h"
 #include "tests/test_util.h"
 
 namespace lyravox {
@@ -89,8 +90,23 @@ std::vector<std::pair<std::string, std::string>> Damage(const std::string& bytes
   return out;
 }
 
-// Writes the damaged library into folder (one sub-folder per format); returns
-// the number of files.
+// A ZIP (deflated) and a RAR (stored) archive of two samples each: damage
+// reaches their directories, their headers and the members' data.
+std::vector<std::pair<std::string, std::string>> ArchiveSources(const fs::path& scratch) {
+  auto item = [](const char* name) { return test::ArchiveItem(name, test::ReadFile(Source(name))); };
+  const fs::path zip = scratch / "songs.zip";
+  EXPECT_TRUE(test::MakeZip(zip, {item("tone440_stereo_44k.mp3"), item("tone440_stereo_44k.ogg")}));
+  return {{"songs.zip", test::ReadFile(zip)},
+          {"songs.rar", test::MakeStoredRar4({item("tone440_stereo_44k.flac"), item("tone440_stereo_44k.mpc")})}};
+}
+
+std::string Describe(const PlaylistEntry& e) {
+  const std::string path = PathFromU16(e.path).string();
+  return e.package.empty() ? path : PathFromU16(e.package).string() + " | " + path;
+}
+
+// Writes the damaged library into folder, one sub-folder per format; returns
+// the number of audio files (the archives come on top).
 int MakeLibrary(const fs::path& folder) {
   std::vector<std::pair<std::string, std::string>> sources;  // name, bytes
   for (const char* name : kSources) {
@@ -99,15 +115,21 @@ int MakeLibrary(const fs::path& folder) {
     sources.push_back({fs::path(name).filename().string(), bytes});
   }
   sources.push_back({"song.mid", SmallMidi()});
+  const size_t audio_sources = sources.size();
+  fs::create_directories(folder);
+  for (auto& archive : ArchiveSources(folder)) sources.push_back(std::move(archive));
+  fs::remove(folder / "songs.zip");
+
   int files = 0;
   uint32_t seed = 1;
-  for (const auto& [name, bytes] : sources) {
+  for (size_t i = 0; i < sources.size(); ++i) {
+    const auto& [name, bytes] = sources[i];
     const fs::path stem = fs::path(name).stem(), ext = fs::path(name).extension();
     const fs::path sub = folder / (stem.string() + "_" + ext.string().substr(1));
     fs::create_directories(sub);
     for (const auto& [how, damaged] : Damage(bytes, seed++)) {
       test::WriteFile(sub / (how + ext.string()), damaged);
-      ++files;
+      if (i < audio_sources) ++files;
     }
   }
   return files;
@@ -168,13 +190,24 @@ Pass PlayThrough(Playlist& list, Player& player, SimulatedClock& clock, int64_t 
 
 TEST(DamagedLibrary, EveryFileEndsOrIsUnplayableAndMemoryDoesNotGrow) {
   test::TempDir dir;
-  const int files = MakeLibrary(dir / "library");
-  ASSERT_GE(files, 250);
+  const int audio_files = MakeLibrary(dir / "library");
+  ASSERT_GE(audio_files, 250);
 
   Playlist list;
   ASSERT_GE(AddFolder(list, U16FromPath(dir / "library"), true), 0);
-  // Every file is an entry; a damaged one is refused only when played.
-  ASSERT_EQ(list.Count(), files);
+  // Every audio file is an entry, a damaged one refused only when played; the
+  // archives add the members their copies still list.
+  const auto added = list.Snapshot();
+  const auto in_archive = [](const PlaylistEntry& e) { return !e.package.empty(); };
+  const int members = int(std::count_if(added.begin(), added.end(), in_archive));
+  ASSERT_EQ(int(added.size()) - members, audio_files);
+  // Copies damaged only inside a member's data still list both members.
+  for (const char* copy : {"songs_zip/zero-middle.zip", "songs_rar/zero-middle.rar", "songs_rar/zero-tail.rar"}) {
+    const fs::path package = dir / "library" / copy;
+    const auto from_copy = [&](const PlaylistEntry& e) { return PathFromU16(e.package) == package; };
+    EXPECT_EQ(std::count_if(added.begin(), added.end(), from_copy), 2) << copy;
+  }
+  const int entry_count = int(added.size());
 
   SetUiThread();
   SimulatedClock clock;
@@ -185,7 +218,7 @@ TEST(DamagedLibrary, EveryFileEndsOrIsUnplayableAndMemoryDoesNotGrow) {
   player.StartThread();
   // No sample is longer than a few seconds, nor can a damaged copy hold more
   // sound than its size allows: minutes per file mean a stream that never ends.
-  const int64_t limit_ms = int64_t(files) * 60 * 1000;
+  const int64_t limit_ms = int64_t(entry_count) * 60 * 1000;
 
   const Pass first = PlayThrough(list, player, clock, limit_ms);
   EXPECT_FALSE(first.ran_on) << "stopped after " << first.output_ms << " ms of output";
@@ -194,11 +227,21 @@ TEST(DamagedLibrary, EveryFileEndsOrIsUnplayableAndMemoryDoesNotGrow) {
   int unplayable = 0;
   for (int i = 0; i < int(entries.size()); ++i) {
     if (entries[i].unplayable) ++unplayable;
-    else if (!first.played.count(i)) neither << "\n  " << PathFromU16(entries[i].path).string();
+    else if (!first.played.count(i)) neither << "\n  " << Describe(entries[i]);
   }
   EXPECT_TRUE(neither.str().empty()) << "neither played nor marked unplayable:" << neither.str();
+  // Members the damage missed play out of their damaged archives.
+  for (const auto& [copy, member] : {std::pair{"songs_rar/zero-tail.rar", u"tone440_stereo_44k.flac"},
+                                     std::pair{"songs_zip/zero-middle.zip", u"tone440_stereo_44k.ogg"}}) {
+    const fs::path package = dir / "library" / copy;
+    const auto it = std::find_if(entries.begin(), entries.end(), [&](const PlaylistEntry& e) {
+      return PathFromU16(e.package) == package && e.path == member;
+    });
+    ASSERT_NE(it, entries.end()) << copy;
+    EXPECT_TRUE(first.played.count(int(it - entries.begin())) && !it->unplayable) << copy;
+  }
   // The copies with their sound intact play.
-  EXPECT_LT(unplayable, files / 2);
+  EXPECT_LT(unplayable, entry_count / 2);
 
   // The same files again, the marks cleared so that every one is opened again.
   for (const PlaylistEntry& e : entries) list.SetUnplayable(e, false);
@@ -223,8 +266,8 @@ TEST(DamagedLibrary, EveryFileEndsOrIsUnplayableAndMemoryDoesNotGrow) {
   for (auto it = std::sregex_iterator(out.begin(), out.end(), index_field); it != std::sregex_iterator(); ++it)
     if (const int i = std::stoi((*it)[1]); i >= 0) reported.insert(i);
   // (It also names the dead entries it passes over.)
-  for (int i : first.played) EXPECT_TRUE(reported.count(i)) << PathFromU16(entries[i].path);
-  for (int i : reported) EXPECT_TRUE(first.played.count(i) || entries[i].unplayable) << PathFromU16(entries[i].path);
+  for (int i : first.played) EXPECT_TRUE(reported.count(i)) << Describe(entries[i]);
+  for (int i : reported) EXPECT_TRUE(first.played.count(i) || entries[i].unplayable) << Describe(entries[i]);
   EXPECT_NE(out.find("{\"frames\":"), std::string::npos) << out.substr(out.size() > 400 ? out.size() - 400 : 0);
 }
 
