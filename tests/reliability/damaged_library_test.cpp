@@ -116,9 +116,8 @@ int MakeLibrary(const fs::path& folder) {
   }
   sources.push_back({"song.mid", SmallMidi()});
   const size_t audio_sources = sources.size();
-  fs::create_directories(folder);
-  for (auto& archive : ArchiveSources(folder)) sources.push_back(std::move(archive));
-  fs::remove(folder / "songs.zip");
+  // The ZIP is written beside the library, not in it.
+  for (auto& archive : ArchiveSources(folder.parent_path())) sources.push_back(std::move(archive));
 
   int files = 0;
   uint32_t seed = 1;
