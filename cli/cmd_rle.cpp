@@ -2,9 +2,9 @@
 #include <iostream>
 
 #include "cli/cli.h"
-#include "gui/image_file.h"
-#include "gui/rle_image.h"
-#include "gui/surface.h"
+#include "gfx/image_file.h"
+#include "gfx/rle_image.h"
+#include "gfx/surface.h"
 #include "platform/fs/paths.h"
 
 namespace lyravox::cli {

@@ -1,6 +1,6 @@
 #include <iostream>
 
-#include "app/version.h"
+#include "io/version.h"
 #include "cli/cli.h"
 
 namespace lyravox::cli {

@@ -18,16 +18,18 @@ inline constexpr int kIconSizes[] = {256, 48};
 // and "lyravox-playlist" for the file types; empty for another name.
 std::string IconThemeName(std::string_view resource);
 
-// One size of an icon resource as a PNG file; nothing when the resource is
-// missing or damaged or the size is not one of kIconSizes.
-std::optional<std::string> IconPng(std::string_view resource, int size);
+// Makes one size of an icon resource as a PNG file (nothing when the resource
+// is missing or damaged or the size is not one of kIconSizes). Decoding the
+// sheets is drawing work, which sits above this layer: start-up registers it.
+using IconPngMaker = std::optional<std::string> (*)(std::string_view resource, int size);
+void SetIconPngMaker(IconPngMaker maker);
 
 // Where an icon of that size goes under data_home:
 // icons/hicolor/<size>x<size>/apps (APPICON) or mimetypes (the others).
 fs::path IconPath(const fs::path& data_home, std::string_view resource, int size);
 
 // Writes every size of the three icons where IconPath says, replacing only files
-// that differ; false when one could not be written.
+// that differ; false when one could not be made or written.
 bool InstallIcons(const fs::path& data_home);
 
 }  // namespace lyravox

@@ -47,13 +47,4 @@ XmlDocument WriteConfiguration(const Configuration& config);
 // Atomic; false when the file could not be replaced (the old one stays).
 bool WriteConfigurationFile(const std::filesystem::path& file, const Configuration& config);
 
-// The values in force in the running program (player, options and display
-// mode, windows, keyboard, associations), and the way back to their owners.
-Configuration CollectConfiguration();
-void ApplyConfiguration(const Configuration& config);
-
-// Start-up and shutdown: DataRoot() + "lyravox.cfg".
-void LoadConfiguration();
-void SaveConfiguration();
-
 }  // namespace lyravox

@@ -1,6 +1,6 @@
 #include "config/data_folder.h"
 
-#include "app/text_file_reader.h"
+#include "io/text_file_reader.h"
 #include "platform/fs/paths.h"
 #include "platform/text/encoding.h"
 

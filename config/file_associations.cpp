@@ -7,7 +7,8 @@
 
 #include <algorithm>
 
-#include "app/xml_document.h"
+#include "io/media_formats.h"
+#include "io/xml_document.h"
 #include "config/association_icons.h"
 #include "platform/fs/paths.h"
 #include "platform/text/encoding.h"
@@ -54,54 +55,24 @@ constexpr AssociationRow kRows[] = {
     {4, u"CUE", u"*.cue", u"CUE 音频索引文件"},
 };
 
-// MIME types as shared-mime-info names them; the ones it lacks come from our
-// own package (kOwnTypes, kOwnGlobs below).
+// Every extension of the page's rows, row by row; MIME types as
+// shared-mime-info names them, the ones it lacks come from our own package
+// (kOwnTypes, kOwnGlobs below).
 const std::vector<AssociationExtension>& ExtensionTable() {
-  static const std::vector<AssociationExtension> table = {
-      {u"AAC", u"aa", "AUDIO", {"audio/x-pn-audibleaudio"}},
-      {u"AAC", u"aac", "AUDIO", {"audio/aac"}},
-      {u"AC3", u"ac3", "AUDIO", {"audio/ac3"}},
-      {u"AIFF", u"aif", "AUDIO", {"audio/x-aiff"}},
-      {u"AIFF", u"aifc", "AUDIO", {"audio/x-aifc"}},
-      {u"AIFF", u"aiff", "AUDIO", {"audio/x-aiff"}},
-      {u"ASF", u"asf", "AUDIO", {"application/vnd.ms-asf"}},
-      {u"AU", u"au", "AUDIO", {"audio/basic"}},
-      {u"AU", u"snd", "AUDIO", {"audio/basic"}},
-      {u"DTS", u"dts", "AUDIO", {"audio/vnd.dts"}},
-      {u"MIDI", u"rmi", "AUDIO", {"audio/midi"}},
-      {u"MIDI", u"mid", "AUDIO", {"audio/midi"}},
-      {u"MIDI", u"midi", "AUDIO", {"audio/midi"}},
-      {u"MP3", u"mp1", "AUDIO", {"audio/mpeg"}},
-      {u"MP3", u"mp2", "AUDIO", {"audio/mp2"}},
-      {u"MP3", u"mp3", "AUDIO", {"audio/mpeg"}},
-      {u"MP3", u"mpa", "AUDIO", {"audio/mpeg"}},
-      {u"MP3", u"mp3pro", "AUDIO", {"audio/mpeg"}},
-      {u"MP4", u"mp4", "AUDIO", {"video/mp4"}},
-      {u"MP4", u"m4a", "AUDIO", {"audio/mp4"}},
-      {u"MPC", u"mpc", "AUDIO", {"audio/x-musepack"}},
-      {u"MPC", u"mp+", "AUDIO", {"audio/x-musepack"}},
-      // File managers type an Ogg file by its content; the Vorbis subtype has to
-      // point at us as well.
-      {u"OGG", u"ogg", "AUDIO", {"audio/ogg", "audio/x-vorbis+ogg"}},
-      {u"WAV", u"wav", "AUDIO", {"audio/x-wav"}},
-      {u"WMA", u"wma", "AUDIO", {"audio/x-ms-wma"}},
-      {u"APE", u"ape", "AUDIO", {"audio/x-ape"}},
-      {u"APE", u"mac", "AUDIO", {"audio/x-ape"}},
-      {u"FLAC", u"flac", "AUDIO", {"audio/flac"}},
-      {u"TAK", u"tak", "AUDIO", {"audio/x-tak"}},
-      {u"TTA", u"tta", "AUDIO", {"audio/x-tta"}},
-      {u"WV", u"wv", "AUDIO", {"audio/x-wavpack"}},
-      {u"LVX", u"lvx", "PLAYLIST", {"application/x-lyravox-playlist"}},
-      {u"ASX", u"asx", "PLAYLIST", {"audio/x-ms-asx"}},
-      {u"FPL", u"fpl", "PLAYLIST", {"application/x-foobar2000-playlist"}},
-      {u"M3U", u"m3u", "PLAYLIST", {"audio/x-mpegurl"}},
-      {u"M3U", u"m3u8", "PLAYLIST", {"audio/x-mpegurl"}},
-      {u"PLS", u"pls", "PLAYLIST", {"audio/x-scpls"}},
-      {u"WPL", u"wpl", "PLAYLIST", {"application/vnd.ms-wpl"}},
-      {u"TTBL", u"ttbl", "PLAYLIST", {"application/x-ttbl-playlist"}},
-      {u"TTPL", u"ttpl", "PLAYLIST", {"application/x-ttpl-playlist"}},
-      {u"CUE", u"cue", "PLAYLIST", {"application/x-cue"}},
-  };
+  static const std::vector<AssociationExtension> table = [] {
+    std::vector<AssociationExtension> rows;
+    for (const AssociationRow& row : kRows) {
+      if (!row.key) continue;
+      for (const MediaFormat& f : MediaFormats()) {
+        if (f.association != row.key) continue;
+        AssociationExtension ext{row.key, f.ext.data(), f.Icon(), {}};
+        for (const char* mime : f.mime_types)
+          if (mime) ext.mime_types.push_back(mime);
+        rows.push_back(std::move(ext));
+      }
+    }
+    return rows;
+  }();
   return table;
 }
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "app/text_file_reader.h"
+#include "io/text_file_reader.h"
 
 namespace lyravox {
 

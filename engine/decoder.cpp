@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/decoders/decoders.h"
+#include "io/media_formats.h"
 
 namespace lyravox {
 
@@ -19,35 +20,13 @@ std::u16string FileExtension(std::u16string_view path) {
   return ext;
 }
 
-namespace {
-
-struct ExtensionRoute {
-  std::u16string_view extension;
-  DecoderType type;
-};
-
-constexpr std::array<ExtensionRoute, 17> kRoutes = {{
-    {u"AAC", kDecoderAac},      {u"MP4", kDecoderAac},    {u"M4A", kDecoderAac},   {u"APE", kDecoderApe},
-    {u"MAC", kDecoderApe},      {u"FLAC", kDecoderFlac},  {u"MP1", kDecoderMpeg},  {u"MP2", kDecoderMpeg},
-    {u"MP3", kDecoderMpeg},     {u"MPA", kDecoderMpeg},   {u"MP3PRO", kDecoderMpeg}, {u"MPC", kDecoderMusepack},
-    {u"MP+", kDecoderMusepack}, {u"OGG", kDecoderVorbis}, {u"TAK", kDecoderTak},   {u"TTA", kDecoderTta},
-    {u"WV", kDecoderWavPack},
-}};
-
-const ExtensionRoute* FindRoute(std::u16string_view extension) {
-  std::u16string upper(extension);
-  for (char16_t& c : upper)
-    if (c >= u'a' && c <= u'z') c = char16_t(c - u'a' + u'A');
-  for (const ExtensionRoute& r : kRoutes)
-    if (r.extension == upper) return &r;
-  return nullptr;
-}
-
-}  // namespace
+static_assert(static_cast<int>(FormatDecoder::kAac) == kDecoderAac &&
+              static_cast<int>(FormatDecoder::kWavPack) == kDecoderWavPack);
 
 DecoderType DecoderTypeForExtension(std::u16string_view extension) {
-  const ExtensionRoute* r = FindRoute(extension);
-  return r ? r->type : kDecoderNone;
+  // The table's decoders are numbered as DecoderType is.
+  const MediaFormat* format = FindMediaFormat(extension);
+  return format ? static_cast<DecoderType>(format->decoder) : kDecoderNone;
 }
 
 void Decoder::SetFormat(uint32_t rate, uint16_t channels, uint16_t bits, uint16_t align) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/text_file_reader.h"
+#include "io/text_file_reader.h"
 #include "engine/decoder.h"
 #include "engine/source_filter.h"
 

@@ -11,7 +11,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/archive_member.h"
+#include "io/archive_member.h"
+#include "io/media_formats.h"
 #include "engine/decoder_source.h"
 #include "engine/platform_source.h"
 #include "engine/scope_filter.h"
@@ -70,10 +71,8 @@ std::u16string ExtractMember(const std::u16string& member, const std::u16string&
 }  // namespace
 
 bool IsOwnDecoderExtension(std::u16string_view ext) {
-  static const char16_t* const kOwn[] = {u"AAC", u"AC3", u"APE", u"MAC", u"DTS", u"FLAC", u"MP1",
-                                          u"MP2", u"MP3", u"MPA", u"MP3PRO", u"MP4", u"M4A", u"MPC",
-                                          u"MP+", u"OGG", u"TAK", u"TTA", u"WV"};
-  return std::any_of(std::begin(kOwn), std::end(kOwn), [&](const char16_t* e) { return ext == e; });
+  const MediaFormat* format = FindMediaFormat(ext);
+  return format && format->own_source;
 }
 
 void SetExtractProgressWindow(WindowId window) { g_progress_window = window; }

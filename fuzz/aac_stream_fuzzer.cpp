@@ -1,8 +1,8 @@
 // Bare AAC streams: the probe that the decoder runs on opening (leading ID3v2
 // tag, ADTS sync, ADIF header) and the ADTS frame scan with its frame table,
 // then a seek through that table as the decoder makes it.
-#include "app/memory_file_registry.h"
-#include "app/text_file_reader.h"
+#include "io/memory_file_registry.h"
+#include "io/text_file_reader.h"
 #include "engine/aac_stream.h"
 #include "fuzz/fuzz_util.h"
 

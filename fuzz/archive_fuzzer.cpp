@@ -2,7 +2,7 @@
 // each by its listed name.
 #include <algorithm>
 
-#include "app/archive_member.h"
+#include "io/archive_member.h"
 #include "fuzz/fuzz_util.h"
 
 using namespace lyravox;

@@ -2,7 +2,7 @@
 // path that cuts a file into playlist entries.
 #include <string_view>
 
-#include "app/memory_file_registry.h"
+#include "io/memory_file_registry.h"
 #include "fuzz/fuzz_util.h"
 #include "playlist/cue_sheet.h"
 #include "playlist/duration_scan.h"

@@ -1,6 +1,6 @@
 // The BMP, GIF and JPEG size probes and completeness checks, all on one input.
 #include "fuzz/fuzz_util.h"
-#include "gui/picture_probe.h"
+#include "gfx/picture_probe.h"
 
 using namespace lyravox;
 

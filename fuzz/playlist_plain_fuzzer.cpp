@@ -3,8 +3,8 @@
 // passed over, so the run never walks the machine's own disk.
 #include <filesystem>
 
-#include "app/memory_file_registry.h"
-#include "app/text_file_reader.h"
+#include "io/memory_file_registry.h"
+#include "io/text_file_reader.h"
 #include "fuzz/playlist_fuzz.h"
 #include "platform/text/encoding.h"
 #include "playlist/location.h"

@@ -1,7 +1,7 @@
 // Photoshop pictures: header, channel layout and PackBits rows.
 #include "fuzz/fuzz_util.h"
-#include "gui/psd_decoder.h"
-#include "gui/surface.h"
+#include "gfx/psd_decoder.h"
+#include "gfx/surface.h"
 
 using namespace lyravox;
 

@@ -3,8 +3,8 @@
 #include <span>
 
 #include "fuzz/fuzz_util.h"
-#include "gui/rle_image.h"
-#include "gui/surface.h"
+#include "gfx/rle_image.h"
+#include "gfx/surface.h"
 
 using namespace lyravox;
 

@@ -87,7 +87,7 @@ make_seeds() {
     playlist_*) copy_seeds "$dest" "" "$fx"/playlists/*."${target#playlist_}" ;;
     rle) copy_seeds "$dest" "" "$root"/resources/skin/*.rle ;;
     psd) ;;
-    picture_probe) copy_seeds "$dest" "" "$fx"/gui/* "$fx"/lyrics/*.jpg ;;
+    picture_probe) copy_seeds "$dest" "" "$fx"/gfx/* "$fx"/lyrics/*.jpg ;;
     song_info) ;;
     aac_stream) copy_seeds "$dest" "" "$fx"/audio/*.aac "$gen"/*.aac ;;
     tta) copy_seeds "$dest" "" "$fx"/audio/*.tta "$fx"/tags/*.tta "$gen"/*.tta ;;

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "app/memory_file_registry.h"
+#include "io/memory_file_registry.h"
 #include "fuzz/fuzz_util.h"
 #include "media/tag_reader.h"
 

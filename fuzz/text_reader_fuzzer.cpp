@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "app/memory_file_registry.h"
-#include "app/text_file_reader.h"
+#include "io/memory_file_registry.h"
+#include "io/text_file_reader.h"
 #include "fuzz/fuzz_util.h"
 
 using namespace lyravox;

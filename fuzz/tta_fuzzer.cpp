@@ -2,8 +2,8 @@
 // frame the table locates, and a seek through it.
 #include <vector>
 
-#include "app/memory_file_registry.h"
-#include "app/text_file_reader.h"
+#include "io/memory_file_registry.h"
+#include "io/text_file_reader.h"
 #include "engine/decoders/decoders.h"
 #include "fuzz/fuzz_util.h"
 

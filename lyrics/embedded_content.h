@@ -2,7 +2,7 @@
 // Lyrics and pictures stored in a track's tags, read through the tag reader.
 #include <vector>
 
-#include "gui/surface.h"
+#include "gfx/surface.h"
 #include "lyrics/lrc_parser.h"
 #include "media/track.h"
 

@@ -4,8 +4,8 @@
 #include <limits>
 #include <mutex>
 
-#include "app/memory_file_registry.h"
-#include "app/text_file_reader.h"
+#include "io/memory_file_registry.h"
+#include "io/text_file_reader.h"
 #include "platform/text/encoding.h"
 
 namespace lyravox {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <mutex>
 
-#include "app/archive_member.h"
-#include "app/memory_file_registry.h"
-#include "gui/picture_loader.h"
+#include "io/archive_member.h"
+#include "io/memory_file_registry.h"
+#include "gfx/picture_loader.h"
 
 namespace lyravox {
 namespace {

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "gui/surface.h"
+#include "gfx/surface.h"
 
 namespace lyravox {
 

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <string>
 
-#include "gui/surface.h"
+#include "gfx/surface.h"
 
 namespace lyravox {
 

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "app/xml_document.h"
+#include "io/xml_document.h"
 #include "lyrics/name_cleaning.h"
 #include "platform/fs/paths.h"
 

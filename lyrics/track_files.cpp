@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/archive_member.h"
+#include "io/archive_member.h"
 #include "platform/fs/paths.h"
 #include "platform/text/encoding.h"
 

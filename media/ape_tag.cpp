@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/text_file_reader.h"
+#include "io/text_file_reader.h"
 #include "media/genre_table.h"
 #include "media/tag_bytes.h"
 #include "media/tag_content_sink.h"

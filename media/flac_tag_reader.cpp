@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/text_file_reader.h"
+#include "io/text_file_reader.h"
 #include "media/id3v2_header.h"
 #include "media/tag_bytes.h"
 #include "media/tag_content_sink.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/text_file_reader.h"
+#include "io/text_file_reader.h"
 #include "media/id3v2_header.h"
 #include "media/tag_bytes.h"
 

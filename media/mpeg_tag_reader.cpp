@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/text_file_reader.h"
+#include "io/text_file_reader.h"
 #include "media/genre_table.h"
 #include "media/id3v2_header.h"
 #include "media/id3v2_pictures.h"

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "app/text_file_reader.h"
+#include "io/text_file_reader.h"
 #include "media/tag_bytes.h"
 #include "platform/text/encoding.h"
 

@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "app/text_file_reader.h"
+#include "io/text_file_reader.h"
 #include "platform/text/encoding.h"
 
 namespace lyravox {

@@ -3,7 +3,8 @@
 #include <atomic>
 #include <cstring>
 
-#include "app/text_file_reader.h"
+#include "io/media_formats.h"
+#include "io/text_file_reader.h"
 #include "media/ape_tag.h"
 #include "media/asf_header_reader.h"
 #include "media/flac_tag_reader.h"
@@ -44,20 +45,21 @@ void ReadFile(TextFileReader& file, const std::u16string& path, Records& r, TagC
   uint8_t first[4] = {};
   const bool have_first = file.Seek(0) && file.Read(first, 4) == 4;
   file.Seek(0);
-  const std::u16string ext = ExtensionOf(path);
+  const MediaFormat* format = FindMediaFormat(ExtensionOf(path));
+  const FormatTags tags = format ? format->tags : FormatTags::kNone;
   if (have_first && std::memcmp(first, kAsfStart, 4) == 0) {
     ReadAsfHeader(file, r.wma, sink);
     ReadApeTagBlock(file, r.ape, r.id3v1, sink);
-  } else if (ext == u"ape" || ext == u"mac") {
+  } else if (tags == FormatTags::kMonkeyAudio) {
     ReadMonkeyAudio(file, r, sink);
-  } else if (ext == u"flac") {
+  } else if (tags == FormatTags::kFlac) {
     ReadFlacTags(file, r.flac, sink);
   } else {
-    if (ext == u"asf" || ext == u"wma" || ext == u"wmv") {
+    if (tags == FormatTags::kAsf) {
       ReadAsfHeader(file, r.wma, sink);
-    } else if (ext == u"ogg") {
+    } else if (tags == FormatTags::kOgg) {
       ReadOggTags(file, r.ogg);
-    } else if (ext == u"mp1" || ext == u"mp2" || ext == u"mp3" || ext == u"mpa" || ext == u"mp3pro") {
+    } else if (tags == FormatTags::kMpeg) {
       ReadMpegTags(file, /*with_duration=*/true, r.id3v2, r.id3v1, sink);
     } else if (have_first && std::memcmp(first, "ID3", 3) == 0) {
       ReadMpegTags(file, /*with_duration=*/false, r.id3v2, r.id3v1, sink);

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "app/xml_document.h"
+#include "io/xml_document.h"
 #include "online/downloader.h"
 #include "online/machine_code.h"
 #include "online/online_settings.h"

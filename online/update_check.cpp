@@ -4,8 +4,8 @@
 #include <ctime>
 #include <thread>
 
-#include "app/text_file_reader.h"
-#include "app/version.h"
+#include "io/text_file_reader.h"
+#include "io/version.h"
 #include "config/options.h"
 #include "online/downloader.h"
 #include "online/lyric_service.h"

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "app/version.h"
+#include "io/version.h"
 #include "online/downloader.h"
 #include "online/lyric_service.h"
 #include "online/machine_code.h"

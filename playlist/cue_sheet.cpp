@@ -6,9 +6,9 @@
 #include <system_error>
 #include <unordered_map>
 
-#include "app/archive_member.h"
-#include "app/memory_file_registry.h"
-#include "app/text_file_reader.h"
+#include "io/archive_member.h"
+#include "io/memory_file_registry.h"
+#include "io/text_file_reader.h"
 #include "platform/fs/paths.h"
 #include "platform/text/encoding.h"
 #include "playlist/duration_scan.h"

@@ -1,8 +1,10 @@
 #include "playlist/file_add_worker.h"
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 
+#include "io/media_formats.h"
 #include "platform/text/encoding.h"
 #include "playlist/file_adder.h"
 #include "playlist/location.h"
@@ -11,45 +13,56 @@
 
 namespace lyravox {
 
-const std::vector<FileFilter>& AudioFileFilters() {
-  static const std::vector<FileFilter> filters = {
-      {u"全部支持格式",
-       u"*.aa;*.aac;*.ac3;*.dts;*.flac;*.mp4;*.m4a;*.ape;*.mac;*.mpc;*.mp+;*.ogg;*.tak;*.tta;*.wv;*.asf;*.wma;*.mp1;"
-       u"*.mp2;*.mp3;*.mpa;*.mp3pro;*.wav;*.au;*.snd;*.aif;*.aifc;*.aiff;*.rmi;*.mid;*.midi;*.rar;*.zip"},
-      {u"AAC 音频文件", u"*.aa;*.aac"},
-      {u"AC3 音频文件", u"*.ac3"},
-      {u"AIFF 音频文件 (*.aif; *.aifc; *.aiff)", u"*.aif;*.aifc;*.aiff"},
-      {u"AU 音频文件 (*.au; *.snd)", u"*.au;*.snd"},
-      {u"CUE 音频索引文件", u"*.cue"},
-      {u"DTS 音频文件", u"*.dts"},
-      {u"FLAC 音频文件 (*.flac)", u"*.flac"},
-      {u"MIDI 音乐文件 (*.rmi; *.mid; *.midi)", u"*.rmi;*.mid;*.midi"},
-      {u"MP3 音频文件 (*.mp1; *.mp2; *.mp3; *.mpa; *.mp3pro)", u"*.mp1;*.mp2;*.mp3;*.mpa;*.mp3pro"},
-      {u"MP4 音频文件 (*.mp4; *.m4a)", u"*.mp4;*.m4a"},
-      {u"Monkey's Audio 音频文件 (*.ape; *.mac)", u"*.ape;*.mac"},
-      {u"Musepack 音频文件 (*.mpc; *.mp+)", u"*.mpc;*.mp+"},
-      {u"TAK 音频文件", u"*.tak"},
-      {u"TTA 音频文件", u"*.tta"},
-      {u"Vorbis Ogg 音频文件 (*.ogg)", u"*.ogg"},
-      {u"WAV 音频文件", u"*.wav"},
-      {u"Wavpack 音频文件 (*.wv)", u"*.wv"},
-      {u"Windows Media 音频文件 (*.asf; *.wma)", u"*.asf;*.wma"},
-      {u"包含音频文件的压缩文件 (*.rar; *.zip)", u"*.rar;*.zip"},
-      {u"所有文件 (*.*)", u"*.*"},
+namespace {
+
+// "*.a;*.b" of the formats that pass.
+template <typename Pass>
+std::u16string Patterns(Pass pass) {
+  std::u16string patterns;
+  for (const MediaFormat& f : MediaFormats()) {
+    if (!pass(f)) continue;
+    if (!patterns.empty()) patterns += u';';
+    patterns += u"*.";
+    patterns += f.ext;
+  }
+  return patterns;
+}
+
+// The "all supported" filter, then one filter per dialog group of the kinds
+// asked for: the audio dialog lists its groups by name, the playlist dialog in
+// the table's order.
+std::vector<FileFilter> DialogFilters(std::u16string_view all_label, std::initializer_list<FormatKind> all_kinds,
+                                      std::initializer_list<FormatKind> group_kinds, bool sort_groups) {
+  auto of_kinds = [](const MediaFormat& f, std::initializer_list<FormatKind> kinds) {
+    return !f.dialog_group.empty() && std::find(kinds.begin(), kinds.end(), f.kind) != kinds.end();
   };
+  std::vector<std::u16string_view> groups;
+  for (const MediaFormat& f : MediaFormats())
+    if (of_kinds(f, group_kinds) && std::find(groups.begin(), groups.end(), f.dialog_group) == groups.end())
+      groups.push_back(f.dialog_group);
+  if (sort_groups) std::sort(groups.begin(), groups.end());
+  std::vector<FileFilter> filters = {
+      {std::u16string(all_label), Patterns([&](const MediaFormat& f) { return of_kinds(f, all_kinds); })}};
+  for (std::u16string_view group : groups)
+    filters.push_back({std::u16string(group), Patterns([&](const MediaFormat& f) { return f.dialog_group == group; })});
+  return filters;
+}
+
+}  // namespace
+
+const std::vector<FileFilter>& AudioFileFilters() {
+  static const std::vector<FileFilter> filters = [] {
+    auto list = DialogFilters(u"全部支持格式", {FormatKind::kAudio, FormatKind::kArchive},
+                              {FormatKind::kAudio, FormatKind::kArchive, FormatKind::kCue}, true);
+    list.push_back({u"所有文件 (*.*)", u"*.*"});
+    return list;
+  }();
   return filters;
 }
 
 const std::vector<FileFilter>& PlaylistFileFilters() {
-  static const std::vector<FileFilter> filters = {
-      {u"全部播放列表格式", u"*.lvx;*.fpl;*.m3u;*.m3u8;*.pls;*.ttbl;*.ttpl;*.asx;*.wpl"},
-      {u"LyraVox 播放列表 (*.lvx)", u"*.lvx"},
-      {u"Foobar2000 播放列表 (*.fpl)", u"*.fpl"},
-      {u"M3U 播放列表 (*.m3u; *.m3u8)", u"*.m3u;*.m3u8"},
-      {u"PLS 播放列表 (*.pls)", u"*.pls"},
-      {u"千千静听播放列表 (*.ttbl; *.ttpl)", u"*.ttbl;*.ttpl"},
-      {u"Windows Media Player 播放列表 (*.asx; *.wpl)", u"*.asx;*.wpl"},
-  };
+  static const std::vector<FileFilter> filters =
+      DialogFilters(u"全部播放列表格式", {FormatKind::kPlaylist}, {FormatKind::kPlaylist}, false);
   return filters;
 }
 

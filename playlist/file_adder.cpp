@@ -10,7 +10,8 @@
 #include <system_error>
 #include <vector>
 
-#include "app/archive_member.h"
+#include "io/archive_member.h"
+#include "io/media_formats.h"
 #include "media/tag_reader.h"
 #include "platform/fs/paths.h"
 #include "platform/text/encoding.h"
@@ -27,20 +28,11 @@ namespace {
 
 std::atomic<WindowId> g_notify_window{kNoWindow};
 
-constexpr std::array<std::u16string_view, 30> kAudioExtensions = {
-    u"aac", u"asf", u"wma", u"aif", u"aifc", u"aiff", u"ac3", u"dts", u"snd", u"au",
-    u"flac", u"rmi", u"mid", u"midi", u"mp1", u"mp2", u"mp3", u"mpa", u"mp3pro", u"mp4",
-    u"m4a", u"ape", u"mac", u"mpc", u"mp+", u"ogg", u"tak", u"tta", u"wav", u"wv"};
-constexpr std::array<std::u16string_view, 9> kPlaylistExtensions = {u"lvx", u"fpl", u"m3u", u"m3u8", u"pls",
-                                                                    u"ttbl", u"ttpl", u"asx", u"wpl"};
-
-template <size_t N>
-bool ExtensionIn(std::u16string_view path, const std::array<std::u16string_view, N>& list) {
+// A file of the table that adding takes, of the kind asked for.
+bool AddsAs(std::u16string_view path, FormatKind kind) {
   const std::u16string ext = ExtensionOf(path);
-  if (ext.empty()) return false;
-  for (std::u16string_view e : list)
-    if (ext == e) return true;
-  return false;
+  const MediaFormat* format = ext.empty() ? nullptr : FindMediaFormat(ext);
+  return format && format->adds && format->kind == kind;
 }
 
 // The fallback title: the cleaned file name, or the plain one when cleaning
@@ -74,8 +66,8 @@ int AddFileImpl(Playlist& list, std::u16string_view path, std::u16string_view pa
 
 }  // namespace
 
-bool IsSupportedAudio(std::u16string_view path) { return ExtensionIn(path, kAudioExtensions); }
-bool IsPlaylistFile(std::u16string_view path) { return ExtensionIn(path, kPlaylistExtensions); }
+bool IsSupportedAudio(std::u16string_view path) { return AddsAs(path, FormatKind::kAudio); }
+bool IsPlaylistFile(std::u16string_view path) { return AddsAs(path, FormatKind::kPlaylist); }
 bool IsArchiveFile(std::u16string_view path) { return HasExtension(path, u"rar") || HasExtension(path, u"zip"); }
 bool IsCueFile(std::u16string_view path) { return HasExtension(path, u"cue"); }
 

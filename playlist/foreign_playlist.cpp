@@ -3,8 +3,8 @@
 #include <cstring>
 #include <functional>
 
-#include "app/text_file_reader.h"
-#include "app/xml_document.h"
+#include "io/text_file_reader.h"
+#include "io/xml_document.h"
 #include "platform/byte_order.h"
 #include "platform/fs/paths.h"
 #include "platform/text/encoding.h"

@@ -1,6 +1,6 @@
 #include "playlist/native_playlist.h"
 
-#include "app/xml_document.h"
+#include "io/xml_document.h"
 #include "platform/fs/paths.h"
 #include "playlist/location.h"
 #include "playlist/playlist.h"

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "app/xml_document.h"
+#include "io/xml_document.h"
 #include "platform/fs/paths.h"
 #include "platform/text/encoding.h"
 #include "playlist/duration_scan.h"

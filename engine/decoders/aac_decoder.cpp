@@ -9,7 +9,7 @@
 #include <cstring>
 #include <optional>
 
-#include "app/text_file_reader.h"
+#include "io/text_file_reader.h"
 #include "engine/aac_stream.h"
 #include "engine/decoders/decoders.h"
 #include "engine/decoders/ffmpeg_input.h"

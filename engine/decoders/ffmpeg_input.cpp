@@ -4,7 +4,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "app/text_file_reader.h"
+#include "io/text_file_reader.h"
 
 extern "C" {
 #include <libavutil/opt.h>

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "app/text_file_reader.h"
+#include "io/text_file_reader.h"
 #include "engine/decoders/decoders.h"
 
 namespace lyravox {

@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "app/text_file_reader.h"
+#include "io/text_file_reader.h"
 #include "engine/decoders/decoders.h"
 
 namespace lyravox {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "app/text_file_reader.h"
+#include "io/text_file_reader.h"
 #include "engine/decoders/decoders.h"
 #include "engine/tak_binding.h"
 

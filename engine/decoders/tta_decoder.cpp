@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "app/text_file_reader.h"
+#include "io/text_file_reader.h"
 #include "engine/decoders/decoders.h"
 #include "engine/decoders/ffmpeg_input.h"
 #include "media/id3v2_header.h"

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/text_file_reader.h"
+#include "io/text_file_reader.h"
 #include "engine/decoders/decoders.h"
 
 namespace lyravox {

@@ -25,7 +25,7 @@ namespace {
 // glyphs next to Latin ones in the same line.
 const char* const kFallbackFaces[] = {"Microsoft YaHei", "Noto Sans CJK SC", "WenQuanYi Micro Hei", "sans-serif"};
 
-// DT_* layout flags (see gui/surface.h).
+// DT_* layout flags (see gfx/surface.h).
 constexpr uint32_t kCentre = 0x1, kRight = 0x2, kVCentre = 0x4, kBottom = 0x8, kWordBreak = 0x10,
                    kSingleLine = 0x20, kNoClip = 0x100, kNoPrefix = 0x800, kEndEllipsis = 0x8000;
 

@@ -28,7 +28,7 @@ struct RasterTarget {
   int clip_x0 = 0, clip_y0 = 0, clip_x1 = -1, clip_y1 = -1;
 };
 
-// format: the DT_* flags of gui/surface.h (TextFormat). rgb: 0x00RRGGBB.
+// format: the DT_* flags of gfx/surface.h (TextFormat). rgb: 0x00RRGGBB.
 void RasterDrawText(const RasterTarget& target, const RasterFont& font, std::u16string_view text, int x, int y,
                     int w, int h, uint32_t format, uint32_t rgb);
 // Text with its cell's top-left corner at (x, y).

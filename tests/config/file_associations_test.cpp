@@ -5,6 +5,7 @@
 #include "config/association_icons.h"
 #include "config/file_associations.h"
 #include "config/mime_apps_list.h"
+#include "gfx/icon_png.h"
 #include "platform/fs/paths.h"
 #include "platform/ui/image_codec.h"
 #include "tests/test_util.h"
@@ -16,6 +17,7 @@ namespace {
 class AssociationsTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    SetIconPngMaker(IconPng);
     for (const char* var : kVars) {
       const char* v = std::getenv(var);
       saved_.emplace_back(v ? std::optional<std::string>(v) : std::nullopt);

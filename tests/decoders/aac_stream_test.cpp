@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/text_file_reader.h"
+#include "io/text_file_reader.h"
 #include "platform/fs/paths.h"
 #include "platform/text/encoding.h"
 #include "tests/decoders/decode_util.h"

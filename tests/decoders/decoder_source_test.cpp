@@ -11,7 +11,7 @@
 #include "platform/fs/paths.h"
 #include "platform/messages.h"
 #include "platform/text/encoding.h"
-#include "tests/app/archive_builders.h"
+#include "tests/io/archive_builders.h"
 #include "tests/decoders/decode_util.h"
 #include "tests/test_util.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/memory_file_registry.h"
+#include "io/memory_file_registry.h"
 #include "lyrics/lyrics.h"
 #include "platform/fs/paths.h"
 #include "platform/text/encoding.h"

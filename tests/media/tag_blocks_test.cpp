@@ -2,7 +2,7 @@
 // ASF attributes, ID3v2 picture frames; plus the merge rules on their own.
 #include <gtest/gtest.h>
 
-#include "app/text_file_reader.h"
+#include "io/text_file_reader.h"
 #include "media/ape_tag.h"
 #include "media/genre_table.h"
 #include "media/id3v2_pictures.h"

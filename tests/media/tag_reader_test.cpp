@@ -2,9 +2,9 @@
 // where one file has to carry several tag kinds.
 #include <gtest/gtest.h>
 
-#include "app/memory_file_registry.h"
+#include "io/memory_file_registry.h"
 #include "media/mpeg_tag_reader.h"
-#include "app/text_file_reader.h"
+#include "io/text_file_reader.h"
 #include "media/tag_reader.h"
 #include "platform/text/encoding.h"
 #include "tests/media/tag_test_util.h"

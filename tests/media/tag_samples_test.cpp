@@ -1,7 +1,7 @@
 // Real files from other tag libraries' test data (tests/fixtures/tags/README.md).
 #include <gtest/gtest.h>
 
-#include "app/text_file_reader.h"
+#include "io/text_file_reader.h"
 #include "media/ape_tag.h"
 #include "platform/text/encoding.h"
 #include "tests/media/tag_test_util.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/version.h"
+#include "io/version.h"
 #include "config/options.h"
 #include "online/lyric_service.h"
 #include "online/machine_code.h"

@@ -6,7 +6,7 @@
 #include "playlist/duration_scan.h"
 #include "playlist/file_adder.h"
 #include "playlist/playlist.h"
-#include "tests/app/archive_builders.h"
+#include "tests/io/archive_builders.h"
 #include "tests/test_util.h"
 
 namespace lyravox {

@@ -7,7 +7,7 @@
 #include "playlist/file_adder.h"
 #include "playlist/location.h"
 #include "playlist/playlist.h"
-#include "tests/app/archive_builders.h"
+#include "tests/io/archive_builders.h"
 #include "tests/test_util.h"
 
 namespace lyravox {

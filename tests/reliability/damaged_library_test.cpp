@@ -21,7 +21,7 @@
 #include "platform/messages.h"
 #include "playlist/file_adder.h"
 #include "playlist/playlist.h"
-#include "tests/app/archive_builders.h"
+#include "tests/io/archive_builders.h"
 #include "tests/test_util.h"
 
 namespace lyravox {

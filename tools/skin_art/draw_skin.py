@@ -7,7 +7,7 @@ Each picture is drawn with the antialiased shapes of raster.py, written as a PNG
 and turned into resources/skin/<name>.rle by `lyravox-cli rle encode`, so the
 committed files come from the program's own encoder. Standard library only.
 The sizes and sprite grids are the contract with the code that draws them; see
-gui/skin_images.h for what each cell shows.
+gfx/skin_images.h for what each cell shows.
 """
 
 import math

@@ -1,0 +1,218 @@
+#include "app/application.h"
+#include "app/configuration_wiring.h"
+
+#include "config/association_icons.h"
+#include "config/configuration.h"
+#include "config/data_folder.h"
+#include "config/options.h"
+#include "config/player_settings.h"
+#include "engine/audio_graph.h"
+#include "gfx/icon_png.h"
+#include "engine/player.h"
+#include "engine/source_route.h"
+#include "lyrics/lyrics.h"
+#include "lyrics/lyrics_holder.h"
+#include "lyrics/picture_holder.h"
+#include "lyrics/reference_stores.h"
+#include "online/apply_match.h"
+#include "online/online_services.h"
+#include "online/usage_log.h"
+#include "platform/clock.h"
+#include "platform/ipc/single_instance.h"
+#include "playlist/duration_scan.h"
+#include "playlist/file_add_worker.h"
+#include "playlist/file_adder.h"
+#include "playlist/playlist.h"
+#include "playlist/playlist_manager.h"
+
+namespace lyravox {
+
+void ConnectPlayerSettings(Player& player) {
+  PlayerSettingsLink link;
+  link.apply = [&player](const PlayerSettings& s) {
+    player.SetVolume(s.volume);
+    player.SetMute(s.mute);
+    player.SetRandom(s.random);
+    player.SetRepeat(s.repeat);
+  };
+  link.collect = [&player] {
+    PlayerSettings s;
+    s.SetVolume(player.Volume());
+    s.mute = player.Mute();
+    s.random = player.Random();
+    s.SetRepeat(player.Repeat());
+    return s;
+  };
+  LinkPlayerSettings(std::move(link));  // applies what was loaded already
+  player.SetGapless(TheOptions().gapless);
+}
+
+void DisconnectPlayerSettings() {
+  // The values stay behind for a later save.
+  ApplyPlayerSettings(CurrentPlayerSettings());
+  LinkPlayerSettings({});
+}
+
+Application::Application(Player& player, Clock& clock, PlaylistManager* manager)
+    : player_(player), clock_(clock), manager_(manager) {}
+
+Application::~Application() { Shutdown(); }
+
+void Application::LoadSettings() {
+  SetUiThread();
+  SettleDataRoot();  // no dialog yet: the default folder when none is set
+  SetIconPngMaker(IconPng);
+  LoadConfiguration();
+}
+
+int Application::Start(const std::vector<std::u16string>& arguments, SingleInstance* instance) {
+  if (started_) return -1;
+  started_ = true;
+  running_ = true;
+  base_window_ = RegisterWindow(
+      [this](uint32_t msg, uintptr_t wparam, intptr_t lparam) { return OnBaseMessage(msg, wparam, lparam); });
+
+  StartOnlineServices();
+
+  if (!manager_) manager_ = &ThePlaylistManager();
+  manager_->StartUp();
+  manager_->SetPlayingListRemovedHandler([this] {
+    player_.Stop();
+    player_.SetPlaylist(&manager_->PlayingList());
+  });
+  AddHooks hooks;
+  hooks.is_playing = [this] { return player_.IsPlaying(); };
+  hooks.stop = [this] { player_.Stop(); };
+  hooks.play_current = [this] {
+    player_.SetPlaylist(&manager_->PlayingList());
+    player_.PlayCurrent();
+  };
+  hooks.scan_archives_in_dropped_folders = [] { return TheOptions().scan_package_when_add_folder; };
+  worker_ = std::make_unique<FileAddWorker>(*manager_, std::move(hooks));
+  worker_->Start();
+  SetAddNotifyWindow(base_window_);
+  SetDurationNotifyWindow(base_window_);
+
+  player_.SetPlaylist(&manager_->PlayingList());
+  RegisterDurationMeasurer();
+  ConnectPlayerSettings(player_);
+  player_.StartThread();
+
+  player_.SetNotifyWindow(base_window_);
+  SetExtractProgressWindow(base_window_);
+  SetDownloadNotifyWindow(base_window_);
+  Lyrics::Instance().SetWindow(base_window_);
+  PictureHolder::Instance().SetNotifyWindow(base_window_);
+
+  opener_ = std::make_unique<CommandLineOpener>(*manager_, player_, clock_);
+  const int opened = opener_->OpenCommandLine(arguments);
+
+  if (TheOptions().launch_play) player_.Play();
+  LogEvent("startapp");
+
+  // A second start that connected meanwhile has waited in the queue.
+  instance_ = instance;
+  if (instance_) {
+    const WindowId base = base_window_;
+    instance_->Listen([base](uint32_t data, const std::u16string& text) {
+      return static_cast<int32_t>(SendMessage(base, kMsgCopyData, data, reinterpret_cast<intptr_t>(&text)));
+    });
+  }
+  return opened;
+}
+
+void Application::RunMainLoop(const std::function<void()>& turn) {
+  while (running_) {
+    DispatchMessages();
+    OnlineMainLoopTurn(base_window_);
+    if (turn) turn();
+    if (!running_) break;
+    WaitForMessages(1);
+  }
+}
+
+void Application::Shutdown() {
+  if (!started_ || shut_down_) return;
+  shut_down_ = true;
+  running_ = false;
+  // No more files from other starts; one being handed over may be waiting
+  // for this thread.
+  if (instance_) {
+    instance_->StopListening([] {
+      DispatchMessages();
+      WaitForMessages(5);
+    });
+  }
+  SetExtractProgressWindow(kNoWindow);
+
+  SaveConfiguration();
+  manager_->SaveAll();
+  player_.StopThread();
+  DisconnectPlayerSettings();
+  worker_->Stop();
+  manager_->SetPlayingListRemovedHandler({});
+  StopOnlineServices();
+  StopDurationScan();
+  LyricsHolder::Instance().WaitForReaders();
+  PictureHolder::Instance().WaitForReaders();
+
+  player_.SetNotifyWindow(kNoWindow);
+  SetAddNotifyWindow(kNoWindow);
+  SetDurationNotifyWindow(kNoWindow);
+  SetDownloadNotifyWindow(kNoWindow);
+  Lyrics::Instance().SetWindow(kNoWindow);
+  PictureHolder::Instance().SetNotifyWindow(kNoWindow);
+  UnregisterWindow(base_window_);
+  base_window_ = kNoWindow;
+
+  SaveReferenceStores();
+  // Messages posted during the teardown.
+  for (int i = 0; i < 10; ++i) {
+    DispatchMessages();
+    RealClock().SleepMs(10);
+  }
+}
+
+void Application::OnCommand(intptr_t command) {
+  switch (command) {
+    case kCommandPlay:
+      // With an empty list the file dialog would open; there is none yet.
+      if (Playlist* list = player_.playlist(); list && list->Count() > 0) player_.Play();
+      break;
+    case kCommandPause: player_.Pause(); break;
+    case kCommandStop: player_.Stop(); break;
+    case kCommandPrevious: player_.Previous(); break;
+    case kCommandNext: player_.Next(true); break;
+    case kCommandExit: RequestExit(); break;
+    default: break;
+  }
+}
+
+intptr_t Application::OnBaseMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
+  intptr_t result = 0;
+  switch (msg) {
+    case kMsgCopyData:
+      if (wparam == kCopyDataOpenFile && lparam != 0 && opener_)
+        result = opener_->OnCopyData(*reinterpret_cast<const std::u16string*>(lparam));
+      break;
+    case MSG_COMMAND:
+      OnCommand(lparam);
+      break;
+    case MSG_DOWNLOAD_TAGS:  // the track's tags changed: look both up again
+      LyricsHolder::Instance().ResetTrackCopy();
+      PictureHolder::Instance().ResetTrackCopy();
+      break;
+    case MSG_DOWNLOAD_LYRICS:
+      LyricsHolder::Instance().ResetTrackCopy();
+      break;
+    case MSG_DOWNLOAD_PICTURE:
+      PictureHolder::Instance().ResetTrackCopy();
+      break;
+    default:
+      break;
+  }
+  if (relay_) relay_(msg, wparam, lparam);
+  return result;
+}
+
+}  // namespace lyravox

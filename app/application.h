@@ -1,0 +1,101 @@
+#pragma once
+// The run function without windows: brings the services up in a fixed order,
+// runs the user-interface thread's loop and takes everything down again. The
+// hidden base window is a message handler here; it relays what the player and
+// the workers report to whatever shows it (the terminal now, windows later).
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "platform/messages.h"
+
+namespace lyravox {
+
+class Clock;
+class FileAddWorker;
+class Player;
+class PlaylistManager;
+class SingleInstance;
+
+// The base window's copy-data message: wparam the copy-data number, lparam a
+// pointer to the std::u16string (valid while the send lasts).
+inline constexpr uint32_t kMsgCopyData = 0x004A;
+// MSG_COMMAND's lparam values that the base window carries out itself.
+enum BaseCommand : intptr_t {
+  kCommandPlay = 1,
+  kCommandPause = 2,
+  kCommandStop = 3,
+  kCommandPrevious = 4,
+  kCommandNext = 5,
+  kCommandExit = 31,
+};
+
+// The player's stored settings (volume, mute, random, repeat) travel between
+// the configuration and the player through this link; gapless is handed over
+// once.
+void ConnectPlayerSettings(Player& player);
+void DisconnectPlayerSettings();
+
+class Application {
+ public:
+  using Relay = std::function<void(uint32_t msg, uintptr_t wparam, intptr_t lparam)>;
+
+  // manager: null for the program's manager (made for the data folder that
+  // start-up settles).
+  Application(Player& player, Clock& clock, PlaylistManager* manager = nullptr);
+  ~Application();
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // Start-up, first half: makes this the user-interface thread, settles the
+  // data folder and loads the configuration.
+  void LoadSettings();
+  // Second half: base window, online services, the playlist manager and its
+  // file-adding worker, the player, the command line, "launch_play", the
+  // "startapp" event; then files forwarded through instance are taken.
+  // Returns the index of the entry the command line made current, or -1.
+  int Start(const std::vector<std::u16string>& arguments, SingleInstance* instance = nullptr);
+
+  // Runs until RequestExit: each pass handles every queued message, the
+  // online services' turn and turn(), then waits up to 1 ms for a message.
+  void RunMainLoop(const std::function<void()>& turn = {});
+  // Any thread; also the base window's exit command.
+  void RequestExit() { running_ = false; }
+  bool Running() const { return running_; }
+
+  // Saves the configuration (with the player's values) and the playlists,
+  // stops the player, the worker and the online services, saves the changed
+  // reference stores. Runs once; later calls do nothing.
+  void Shutdown();
+
+  // Every message of the base window after the base window's own handling.
+  void SetRelay(Relay relay) { relay_ = std::move(relay); }
+
+  WindowId BaseWindow() const { return base_window_; }
+  PlaylistManager& Manager() { return *manager_; }
+  Player& player() { return player_; }
+  CommandLineOpener& Opener() { return *opener_; }
+
+ private:
+  intptr_t OnBaseMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam);
+  void OnCommand(intptr_t command);
+
+  Player& player_;
+  Clock& clock_;
+  PlaylistManager* manager_;
+  std::unique_ptr<FileAddWorker> worker_;
+  std::unique_ptr<CommandLineOpener> opener_;
+  SingleInstance* instance_ = nullptr;
+  WindowId base_window_ = kNoWindow;
+  Relay relay_;
+  std::atomic<bool> running_{false};
+  bool started_ = false;
+  bool shut_down_ = false;
+};
+
+}  // namespace lyravox

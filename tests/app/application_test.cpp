@@ -1,0 +1,129 @@
+// Start-up and shutdown in one process: the stored settings reach their
+// owners, the player's values are saved again, and the base window carries
+// forwarded files and commands.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "app/application.h"
+#include "config/configuration.h"
+#include "config/options.h"
+#include "engine/audio_graph.h"
+#include "engine/player.h"
+#include "lyrics/lyric_file_finder.h"
+#include "lyrics/picture_set.h"
+#include "media/tag_reader.h"
+#include "media/track.h"
+#include "platform/clock.h"
+#include "platform/fs/paths.h"
+#include "playlist/playlist.h"
+#include "playlist/playlist_manager.h"
+#include "tests/app/entry_util.h"
+#include "tests/test_util.h"
+
+namespace lyravox {
+namespace {
+
+class ApplicationTest : public ::testing::Test {
+ protected:
+  ApplicationTest() : output_(clock_, CreateNullSink(clock_)), player_(clock_, output_) {
+    setenv("XDG_DATA_HOME", (dir_ / "data").c_str(), 1);
+    fs::create_directories(dir_ / "run");
+    chmod((dir_ / "run").c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", (dir_ / "run").c_str(), 1);
+    root_ = dir_ / "data" / "Lyravox";
+  }
+  ~ApplicationTest() override { output_.Shutdown(); }
+
+  test::TempDir dir_;
+  fs::path root_;
+  SimulatedClock clock_;
+  AudioOutput output_;
+  Player player_;
+};
+
+TEST_F(ApplicationTest, StoredSettingsReachTheirOwnersAndComeBackAtShutdown) {
+  test::WriteFile(root_ / "lyravox.cfg",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lyravox_configuration version=\"1.0\">"
+                  "<audio mute=\"true\" volume=\"40\"/><track random=\"true\" repeat=\"2\"/><tag load_prop=\"3\"/>"
+                  "<option gapless=\"false\" playlist_display_style=\"5\" other_lyrics_folder=\"/other/lyrics\" "
+                  "display_album_picture=\"false\" display_local_picture=\"false\" launch_play=\"false\"/>"
+                  "</lyravox_configuration>");
+  PlaylistManager manager(root_);
+  {
+    Application app(player_, clock_, &manager);
+    app.LoadSettings();
+    EXPECT_EQ(DataRoot(), root_);
+    EXPECT_EQ(app.Start({}), -1);
+
+    EXPECT_EQ(player_.Volume(), 40);
+    EXPECT_TRUE(player_.Mute());
+    EXPECT_TRUE(player_.Random());
+    EXPECT_EQ(player_.Repeat(), 2);
+    EXPECT_FALSE(player_.Gapless());
+    EXPECT_EQ(TagReadOrder(), 3);
+    EXPECT_EQ(OtherLyricsFolder(), u"/other/lyrics");
+    const PictureOptions pictures = CurrentPictureOptions();
+    EXPECT_FALSE(pictures.display_album_picture);
+    EXPECT_TRUE(pictures.display_artist_picture);
+    EXPECT_FALSE(pictures.display_local_picture);
+    EXPECT_TRUE(pictures.display_embed_picture);
+    EXPECT_EQ(PlaylistEntry::GlobalDisplayMode(), 5);
+    EXPECT_EQ(player_.playlist(), &manager.PlayingList());
+    EXPECT_FALSE(player_.IsPlaying());  // no files, no launch_play
+
+    // The user changes them in the player.
+    player_.SetVolume(71);
+    player_.SetMute(false);
+    player_.SetRepeat(1);
+    app.Shutdown();
+  }
+  Configuration saved;
+  ASSERT_TRUE(ReadConfigurationFile(root_ / "lyravox.cfg", saved));
+  EXPECT_EQ(saved.player.volume, 71);
+  EXPECT_FALSE(saved.player.mute);
+  EXPECT_TRUE(saved.player.random);
+  EXPECT_EQ(saved.player.repeat, 1);
+  EXPECT_EQ(saved.options.load_prop, 3);
+  EXPECT_FALSE(saved.options.gapless);
+  EXPECT_EQ(saved.options.playlist_display_style, 5);
+  EXPECT_EQ(saved.options.other_lyrics_folder, u"/other/lyrics");
+  EXPECT_FALSE(saved.options.display_album_picture);
+  // The manager was saved: its list of lists exists only after a save.
+  EXPECT_TRUE(fs::exists(root_ / "lstuser.xml"));
+}
+
+TEST_F(ApplicationTest, TheBaseWindowTakesForwardedFilesAndCommands) {
+  test::WriteSilentWav(dir_ / "a.wav", 3000);
+  test::WriteSilentWav(dir_ / "b.wav", 3000);
+  PlaylistManager manager(root_);
+  {
+    Application app(player_, clock_, &manager);
+    app.LoadSettings();
+    EXPECT_EQ(app.Start({U16FromPath(dir_ / "a.wav")}), 0);
+    EXPECT_TRUE(player_.IsPlaying());
+    const WindowId base = app.BaseWindow();
+    const std::u16string b = U16FromPath(dir_ / "b.wav");
+    EXPECT_EQ(SendMessage(base, kMsgCopyData, 240, reinterpret_cast<intptr_t>(&b)), 0);  // not a file hand-over
+    EXPECT_EQ(manager.PlayingList().Count(), 1);
+    EXPECT_EQ(SendMessage(base, kMsgCopyData, kCopyDataOpenFile, reinterpret_cast<intptr_t>(&b)), 1);
+    EXPECT_EQ(manager.PlayingList().Count(), 2);
+
+    std::vector<uint32_t> relayed;
+    app.SetRelay([&relayed](uint32_t msg, uintptr_t, intptr_t) { relayed.push_back(msg); });
+    PostMessage(base, MSG_COMMAND, 0, kCommandExit);
+    app.RunMainLoop();  // ends with the exit command
+    EXPECT_FALSE(app.Running());
+    EXPECT_NE(std::find(relayed.begin(), relayed.end(), MSG_COMMAND), relayed.end());
+    app.Shutdown();
+  }
+  const auto saved = test::SavedDefaultList(root_);
+  ASSERT_EQ(saved.size(), 2u);
+  EXPECT_EQ(saved[0].path, U16FromPath(dir_ / "a.wav"));
+  EXPECT_EQ(saved[1].path, U16FromPath(dir_ / "b.wav"));
+}
+
+}  // namespace
+}  // namespace lyravox
