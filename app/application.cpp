@@ -1,4 +1,6 @@
 #include "app/application.h"
+
+#include <algorithm>
 #include "app/configuration_wiring.h"
 
 #include "config/association_icons.h"
@@ -121,13 +123,15 @@ int Application::Start(const std::vector<std::u16string>& arguments, SingleInsta
   return opened;
 }
 
-void Application::RunMainLoop(const std::function<void()>& turn) {
+void Application::RunMainLoop(const std::function<int64_t()>& turn, const std::function<int()>& input_fd) {
+  // The sooner of two sleeps; -1 is "until woken".
+  auto sooner = [](int64_t a, int64_t b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); };
   while (running_) {
     DispatchMessages();
-    OnlineMainLoopTurn(base_window_);
-    if (turn) turn();
+    int64_t sleep_ms = OnlineMainLoopTurn(base_window_, clock_.NowMs());
+    if (turn) sleep_ms = sooner(sleep_ms, turn());
     if (!running_) break;
-    WaitForMessages(1);
+    WaitForMessagesOrInput(static_cast<int>(std::min<int64_t>(sleep_ms, INT32_MAX)), input_fd ? input_fd() : -1);
   }
 }
 

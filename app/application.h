@@ -62,10 +62,15 @@ class Application {
   int Start(const std::vector<std::u16string>& arguments, SingleInstance* instance = nullptr);
 
   // Runs until RequestExit: each pass handles every queued message, the
-  // online services' turn and turn(), then waits up to 1 ms for a message.
-  void RunMainLoop(const std::function<void()>& turn = {});
-  // Any thread; also the base window's exit command.
-  void RequestExit() { running_ = false; }
+  // online services' turn and turn(), then sleeps until a message comes,
+  // input_fd() (when given and >= 0) has input, or the sooner of the times the
+  // online services and turn() said they need the next pass (ms; -1: none).
+  void RunMainLoop(const std::function<int64_t()>& turn = {}, const std::function<int()>& input_fd = {});
+  // Any thread, and signal handlers; also the base window's exit command.
+  void RequestExit() {
+    running_ = false;
+    WakeMessageLoop();
+  }
   bool Running() const { return running_; }
 
   // Saves the configuration (with the player's values) and the playlists,

@@ -14,6 +14,7 @@
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/terminal_player.h"
+#include "platform/messages.h"
 #include "io/version.h"
 #include "config/options.h"
 #include "engine/audio_graph.h"
@@ -33,6 +34,7 @@ volatile std::sig_atomic_t g_signalled = 0;
 
 void OnSignal(int signal) {
   g_signalled = 1;
+  WakeMessageLoop();  // a write to an eventfd: safe in a handler, on any thread
   std::signal(signal, SIG_DFL);  // a second one ends the program at once
 }
 
@@ -116,10 +118,15 @@ int Run(int argc, char** argv) {
     TerminalPlayer terminal(app, /*exit_at_end=*/true);
     app.SetRelay([&terminal](uint32_t msg, uintptr_t, intptr_t) { terminal.OnMessage(msg); });
     std::printf("%s\n", TerminalPlayer::KeyHelp());
-    app.RunMainLoop([&] {
-      if (g_signalled) app.RequestExit();
-      else terminal.Turn();
-    });
+    app.RunMainLoop(
+        [&]() -> int64_t {
+          if (g_signalled) {
+            app.RequestExit();
+            return -1;
+          }
+          return terminal.Turn();
+        },
+        [&] { return terminal.InputFd(); });
     terminal.Finish();
     app.SetRelay({});
   }

@@ -18,7 +18,7 @@ namespace lyravox {
 
 namespace {
 
-constexpr int64_t kStatusEveryMs = 200;
+constexpr int64_t kCommandRecheckMs = 100;
 
 std::string TimeText(int32_t ms) {
   if (ms < 0) ms = 0;
@@ -116,14 +116,10 @@ void TerminalPlayer::HandleKey(int key) {
     case 'q': app_.RequestExit(); break;
     default: break;
   }
-  next_status_ms_ = 0;
 }
 
 void TerminalPlayer::ShowStatus() {
   Player& player = app_.player();
-  const int64_t now = RealClock().NowMs();
-  if (now < next_status_ms_) return;
-  next_status_ms_ = now + kStatusEveryMs;
   const char* state = !player.IsOpen() ? "stopped" : player.IsPlaying() ? "playing" : "paused ";
   const std::string what = NowPlaying(player.playlist());
   if (!tty_output_) {
@@ -138,20 +134,33 @@ void TerminalPlayer::ShowStatus() {
     }
     return;
   }
-  std::printf("\r\033[K%s %s  %s / %s  vol %d%s  [%s]", state, what.c_str(), TimeText(player.Position()).c_str(),
-              TimeText(player.Length()).c_str(), player.Volume(), player.Mute() ? " (mute)" : "",
-              AudioOutput::Default().SinkKind().c_str());
+  char line[1024];
+  std::snprintf(line, sizeof line, "\r\033[K%s %s  %s / %s  vol %d%s  [%s]", state, what.c_str(),
+                TimeText(player.Position()).c_str(), TimeText(player.Length()).c_str(), player.Volume(),
+                player.Mute() ? " (mute)" : "", AudioOutput::Default().SinkKind().c_str());
+  if (status_shown_ && line == last_line_) return;  // the terminal already shows it
+  std::fputs(line, stdout);
   std::fflush(stdout);
+  last_line_ = line;
   status_shown_ = true;
 }
 
-void TerminalPlayer::Turn() {
+int64_t TerminalPlayer::Turn() {
   if (const int key = ReadKey()) HandleKey(key);
   ShowStatus();
   Player& player = app_.player();
   // The list has played to its end (or nothing in it could be opened).
   if (exit_at_end_ && !stopped_by_user_ && player.Idle() && !player.IsOpen()) app_.RequestExit();
+  // The player posts its state changes; between them only the clock on the
+  // status line moves, once a second, and a command on its way is looked at
+  // again soon.
+  if (!player.Idle()) return kCommandRecheckMs;
+  if (tty_output_ && player.IsOpen() && player.IsPlaying())
+    return std::clamp<int64_t>(1000 - player.Position() % 1000, 20, 1000);
+  return -1;
 }
+
+int TerminalPlayer::InputFd() const { return input_open_ ? STDIN_FILENO : -1; }
 
 void TerminalPlayer::OnMessage(uint32_t msg) {
   switch (msg) {
@@ -161,15 +170,8 @@ void TerminalPlayer::OnMessage(uint32_t msg) {
       break;
     case kMsgCopyData:  // a file from another start plays after a stop too
       stopped_by_user_ = false;
-      next_status_ms_ = 0;
       break;
-    case MSG_ENTRY_CHANGED:
-    case MSG_ENTRIES_ADDED:
-    case MSG_PLAYER_STATE:
-    case MSG_PLAYER_SWITCHING:
-      next_status_ms_ = 0;
-      break;
-    default:
+    default:  // the state and list messages: the next pass shows them
       break;
   }
 }
@@ -179,7 +181,6 @@ void TerminalPlayer::Finish() {
   std::printf("\n");
   std::fflush(stdout);
   status_shown_ = false;
-  next_status_ms_ = 0;
 }
 
 }  // namespace lyravox

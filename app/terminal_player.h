@@ -22,7 +22,11 @@ class TerminalPlayer {
   TerminalPlayer& operator=(const TerminalPlayer&) = delete;
 
   // One pass of the main loop: a waiting key, the status line, the end.
-  void Turn();
+  // Returns the milliseconds until the status line needs the next pass (-1:
+  // not before a key or a message).
+  int64_t Turn();
+  // Standard input while it is open, for the main loop to wait on; else -1.
+  int InputFd() const;
   // The base window's messages.
   void OnMessage(uint32_t msg);
   // Ends the status line before other output.
@@ -44,7 +48,6 @@ class TerminalPlayer {
   bool raw_ = false;
   termios saved_{};
   bool tty_output_ = false;
-  int64_t next_status_ms_ = 0;
   std::string last_line_;
   bool status_shown_ = false;
 };

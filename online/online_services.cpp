@@ -12,9 +12,10 @@ void StartOnlineServices() {
   StartUpdateCheck();
 }
 
-void OnlineMainLoopTurn(WindowId base_window) {
-  UsageLog::Instance().OnMainLoopTurn();
+int64_t OnlineMainLoopTurn(WindowId base_window, int64_t now_ms) {
+  UsageLog::Instance().OnMainLoopTurn(now_ms);
   PollUpdateNotice(base_window);
+  return UsageLog::Instance().MsUntilDue(now_ms);
 }
 
 void StopOnlineServices() {

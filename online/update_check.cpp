@@ -1,5 +1,7 @@
 #include "online/update_check.h"
 
+#include "platform/messages.h"
+
 #include <chrono>
 #include <ctime>
 #include <thread>
@@ -72,6 +74,7 @@ void UpdateCheck::Run(const Request& request) {
         date_ = request.today;
       }
       flag_.store(true);
+      WakeMessageLoop();  // the main loop's turn hands it to the window
     }
   }
   RemoveDownload(*file);

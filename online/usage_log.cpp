@@ -9,6 +9,7 @@
 #include "online/online_settings.h"
 #include "online/temp_files.h"
 #include "platform/fs/paths.h"
+#include "platform/messages.h"
 #include "playlist/quick_search.h"
 
 namespace lyravox {
@@ -60,8 +61,11 @@ void UsageLog::LogEvent(std::string_view action, const std::u16string* text) {
   const std::string base = ServiceBase();
   if (base.empty()) return;
   std::string url = EventUrl(base, action, text, BuildStamp(), MachineCode());
-  std::lock_guard lock(lock_);
-  if (queue_.size() < kMaxQueued) queue_.push_back(std::move(url));
+  {
+    std::lock_guard lock(lock_);
+    if (queue_.size() < kMaxQueued) queue_.push_back(std::move(url));
+  }
+  WakeMessageLoop();  // the main loop may be asleep with nothing due
 }
 
 bool UsageLog::SendQueued() {
@@ -94,9 +98,20 @@ bool UsageLog::SendQueued() {
   return true;
 }
 
-bool UsageLog::OnMainLoopTurn() {
-  ++turns_;
-  return turns_ >= kFirstSendTurn && (turns_ - kFirstSendTurn) % kSendEveryTurns == 0 && SendQueued();
+bool UsageLog::OnMainLoopTurn(int64_t now_ms) {
+  if (next_send_ms_ < 0) next_send_ms_ = now_ms + kFirstSendMs;
+  if (now_ms < next_send_ms_) return false;
+  next_send_ms_ = now_ms + kSendEveryMs;
+  return SendQueued();
+}
+
+int64_t UsageLog::MsUntilDue(int64_t now_ms) {
+  {
+    std::lock_guard lock(lock_);
+    if (queue_.empty()) return -1;
+  }
+  if (next_send_ms_ < 0) return 0;
+  return next_send_ms_ > now_ms ? next_send_ms_ - now_ms : 0;
 }
 
 std::deque<std::string> UsageLog::Queued() {

@@ -28,8 +28,8 @@ class UsageLog {
   // A queue this long takes no more events until it has been sent down.
   static constexpr size_t kMaxQueued = 256;
   // The main loop's turns before the first send and between sends.
-  static constexpr int64_t kFirstSendTurn = 31000;
-  static constexpr int64_t kSendEveryTurns = 1001;
+  static constexpr int64_t kFirstSendMs = 31000;
+  static constexpr int64_t kSendEveryMs = 1001;
 
   UsageLog() = default;
   ~UsageLog();  // waits for the sender
@@ -44,9 +44,13 @@ class UsageLog {
   // started. The sender takes the oldest request off the queue and sends it
   // once: a failed send is not repeated.
   bool SendQueued();
-  // The main loop calls this on every turn; sends when a send is due (true
-  // when a sender was started).
-  bool OnMainLoopTurn();
+  // The main loop's turn at now_ms (a monotonic clock): a send is due about
+  // 31 s after the first turn and then about every second; true when a sender
+  // was started.
+  bool OnMainLoopTurn(int64_t now_ms);
+  // How long the main loop may sleep before a turn has work: -1 while nothing
+  // is queued (LogEvent wakes the loop).
+  int64_t MsUntilDue(int64_t now_ms);
 
   std::deque<std::string> Queued();
   bool SenderRunning() const { return sending_.IsTaken(); }
@@ -56,7 +60,7 @@ class UsageLog {
   SpinFlag lock_;  // the queue
   std::deque<std::string> queue_;
   SpinFlag sending_;  // taken while a sender runs
-  int64_t turns_ = 0;
+  int64_t next_send_ms_ = -1;  // -1 until the first turn
   WorkerThreads sender_;
 };
 

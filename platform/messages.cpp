@@ -1,5 +1,9 @@
 #include "platform/messages.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -32,7 +36,16 @@ struct Hub {
   std::deque<Message> queue;
   WindowId next_id = 1;
   std::thread::id ui_thread;
+  // Readable while the main loop has something to do: written when the queue
+  // turns non-empty and by WakeMessageLoop, so the loop can sleep in poll()
+  // beside the other descriptors it watches.
+  int wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 };
+
+void SignalWake(int fd) {
+  const uint64_t one = 1;
+  if (fd >= 0) (void)!write(fd, &one, sizeof one);
+}
 
 Hub& TheHub() {
   static Hub* hub = new Hub;  // outlives every thread that may still post at exit
@@ -87,6 +100,7 @@ bool PostMessage(WindowId id, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
   {
     std::lock_guard lock(hub.mutex);
     if (!hub.windows.count(id)) return false;
+    if (hub.queue.empty()) SignalWake(hub.wake_fd);
     hub.queue.push_back(Message{id, msg, wparam, lparam, nullptr});
   }
   hub.queued.notify_one();
@@ -104,6 +118,7 @@ intptr_t SendMessage(WindowId id, uint32_t msg, uintptr_t wparam, intptr_t lpara
     return (*handler)(msg, wparam, lparam);
   }
   auto send = std::make_shared<PendingSend>();
+  if (hub.queue.empty()) SignalWake(hub.wake_fd);
   hub.queue.push_back(Message{id, msg, wparam, lparam, send});
   hub.queued.notify_one();
   hub.sent.wait(lock, [&] { return send->done; });
@@ -147,6 +162,22 @@ void WaitForMessages(int timeout_ms) {
   Hub& hub = TheHub();
   std::unique_lock lock(hub.mutex);
   hub.queued.wait_for(lock, std::chrono::milliseconds(timeout_ms), [&] { return !hub.queue.empty(); });
+}
+
+void WakeMessageLoop() { SignalWake(TheHub().wake_fd); }
+
+void WaitForMessagesOrInput(int timeout_ms, int input_fd) {
+  Hub& hub = TheHub();
+  {
+    std::lock_guard lock(hub.mutex);
+    if (!hub.queue.empty()) return;
+  }
+  // A post between the check above and poll() has already written the
+  // descriptor, so poll() returns at once.
+  pollfd fds[2] = {{hub.wake_fd, POLLIN, 0}, {input_fd, POLLIN, 0}};
+  poll(fds, input_fd >= 0 ? 2 : 1, timeout_ms < 0 ? -1 : timeout_ms);
+  uint64_t count;
+  (void)!read(hub.wake_fd, &count, sizeof count);
 }
 
 }  // namespace lyravox

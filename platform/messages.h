@@ -54,4 +54,12 @@ int DispatchMessages();
 // Blocks the calling (UI) thread until a message is queued or timeout_ms passed.
 void WaitForMessages(int timeout_ms);
 
+// The main loop's sleep: until a message is queued, WakeMessageLoop is called,
+// input_fd (when >= 0) is readable, or timeout_ms passed (< 0: no limit).
+// Only the main loop waits here.
+void WaitForMessagesOrInput(int timeout_ms, int input_fd = -1);
+// Wakes that sleep without a message, for work other threads leave for the
+// main loop's turn (a queued log line, a flag).
+void WakeMessageLoop();
+
 }  // namespace lyravox

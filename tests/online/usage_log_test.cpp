@@ -74,16 +74,25 @@ TEST_F(UsageLogTest, OldestFirstOnePerSendNeverRetried) {
   EXPECT_TRUE(fs::is_empty(sandbox_.tmp_folder()));
 }
 
-TEST_F(UsageLogTest, MainLoopTurnsAndQueueLimits) {
+TEST_F(UsageLogTest, MainLoopTurnsCountTimeAndQueueLimits) {
+  // However often the loop turns, the first send waits 31 s from the first
+  // turn and the next one a second more; the loop is told how long to sleep.
+  const int64_t start = 5000;
+  EXPECT_EQ(log_.MsUntilDue(start), -1);  // nothing queued: sleep until woken
   log_.LogEvent("a");
   log_.LogEvent("b");
-  for (int64_t turn = 1; turn < UsageLog::kFirstSendTurn; ++turn) ASSERT_FALSE(log_.OnMainLoopTurn());
-  EXPECT_TRUE(log_.OnMainLoopTurn());
+  EXPECT_EQ(log_.MsUntilDue(start), 0);  // the first turn starts the count
+  for (int64_t t = start; t < start + UsageLog::kFirstSendMs; t += 997) ASSERT_FALSE(log_.OnMainLoopTurn(t));
+  EXPECT_EQ(log_.MsUntilDue(start + 1000), UsageLog::kFirstSendMs - 1000);
+  EXPECT_TRUE(log_.OnMainLoopTurn(start + UsageLog::kFirstSendMs));
   log_.WaitForSender();
-  for (int64_t turn = 1; turn < UsageLog::kSendEveryTurns; ++turn) ASSERT_FALSE(log_.OnMainLoopTurn());
-  EXPECT_TRUE(log_.OnMainLoopTurn());
+  const int64_t second = start + UsageLog::kFirstSendMs + UsageLog::kSendEveryMs;
+  EXPECT_EQ(log_.MsUntilDue(second - 10), 10);
+  EXPECT_FALSE(log_.OnMainLoopTurn(second - 1));
+  EXPECT_TRUE(log_.OnMainLoopTurn(second));
   log_.WaitForSender();
   EXPECT_EQ(server_.Count("/api/log.php"), 2);
+  EXPECT_EQ(log_.MsUntilDue(second), -1);
 
   for (size_t i = 0; i < UsageLog::kMaxQueued + 10; ++i) log_.LogEvent("x");
   EXPECT_EQ(log_.Queued().size(), UsageLog::kMaxQueued);

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <thread>
 
 #include "platform/messages.h"
@@ -24,6 +28,45 @@ TEST(Messages, SendFromWorkerReturnsAfterUiThreadHandledIt) {
   worker.join();
   EXPECT_EQ(result, 42);
   EXPECT_EQ(handled, 1034);
+  UnregisterWindow(w);
+}
+
+// The main loop sleeps without a time limit and is woken by whatever gives it
+// work: a post from another thread, a wake without a message, input on the
+// descriptor it watches. A wake that went missing would leave it asleep for
+// the whole minute.
+TEST(Messages, MainLoopSleepEndsOnPostWakeOrInput) {
+  SetUiThread();
+  WindowId w = RegisterWindow([](uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; });
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  const std::vector<std::pair<const char*, std::function<void()>>> wakers = {
+      {"post", [&] { PostMessage(w, 7); }},
+      {"wake", [] { WakeMessageLoop(); }},
+      {"input", [&] { ASSERT_EQ(write(pipe_fds[1], "k", 1), 1); }},
+  };
+  for (const auto& [name, wake] : wakers) {
+    SCOPED_TRACE(name);
+    DispatchMessages();
+    const auto start = std::chrono::steady_clock::now();
+    std::thread other([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      wake();
+    });
+    WaitForMessagesOrInput(60000, pipe_fds[0]);
+    other.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    char c;
+    if (std::string(name) == "input") ASSERT_EQ(read(pipe_fds[0], &c, 1), 1);
+  }
+  // A message already queued returns at once, before any sleep.
+  PostMessage(w, 8);
+  const auto start = std::chrono::steady_clock::now();
+  WaitForMessagesOrInput(60000, -1);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_EQ(DispatchMessages(), 1);
+  close(pipe_fds[0]);
+  close(pipe_fds[1]);
   UnregisterWindow(w);
 }
 
