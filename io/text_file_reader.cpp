@@ -100,7 +100,7 @@ void TextFileReader::Close() {
   size_ = 0;
   encoding_ = TextEncoding::kUnknown;
   line_stop_ = false;
-  block_.clear();
+  block_length_ = 0;
   block_start_ = 0;
 }
 
@@ -110,15 +110,15 @@ std::span<const uint8_t> TextFileReader::Available() {
     if (position_ >= size_) return {};
     return memory_.subspan(static_cast<size_t>(position_));
   }
-  const int64_t block_end = block_start_ + static_cast<int64_t>(block_.size());
+  const int64_t block_end = block_start_ + static_cast<int64_t>(block_length_);
   if (position_ < block_start_ || position_ >= block_end) {
-    block_.resize(kBlockSize);
-    const ssize_t n = PreadFull(fd_, block_.data(), kBlockSize, position_);
-    block_.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    if (!block_) block_.reset(new uint8_t[kBlockSize]);
+    const ssize_t n = PreadFull(fd_, block_.get(), kBlockSize, position_);
+    block_length_ = n > 0 ? static_cast<size_t>(n) : 0;
     block_start_ = position_;
-    if (block_.empty()) return {};
+    if (block_length_ == 0) return {};
   }
-  return std::span<const uint8_t>(block_).subspan(static_cast<size_t>(position_ - block_start_));
+  return std::span<const uint8_t>(block_.get(), block_length_).subspan(static_cast<size_t>(position_ - block_start_));
 }
 
 int TextFileReader::ReadByte() {
@@ -134,7 +134,7 @@ size_t TextFileReader::Read(void* buffer, size_t n) {
   while (done < n) {
     // Large disk reads past the read-ahead block go straight to the caller's buffer.
     const bool in_block = kind_ == Kind::kDisk && position_ >= block_start_ &&
-                          position_ < block_start_ + static_cast<int64_t>(block_.size());
+                          position_ < block_start_ + static_cast<int64_t>(block_length_);
     if (kind_ == Kind::kDisk && !in_block && n - done >= kBlockSize) {
       const ssize_t r = PreadFull(fd_, out + done, n - done, position_);
       if (r <= 0) break;

@@ -5,6 +5,7 @@
 // encoding detection for lyrics, playlists and cue sheets.
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -67,8 +68,11 @@ class TextFileReader {
   int64_t size_ = 0;
   TextEncoding encoding_ = TextEncoding::kUnknown;
   bool line_stop_ = false;  // a too-long line ended the reading
-  // Disk read-ahead: block_ holds the file's bytes from block_start_ on.
-  std::vector<uint8_t> block_;
+  // Disk read-ahead: the first block_length_ bytes of block_ are the file's
+  // bytes from block_start_ on. The buffer is never cleared: only what a read
+  // filled is looked at.
+  std::unique_ptr<uint8_t[]> block_;
+  size_t block_length_ = 0;
   int64_t block_start_ = 0;
 };
 
