@@ -7,7 +7,7 @@
 namespace lyravox {
 
 std::u16string_view FolderPart(std::u16string_view path) {
-  const size_t at = path.find_last_of(u"/\\:");
+  const size_t at = path.find_last_of(u"/\\");
   return at == std::u16string_view::npos ? std::u16string_view() : path.substr(0, at + 1);
 }
 
@@ -17,6 +17,16 @@ std::u16string_view StemPart(std::u16string_view path) {
   std::u16string_view name = NamePart(path);
   const size_t dot = name.rfind(u'.');
   return dot == std::u16string_view::npos ? name : name.substr(0, dot);
+}
+
+bool HasUrlScheme(std::u16string_view location) {
+  auto letter = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+  const size_t end = location.find(u"://");
+  // One letter before ":" is a drive, not a scheme.
+  if (end == std::u16string_view::npos || end < 2 || !letter(location[0])) return false;
+  for (char16_t c : location.substr(1, end - 1))
+    if (!letter(c) && !(c >= u'0' && c <= u'9') && c != u'+' && c != u'-' && c != u'.') return false;
+  return true;
 }
 
 namespace {
@@ -35,9 +45,14 @@ fs::path BaseFolder(std::u16string_view base_folder) {
 
 }  // namespace
 
+std::optional<std::u16string> ExistingPathIgnoringCase(std::u16string_view path) {
+  auto found = FindPathIgnoringCase(PathFromU16(path));
+  if (!found) return std::nullopt;
+  return U16FromPath(*found);
+}
+
 std::u16string ResolveLocation(std::u16string_view location, std::u16string_view base_folder) {
-  if (location.empty() || location[0] == u'/' || location.find(u':') != std::u16string_view::npos ||
-      location.substr(0, 2) == u"\\\\")
+  if (location.empty() || location[0] == u'/' || IsWindowsPath(location) || HasUrlScheme(location))
     return std::u16string(location);
   const fs::path base = BaseFolder(base_folder);
   if (location[0] == u'\\') {
@@ -45,14 +60,17 @@ std::u16string ResolveLocation(std::u16string_view location, std::u16string_view
     // playlist on this system, so take the nearest one where the file exists.
     const std::u16string rel = ForwardSlashes(location.substr(1));
     for (fs::path folder = base;; folder = folder.parent_path()) {
-      std::u16string candidate = Joined(folder, rel);
-      if (IsExistingFile(candidate) || IsExistingFolder(candidate)) return candidate;
+      if (auto found = ExistingPathIgnoringCase(Joined(folder, rel))) return *found;
       if (folder == folder.parent_path() || folder.empty()) break;
     }
     return Joined(base, rel);
   }
   std::u16string full = Joined(base, location);
-  return full.size() < 4096 ? full : std::u16string(location);
+  if (full.size() >= 4096) return std::u16string(location);
+  if (location.find(u'\\') != std::u16string_view::npos) {
+    if (auto found = ExistingPathIgnoringCase(full)) return *found;
+  }
+  return full;
 }
 
 bool IsExistingFile(std::u16string_view path) {

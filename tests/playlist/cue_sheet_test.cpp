@@ -142,6 +142,38 @@ TEST_F(CueAdding, SheetTracksCutTheFileAndASecondAddAddsNothing) {
   EXPECT_EQ(AddCueSheet(list, P(dir / "none.cue"), {}, {}), -1);
 }
 
+// FILE lines name files as the machine that wrote the sheet saw them.
+TEST_F(CueAdding, FileLinesWrittenOnWindowsAreFoundOnDisk) {
+  struct {
+    const char* file_line;
+    std::vector<std::string> on_disk;  // below the test folder; the sheet is in "disc/"
+    std::optional<std::string> found;
+  } cases[] = {
+      {"C:\\Rips\\Album.wav", {"disc/Album.wav"}, "disc/Album.wav"},  // a drive: found by name
+      {"C:\\Rips\\ALBUM.WAV", {"disc/Album.wav"}, "disc/Album.wav"},
+      {"d:/rips/Album.wav", {"disc/Album.flac"}, "disc/Album.flac"},
+      {"\\\\server\\rips\\Album.wav", {"disc/album.wav"}, "disc/album.wav"},
+      {"Sub\\Album.wav", {"disc/sub/album.wav"}, "disc/sub/album.wav"},  // relative, other case
+      {"..\\Other\\a.wav", {"other/A.wav"}, "other/A.wav"},
+      {"\\Music\\a.wav", {"Music/a.wav"}, "Music/a.wav"},  // rooted: the nearest folder above
+      {"Live: 2001.wav", {"disc/Live: 2001.wav"}, "disc/Live: 2001.wav"},
+      {"A: Intro.wav", {"disc/A: Intro.wav"}, "disc/A: Intro.wav"},
+      // The sheet's own letter case wins where both names exist.
+      {"song.wav", {"disc/Song.wav", "disc/song.wav"}, "disc/song.wav"},
+      {"song.flac", {"disc/Song.wav", "disc/song.wav"}, "disc/song.wav"},
+      {"C:\\Rips\\gone.wav", {"disc/Album.wav"}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    TempDir root;
+    fs::create_directories(root / "disc");
+    for (const std::string& f : c.on_disk) WriteFile(root / f, "x");
+    const std::u16string sheet = P(root / "disc/a.cue");
+    std::optional<std::u16string> expect;
+    if (c.found) expect = P(root / *c.found);
+    EXPECT_EQ(ResolveCueAudio(sheet, U16(c.file_line)), expect) << c.file_line;
+  }
+}
+
 TEST_F(CueAdding, FolderWithSheetAndItsFileAddsTheTracksOnce) {
   fs::create_directories(dir / "album");
   fs::copy_file(Generated("tone440_stereo_44k.flac"), dir / "album/a.flac");
@@ -188,7 +220,10 @@ TEST_F(CueAdding, ArchiveWithSheetAndAudio) {
   EXPECT_EQ(ResolveCueMember(u"a/b.cue", u"b.flac", members), u"a/B.flac");
   EXPECT_EQ(ResolveCueMember(u"a/b.cue", u"B.WAV", members), u"a/B.flac");
   EXPECT_EQ(ResolveCueMember(u"b.cue", u"b.wav", members), u"b.mp3");
+  EXPECT_EQ(ResolveCueMember(u"a/b.cue", u"C:\\Rips\\B.flac", members), u"a/B.flac");
   EXPECT_FALSE(ResolveCueMember(u"a/b.cue", u"c.wav", members).has_value());
+  const std::vector<std::u16string> colons = {u"d/A: Intro.wav", u"d/A: Intro.cue"};
+  EXPECT_EQ(ResolveCueMember(u"d/A: Intro.cue", u"A: Intro.wav", colons), u"d/A: Intro.wav");
 }
 
 TEST_F(CueAdding, EmbeddedSheetReplacesTheWholeFile) {

@@ -102,7 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {"C:\\Music\\A.mp3", "@/rel/b.flac"}},
         // An fpl without "file://" is read again as a plain list, which adds nothing for binary content.
         FormatCase{"j.fpl", "\xE1\xA0\x9C\x91\0\0\0\0binary\x01\x02"s, -1, {}},
-        FormatCase{"k.txt", Utf16Le(u"/abs/u16.mp3\r\nfolder\r\n/abs/skip.doc\r\n", true), 0, {"/abs/u16.mp3"}}),
+        FormatCase{"k.txt", Utf16Le(u"/abs/u16.mp3\r\nfolder\r\n/abs/skip.doc\r\n", true), 0, {"/abs/u16.mp3"}},
+        // ":" inside a relative name; a drive letter makes a Windows path, kept as written.
+        FormatCase{"o.m3u8", "#EXTM3U\n#EXTINF:1,a\nLive: 2001.mp3\n#EXTINF:1,b\nC:\\Live: 2001.mp3\n", 0,
+                   {"@/Live: 2001.mp3", "C:\\Live: 2001.mp3"}}),
     [](const ::testing::TestParamInfo<FormatCase>& info) {
       std::string name = info.param.name;
       for (auto& c : name)
