@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "platform/fs/paths.h"
+#include "platform/text/encoding.h"
 
 namespace lyravox {
 
@@ -71,6 +72,40 @@ std::u16string ResolveLocation(std::u16string_view location, std::u16string_view
     if (auto found = ExistingPathIgnoringCase(full)) return *found;
   }
   return full;
+}
+
+std::optional<std::u16string> LocalPathFromFileUri(std::u16string_view location) {
+  if (!StartsWithIgnoringAsciiCase(location, u"file:")) return std::nullopt;
+  std::u16string_view rest = location.substr(5);
+  if (rest.substr(0, 2) == u"//") {
+    const size_t slash = rest.find(u'/', 2);
+    if (slash == std::u16string_view::npos) return std::nullopt;
+    const std::u16string_view host = rest.substr(2, slash - 2);
+    if (!host.empty() && !EqualsIgnoringAsciiCase(host, u"localhost")) return std::nullopt;
+    rest = rest.substr(slash);
+  }
+  if (rest.empty() || rest[0] != u'/') return std::nullopt;
+  const std::string escaped = Utf16ToUtf8(rest);
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string bytes;
+  for (size_t i = 0; i < escaped.size(); ++i) {
+    if (escaped[i] == '%' && i + 2 < escaped.size() && hex(escaped[i + 1]) >= 0 && hex(escaped[i + 2]) >= 0) {
+      const char byte = static_cast<char>(hex(escaped[i + 1]) * 16 + hex(escaped[i + 2]));
+      if (byte == '\0') return std::nullopt;
+      bytes.push_back(byte);
+      i += 2;
+    } else {
+      bytes.push_back(escaped[i]);
+    }
+  }
+  std::u16string path = Utf8ToUtf16(bytes);
+  if (IsWindowsDrivePath(std::u16string_view(path).substr(1))) path.erase(0, 1);
+  return path;
 }
 
 bool IsExistingFile(std::u16string_view path) {

@@ -32,6 +32,13 @@ bool HasUrlScheme(std::u16string_view location);
 // looked up with letter case ignored.
 std::u16string ResolveLocation(std::u16string_view location, std::u16string_view base_folder);
 
+// The local path of a "file:" URI ("file:///home/u/%E6%AD%8C.mp3",
+// "file://localhost/...", "file:/..."), percent escapes decoded as UTF-8; a
+// drive URI ("file:///C:/Music/a.mp3") gives the Windows path. Nothing for
+// other locations, other hosts and escapes that decode to NUL. A "%" that
+// starts no escape is kept as it is.
+std::optional<std::u16string> LocalPathFromFileUri(std::u16string_view location);
+
 // The path as it exists on disk, each part that does not exist as written
 // looked up with letter case ignored (names written on Windows); nothing when
 // there is no such file or folder.

@@ -1,5 +1,5 @@
 // Locations as playlists and sheets name them: ":" belongs to names here,
-// Windows drives and servers stay Windows paths.
+// Windows drives and servers stay Windows paths, "file:" URIs become local paths.
 #include <gtest/gtest.h>
 
 #include "platform/fs/paths.h"
@@ -69,6 +69,30 @@ TEST(Location, WindowsWrittenRelativePathsAreFoundIgnoringCase) {
   // A Linux relative path names exactly one file: no other letter case is taken for it.
   EXPECT_EQ(ResolveLocation(u"music/ALBUM/song.MP3", lists), P(dir / "lists/music/ALBUM/song.MP3"));
   EXPECT_EQ(ResolveLocation(u"Music\\Album\\missing.mp3", lists), P(dir / "lists/Music/Album/missing.mp3"));
+}
+
+TEST(Location, FileUrisBecomeLocalPaths) {
+  struct {
+    std::u16string uri;
+    std::optional<std::u16string> path;
+  } cases[] = {
+      {u"file:///home/u/%E6%AD%8C.mp3", u"/home/u/歌.mp3"},
+      {u"FILE://LocalHost/home/u/a%20b%2c.flac", u"/home/u/a b,.flac"},
+      {u"file:/home/u/a.ogg", u"/home/u/a.ogg"},
+      {u"file:///home/u/歌 raw.mp3", u"/home/u/歌 raw.mp3"},  // not escaped: kept
+      {u"file:///C:/Music/a%20b.mp3", u"C:/Music/a b.mp3"},
+      // Malformed escapes stay as written; bytes that are not UTF-8 become U+FFFD.
+      {u"file:///a%ZZb%4.mp3%", u"/a%ZZb%4.mp3%"},
+      {u"file:///%C3%28.mp3", u"/\uFFFD(.mp3"},
+      {u"file:///a%00b.mp3", std::nullopt},
+      {u"file://server/share/a.mp3", std::nullopt},
+      {u"file://", std::nullopt},
+      {u"file:", std::nullopt},
+      {u"file:relative.mp3", std::nullopt},
+      {u"http://host/%41.mp3", std::nullopt},
+      {u"/home/u/%41.mp3", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LocalPathFromFileUri(c.uri), c.path) << U8(c.uri);
 }
 
 }  // namespace
