@@ -83,6 +83,7 @@ CueSheet ParseCueLines(const std::vector<std::u16string>& lines) {
   std::u16string current_file;
   bool started = false;
   std::optional<CueTrack> track;
+  bool indexed = false;  // the track being built has had its INDEX 01
   for (const std::u16string& line : lines) {
     const std::vector<std::u16string> tok = TokeniseCueLine(line);
     if (tok.empty()) continue;
@@ -90,6 +91,9 @@ CueSheet ParseCueLines(const std::vector<std::u16string>& lines) {
     auto arg = [&tok](size_t i) -> std::u16string { return i < tok.size() ? tok[i] : std::u16string(); };
     if (Is(key, u"FILE")) {
       current_file = arg(1);
+      // Rippers that append gaps to the previous file write the next FILE
+      // between a track's INDEX 00 and INDEX 01: the track starts in the new file.
+      if (track && !indexed) track->file = current_file;
       continue;
     }
     if (Is(key, u"TRACK")) {
@@ -98,6 +102,7 @@ CueSheet ParseCueLines(const std::vector<std::u16string>& lines) {
       track.emplace();
       track->file = current_file;
       track->number = ParseInt16(arg(1));
+      indexed = false;
       continue;
     }
     if (!started) {
@@ -110,8 +115,12 @@ CueSheet ParseCueLines(const std::vector<std::u16string>& lines) {
     } else if (Is(key, u"PERFORMER")) {
       track->performer = arg(1);
     } else if (Is(key, u"INDEX")) {
-      if (arg(1) == u"00") track->pregap = ParseCueTime(arg(2));
-      else if (arg(1) == u"01") track->start = ParseCueTime(arg(2));
+      if (arg(1) == u"00") {
+        track->pregap = ParseCueTime(arg(2));
+      } else if (arg(1) == u"01") {
+        track->start = ParseCueTime(arg(2));
+        indexed = true;
+      }
     }
   }
   if (track) sheet.tracks.push_back(std::move(*track));
