@@ -21,7 +21,10 @@ bool NamesOutsideFolder(const uint8_t* data, size_t size) {
   if (!reader.Open(u"fuzz-plain-check")) return false;
   std::u16string line;
   while (reader.ReadLine(line)) {
-    const std::u16string full = ResolveLocation(TrimControlAndSpace(line), base);
+    // As ReadPlainList takes the line: a "file:" URI names its local path.
+    std::u16string entry = TrimControlAndSpace(line);
+    if (auto local = LocalPathFromFileUri(entry)) entry = std::move(*local);
+    const std::u16string full = ResolveLocation(entry, base);
     if (!IsExistingFolder(full)) continue;
     std::error_code ec;
     const std::filesystem::path real = std::filesystem::canonical(PathFromU16(full), ec);

@@ -1,7 +1,6 @@
 #include "media/track.h"
 
 #include <atomic>
-#include <filesystem>
 
 #include "platform/fs/paths.h"
 #include "platform/text/encoding.h"
@@ -13,7 +12,7 @@ std::atomic<int> g_display_mode{0};
 
 int ClampMode(int mode) { return mode < 0 ? 0 : (mode > 7 ? 7 : mode); }
 
-// Entry identity folds A-Z only (not the wider file-name folding of
+// Windows paths of entries fold A-Z only (not the wider file-name folding of
 // FoldNameCase): two entries whose paths differ in an accented capital stay two.
 char16_t FoldPathChar(char16_t c) {
   if (c == u'\\') return u'/';
@@ -33,17 +32,6 @@ bool EqualIgnoringCase(std::u16string_view a, std::u16string_view b) { return Eq
 
 int PlaylistEntry::GlobalDisplayMode() { return g_display_mode.load(std::memory_order_relaxed); }
 void PlaylistEntry::SetGlobalDisplayMode(int mode) { g_display_mode.store(ClampMode(mode), std::memory_order_relaxed); }
-
-void TrackItem::ResolvePath(std::u16string_view base_folder) {
-  std::u16string& target = package.empty() ? path : package;
-  if (target.empty() || target.find(u':') != std::u16string::npos || target[0] == u'/') return;
-  fs::path base = base_folder.empty() ? fs::current_path() : PathFromU16(base_folder);
-  const std::u16string rel = ForwardSlashes(target);
-  // A rooted path without a drive ("\music\a.mp3") is taken from the filesystem root.
-  fs::path full = (rel[0] == u'/') ? PathFromU16(rel) : (base / PathFromU16(rel));
-  std::u16string result = U16FromPath(full.lexically_normal());
-  if (result.size() < 4096) target = result;
-}
 
 const std::u16string& PlaylistEntry::DisplayText(int mode) {
   mode = ClampMode(mode);
@@ -85,11 +73,17 @@ bool SameTrack(const TrackItem& a, const TrackItem& b) {
   return a.time_begin == b.time_begin && a.package == b.package && a.path == b.path;
 }
 
-bool SamePath(std::u16string_view a, std::u16string_view b) { return EqualsFolded(a, b, FoldPathChar); }
+bool SamePath(std::u16string_view a, std::u16string_view b) {
+  const bool windows = IsWindowsPath(a);
+  if (windows != IsWindowsPath(b)) return false;
+  return windows ? EqualsFolded(a, b, FoldPathChar) : a == b;
+}
 
+// Folding keeps a Windows path a Windows path, so equal keys mean SamePath.
 std::u16string SamePathKey(std::u16string_view path) {
   std::u16string key(path);
-  for (auto& c : key) c = FoldPathChar(c);
+  if (IsWindowsPath(path))
+    for (auto& c : key) c = FoldPathChar(c);
   return key;
 }
 

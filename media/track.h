@@ -41,10 +41,8 @@ struct TrackItem : TrackTags {
   void ResetItem() { *this = TrackItem(); }
   void CopyItem(const TrackItem& other) { *this = other; }
 
-  // Makes package (when set) or path absolute against base_folder (the folder of
-  // the playlist being read, or the current directory when empty). A path that
-  // already starts with "/" or holds a ":" (a Windows drive or a URL) is kept.
-  void ResolvePath(std::u16string_view base_folder = {});
+  // Locations are made absolute by ResolveLocation (playlist/location.h) when
+  // a record is added to a list.
 };
 
 struct PlaylistEntry : TrackItem {
@@ -76,7 +74,10 @@ struct PlaylistEntry : TrackItem {
 
 // Identity: equal time_begin, exactly equal package and path.
 bool SameTrack(const TrackItem& a, const TrackItem& b);
-// Same length, equal after folding A-Z and treating "\" and "/" alike.
+// Path equality of entries. Paths written on Windows (IsWindowsPath) name the
+// same file when equal after folding A-Z and treating "\" and "/" alike, as
+// Windows compares them; every other path only when equal, since names here
+// differ by letter case (Song.wav and song.wav are two files).
 bool SamePath(std::u16string_view a, std::u16string_view b);
 // The form SamePath compares: equal keys exactly when SamePath holds, for
 // looking entries up by path.

@@ -83,6 +83,7 @@ CueSheet ParseCueLines(const std::vector<std::u16string>& lines) {
   std::u16string current_file;
   bool started = false;
   std::optional<CueTrack> track;
+  bool indexed = false;  // the track being built has had its INDEX 01
   for (const std::u16string& line : lines) {
     const std::vector<std::u16string> tok = TokeniseCueLine(line);
     if (tok.empty()) continue;
@@ -90,6 +91,9 @@ CueSheet ParseCueLines(const std::vector<std::u16string>& lines) {
     auto arg = [&tok](size_t i) -> std::u16string { return i < tok.size() ? tok[i] : std::u16string(); };
     if (Is(key, u"FILE")) {
       current_file = arg(1);
+      // Rippers that append gaps to the previous file write the next FILE
+      // between a track's INDEX 00 and INDEX 01: the track starts in the new file.
+      if (track && !indexed) track->file = current_file;
       continue;
     }
     if (Is(key, u"TRACK")) {
@@ -98,6 +102,7 @@ CueSheet ParseCueLines(const std::vector<std::u16string>& lines) {
       track.emplace();
       track->file = current_file;
       track->number = ParseInt16(arg(1));
+      indexed = false;
       continue;
     }
     if (!started) {
@@ -110,8 +115,12 @@ CueSheet ParseCueLines(const std::vector<std::u16string>& lines) {
     } else if (Is(key, u"PERFORMER")) {
       track->performer = arg(1);
     } else if (Is(key, u"INDEX")) {
-      if (arg(1) == u"00") track->pregap = ParseCueTime(arg(2));
-      else if (arg(1) == u"01") track->start = ParseCueTime(arg(2));
+      if (arg(1) == u"00") {
+        track->pregap = ParseCueTime(arg(2));
+      } else if (arg(1) == u"01") {
+        track->start = ParseCueTime(arg(2));
+        indexed = true;
+      }
     }
   }
   if (track) sheet.tracks.push_back(std::move(*track));
@@ -186,55 +195,62 @@ int AddCueTrack(Playlist& list, std::u16string_view audio, std::u16string_view p
 
 bool IsAudioName(std::u16string_view name) { return IsSupportedAudio(name); }
 
+// A FILE line names a file on the machine that wrote the sheet, so its letter
+// case may differ from the name here.
+std::optional<std::u16string> ExistingAudioIgnoringCase(std::u16string_view path) {
+  if (!IsAudioName(path)) return std::nullopt;
+  std::optional<std::u16string> found = ExistingPathIgnoringCase(path);
+  if (!found || !IsExistingFile(*found)) return std::nullopt;
+  return found;
+}
+
 }  // namespace
 
 std::optional<std::u16string> ResolveCueAudio(std::u16string_view sheet_path, std::u16string_view file) {
-  if (file.empty() || !HasExtension(sheet_path, u"cue")) return std::nullopt;
-  const std::u16string folder(FolderPart(sheet_path));
-  std::u16string candidate;
+  if (file.empty() || !IsCueFile(sheet_path)) return std::nullopt;
+  const std::u16string folder = FolderPart(sheet_path).empty() ? u"." : std::u16string(FolderPart(sheet_path));
   if (file.size() > 2) {
-    if (file[0] == u'\\' || file[0] == u'/' || file[1] == u':') candidate = file;
-    else candidate = ResolveLocation(file, folder.empty() ? std::u16string_view(u".") : std::u16string_view(folder));
+    // A drive of the machine that wrote the sheet is not here: the file is
+    // looked for by its name beside the sheet.
+    const std::u16string candidate =
+        ResolveLocation(IsWindowsDrivePath(file) ? NamePart(file) : file, folder);
+    if (auto found = ExistingAudioIgnoringCase(candidate)) return found;
   }
-  if (!candidate.empty() && IsAudioName(candidate)) {
-    if (IsExistingFile(candidate)) return candidate;
-    std::u16string slashed = candidate;
-    std::replace(slashed.begin(), slashed.end(), u'\\', u'/');
-    if (auto found = FindPathIgnoringCase(PathFromU16(slashed)); found && IsExistingFile(U16FromPath(*found)))
-      return U16FromPath(*found);
-  }
-  // The same name with any extension (album.flac for a FILE line naming album.wav).
+  // The same name with any extension (album.flac for a FILE line naming
+  // album.wav); a name in the sheet's letter case comes first.
   const std::u16string stem(StemPart(file));
+  std::optional<std::u16string> other_case;
   std::error_code ec;
-  fs::directory_iterator it(PathFromU16(folder.empty() ? u"." : folder), ec), end;
+  fs::directory_iterator it(PathFromU16(folder), ec), end;
   for (; !ec && it != end; it.increment(ec)) {
     const std::u16string name = U16FromPath(it->path().filename());
-    if (name.size() <= stem.size() || name[stem.size()] != u'.') continue;
-    if (!StartsWithIgnoringAsciiCase(name, stem)) continue;
-    if (!IsAudioName(name)) continue;
+    if (name.size() <= stem.size() || name[stem.size()] != u'.' || !IsAudioName(name)) continue;
+    const std::u16string_view name_stem = std::u16string_view(name).substr(0, stem.size());
+    const bool exact = name_stem == stem;
+    if (!exact && !NamesEqualIgnoringCase(name_stem, stem)) continue;
     const std::u16string full = U16FromPath(it->path());
-    if (IsExistingFile(full)) return full;
+    if (!IsExistingFile(full)) continue;
+    if (exact) return full;
+    if (!other_case) other_case = full;
   }
-  return std::nullopt;
+  return other_case;
 }
 
 std::optional<std::u16string> ResolveCueMember(std::u16string_view sheet_member, std::u16string_view file,
                                                const std::vector<std::u16string>& members) {
-  if (file.empty() || !HasExtension(sheet_member, u"cue")) return std::nullopt;
-  std::u16string folder(FolderPart(sheet_member));
-  std::replace(folder.begin(), folder.end(), u'\\', u'/');
-  std::u16string wanted(file);
-  std::replace(wanted.begin(), wanted.end(), u'\\', u'/');
+  if (file.empty() || !IsCueFile(sheet_member)) return std::nullopt;
+  const std::u16string folder = ForwardSlashes(FolderPart(sheet_member));
+  const std::u16string wanted = ForwardSlashes(file);
   std::u16string candidate;
-  if (wanted.size() > 2) candidate = (wanted[0] == u'/' || wanted[1] == u':') ? wanted : folder + wanted;
-  auto same = [](std::u16string_view a, std::u16string_view b) { return SamePath(a, b); };
+  if (wanted.size() > 2) candidate = (wanted[0] == u'/' || IsWindowsDrivePath(wanted)) ? wanted : folder + wanted;
+  // Member names are matched as the archive reader finds them: letter case ignored.
   if (!candidate.empty() && IsAudioName(candidate)) {
     for (const std::u16string& m : members)
-      if (same(m, candidate)) return m;
+      if (MemberNamesEqual(m, candidate)) return m;
   }
   const std::u16string prefix = folder + std::u16string(StemPart(wanted));
   for (const std::u16string& m : members) {
-    if (m.size() < prefix.size() || !same(std::u16string_view(m).substr(0, prefix.size()), prefix)) continue;
+    if (m.size() < prefix.size() || !MemberNamesEqual(std::u16string_view(m).substr(0, prefix.size()), prefix)) continue;
     if (IsAudioName(m)) return m;
   }
   return std::nullopt;

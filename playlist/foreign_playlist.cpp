@@ -25,6 +25,17 @@ struct Result {
   }
 };
 
+// Lists made by players on Linux name files by "file:" URIs; any other
+// location goes to AddPath as it is written.
+std::u16string ListedLocation(std::u16string_view entry) {
+  std::optional<std::u16string> local = LocalPathFromFileUri(entry);
+  return local ? std::move(*local) : std::u16string(entry);
+}
+
+int AddListed(Playlist& list, std::u16string_view entry, std::u16string_view base_folder) {
+  return AddPath(list, ListedLocation(entry), false, base_folder);
+}
+
 // Calls fn with every trimmed, non-empty line; false when the file cannot be opened.
 bool ForEachLine(std::u16string_view path, const std::function<void(const std::u16string&)>& fn) {
   TextFileReader reader;
@@ -45,7 +56,7 @@ int ReadXmlList(Playlist& list, std::u16string_view path, std::u16string_view ba
   for (const XmlElement& e : doc.SelectNodes(element_path)) {
     std::u16string src;
     if (!e.GetAttribute(attribute, src) || src.empty()) continue;
-    result.Take(AddPath(list, src, false, base_folder));
+    result.Take(AddListed(list, src, base_folder));
   }
   return result.value;
 }
@@ -98,7 +109,7 @@ int ReadM3u(Playlist& list, std::u16string_view path, std::u16string_view base_f
     if (StartsWithIgnoringAsciiCase(line, u"#EXTINF:")) {
       pending = true;
     } else if (pending) {
-      result.Take(AddPath(list, line, false, base_folder));
+      result.Take(AddListed(list, line, base_folder));
       pending = false;
     }
   });
@@ -108,7 +119,7 @@ int ReadM3u(Playlist& list, std::u16string_view path, std::u16string_view base_f
 int ReadPlainList(Playlist& list, std::u16string_view path, std::u16string_view base_folder) {
   Result result;
   const bool opened = ForEachLine(path, [&](const std::u16string& line) {
-    const std::u16string full = ResolveLocation(line, base_folder);
+    const std::u16string full = ResolveLocation(ListedLocation(line), base_folder);
     if (IsExistingFolder(full)) result.Take(AddFolder(list, full, true));
     else result.Take(AddPath(list, full, false, base_folder));
   });
@@ -121,7 +132,7 @@ int ReadPls(Playlist& list, std::u16string_view path, std::u16string_view base_f
     if (!StartsWithIgnoringAsciiCase(line, u"File")) return;
     const size_t eq = line.find(u'=', 4);
     if (eq == std::u16string::npos) return;
-    result.Take(AddPath(list, std::u16string_view(line).substr(eq + 1), false, base_folder));
+    result.Take(AddListed(list, std::u16string_view(line).substr(eq + 1), base_folder));
   });
   return opened ? result.value : -2;
 }
@@ -133,7 +144,7 @@ int ReadAsx(Playlist& list, std::u16string_view path, std::u16string_view base_f
     const size_t open = line.find(u'"', 4);
     const size_t close = line.rfind(u'"');
     if (open == std::u16string::npos || close == open) return;
-    result.Take(AddPath(list, std::u16string_view(line).substr(open + 1, close - open - 1), false, base_folder));
+    result.Take(AddListed(list, std::u16string_view(line).substr(open + 1, close - open - 1), base_folder));
   });
   return opened ? result.value : -2;
 }
@@ -190,10 +201,10 @@ int ReadTtbl(Playlist& list, std::u16string_view path, std::u16string_view base_
     if (version == 3) {
       uint32_t unused;
       if (!in.U32(unused)) break;
-      result.Take(AddPath(list, entry, false, base_folder));
+      result.Take(AddListed(list, entry, base_folder));
       continue;
     }
-    result.Take(AddPath(list, entry, false, base_folder));
+    result.Take(AddListed(list, entry, base_folder));
     // The entry's fields, up to its end marker.
     bool seen_field = false, ok = true;
     for (;;) {

@@ -3,11 +3,12 @@
 #include <system_error>
 
 #include "platform/fs/paths.h"
+#include "platform/text/encoding.h"
 
 namespace lyravox {
 
 std::u16string_view FolderPart(std::u16string_view path) {
-  const size_t at = path.find_last_of(u"/\\:");
+  const size_t at = path.find_last_of(u"/\\");
   return at == std::u16string_view::npos ? std::u16string_view() : path.substr(0, at + 1);
 }
 
@@ -17,6 +18,16 @@ std::u16string_view StemPart(std::u16string_view path) {
   std::u16string_view name = NamePart(path);
   const size_t dot = name.rfind(u'.');
   return dot == std::u16string_view::npos ? name : name.substr(0, dot);
+}
+
+bool HasUrlScheme(std::u16string_view location) {
+  auto letter = [](char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); };
+  const size_t end = location.find(u"://");
+  // One letter before ":" is a drive, not a scheme.
+  if (end == std::u16string_view::npos || end < 2 || !letter(location[0])) return false;
+  for (char16_t c : location.substr(1, end - 1))
+    if (!letter(c) && !(c >= u'0' && c <= u'9') && c != u'+' && c != u'-' && c != u'.') return false;
+  return true;
 }
 
 namespace {
@@ -35,9 +46,14 @@ fs::path BaseFolder(std::u16string_view base_folder) {
 
 }  // namespace
 
+std::optional<std::u16string> ExistingPathIgnoringCase(std::u16string_view path) {
+  auto found = FindPathIgnoringCase(PathFromU16(path));
+  if (!found) return std::nullopt;
+  return U16FromPath(*found);
+}
+
 std::u16string ResolveLocation(std::u16string_view location, std::u16string_view base_folder) {
-  if (location.empty() || location[0] == u'/' || location.find(u':') != std::u16string_view::npos ||
-      location.substr(0, 2) == u"\\\\")
+  if (location.empty() || location[0] == u'/' || IsWindowsPath(location) || HasUrlScheme(location))
     return std::u16string(location);
   const fs::path base = BaseFolder(base_folder);
   if (location[0] == u'\\') {
@@ -45,14 +61,51 @@ std::u16string ResolveLocation(std::u16string_view location, std::u16string_view
     // playlist on this system, so take the nearest one where the file exists.
     const std::u16string rel = ForwardSlashes(location.substr(1));
     for (fs::path folder = base;; folder = folder.parent_path()) {
-      std::u16string candidate = Joined(folder, rel);
-      if (IsExistingFile(candidate) || IsExistingFolder(candidate)) return candidate;
+      if (auto found = ExistingPathIgnoringCase(Joined(folder, rel))) return *found;
       if (folder == folder.parent_path() || folder.empty()) break;
     }
     return Joined(base, rel);
   }
   std::u16string full = Joined(base, location);
-  return full.size() < 4096 ? full : std::u16string(location);
+  if (full.size() >= 4096) return std::u16string(location);
+  if (location.find(u'\\') != std::u16string_view::npos) {
+    if (auto found = ExistingPathIgnoringCase(full)) return *found;
+  }
+  return full;
+}
+
+std::optional<std::u16string> LocalPathFromFileUri(std::u16string_view location) {
+  if (!StartsWithIgnoringAsciiCase(location, u"file:")) return std::nullopt;
+  std::u16string_view rest = location.substr(5);
+  if (rest.substr(0, 2) == u"//") {
+    const size_t slash = rest.find(u'/', 2);
+    if (slash == std::u16string_view::npos) return std::nullopt;
+    const std::u16string_view host = rest.substr(2, slash - 2);
+    if (!host.empty() && !EqualsIgnoringAsciiCase(host, u"localhost")) return std::nullopt;
+    rest = rest.substr(slash);
+  }
+  if (rest.empty() || rest[0] != u'/') return std::nullopt;
+  const std::string escaped = Utf16ToUtf8(rest);
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::string bytes;
+  for (size_t i = 0; i < escaped.size(); ++i) {
+    if (escaped[i] == '%' && i + 2 < escaped.size() && hex(escaped[i + 1]) >= 0 && hex(escaped[i + 2]) >= 0) {
+      const char byte = static_cast<char>(hex(escaped[i + 1]) * 16 + hex(escaped[i + 2]));
+      if (byte == '\0') return std::nullopt;
+      bytes.push_back(byte);
+      i += 2;
+    } else {
+      bytes.push_back(escaped[i]);
+    }
+  }
+  std::u16string path = Utf8ToUtf16(bytes);
+  if (IsWindowsDrivePath(std::u16string_view(path).substr(1))) path.erase(0, 1);
+  return path;
 }
 
 bool IsExistingFile(std::u16string_view path) {

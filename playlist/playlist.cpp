@@ -94,6 +94,7 @@ int Playlist::Append(const PlaylistEntry& entry, bool skip_duplicates) {
   storage_.push_back(std::make_unique<ListedEntry>(entry));
   entries_.push_back(storage_.back().get());
   IndexAdd(entries_.back());
+  max_order_ = std::max(max_order_, entry.order);
   modified_ = true;
   total_seconds_ = -1;
   return static_cast<int>(entries_.size()) - 1;
@@ -107,6 +108,7 @@ void Playlist::RemoveAt(int i) {
   if (anchor_ >= static_cast<int>(entries_.size())) anchor_ = -1;
   modified_ = true;
   total_seconds_ = -1;
+  max_order_known_ = false;
   InvalidateRandomCycle();
 }
 
@@ -123,6 +125,7 @@ void Playlist::RemoveSelected() {
   if (anchor_ >= static_cast<int>(entries_.size())) anchor_ = -1;
   modified_ = true;
   total_seconds_ = -1;
+  max_order_known_ = false;
   InvalidateRandomCycle();
 }
 
@@ -136,6 +139,7 @@ void Playlist::Clear() {
   anchor_ = -1;
   total_seconds_ = -1;
   if (had_entries) modified_ = true;
+  max_order_known_ = false;
   InvalidateRandomCycle();
 }
 
@@ -224,9 +228,12 @@ void Playlist::SetRating(int i, int16_t rating) {
 
 int32_t Playlist::MaxOrder() const {
   Guard g(lock_);
-  int32_t max = -1;
-  for (const PlaylistEntry* e : entries_) max = std::max(max, e->order);
-  return max;
+  if (!max_order_known_) {
+    max_order_ = -1;
+    for (const PlaylistEntry* e : entries_) max_order_ = std::max(max_order_, e->order);
+    max_order_known_ = true;
+  }
+  return max_order_;
 }
 
 void Playlist::Renumber() {
@@ -241,6 +248,7 @@ void Playlist::Renumber() {
   std::stable_sort(by_order.begin(), by_order.end(),
                    [this](int a, int b) { return entries_[a]->order < entries_[b]->order; });
   for (int rank = 0; rank < count; ++rank) entries_[by_order[rank]]->order = rank;
+  max_order_known_ = false;
 }
 
 int64_t Playlist::TotalSeconds() {

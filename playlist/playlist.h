@@ -71,6 +71,8 @@ class Playlist {
   bool SetUnplayable(const TrackItem& item, bool unplayable);
   void SetRating(int i, int16_t rating);
 
+  // The largest order, kept up as entries are appended (adding a folder asks
+  // once per file). Orders change only through Append and Renumber.
   int32_t MaxOrder() const;
   // Gives unnumbered entries orders after the largest, then replaces the orders
   // by their ranks 0..Count-1.
@@ -166,6 +168,8 @@ class Playlist {
   bool modified_ = false;
   int anchor_ = -1;
   int64_t total_seconds_ = -1;
+  mutable int32_t max_order_ = -1;
+  mutable bool max_order_known_ = true;  // false after removals and renumbering
 };
 
 }  // namespace lyravox

@@ -28,6 +28,20 @@ std::u16string ForwardSlashes(std::u16string_view path) {
   return out;
 }
 
+bool IsWindowsDrivePath(std::u16string_view path) {
+  if (path.size() < 2 || path[1] != u':') return false;
+  const char16_t letter = path[0];
+  if (!((letter >= u'A' && letter <= u'Z') || (letter >= u'a' && letter <= u'z'))) return false;
+  return path.size() == 2 || path[2] == u'\\' || path[2] == u'/';
+}
+
+bool IsWindowsPath(std::u16string_view path) {
+  auto separator = [](char16_t c) { return c == u'\\' || c == u'/'; };
+  // Two leading separators of either kind, so that folding "\\" to "//" keeps
+  // a server path what it is.
+  return IsWindowsDrivePath(path) || (path.size() >= 2 && separator(path[0]) && separator(path[1]));
+}
+
 fs::path TempFolder() {
   const char* t = std::getenv("TMPDIR");
   return fs::path(t && *t ? t : "/tmp");

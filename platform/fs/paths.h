@@ -15,6 +15,13 @@ std::u16string U16FromPath(const fs::path& path);
 // Backslashes made slashes, for paths written on Windows and archive member names.
 std::u16string ForwardSlashes(std::u16string_view path);
 
+// Paths written on Windows, as lists and sheets made there hold them: a drive
+// ("C:\", "C:/", or "C:" alone) or a server (two leading separators, as in
+// "\\server\share"). Here ":" is an ordinary file-name character, so
+// "Live: 2001.wav" is a plain relative name.
+bool IsWindowsDrivePath(std::u16string_view path);
+bool IsWindowsPath(std::u16string_view path);
+
 // $TMPDIR, else /tmp.
 fs::path TempFolder();
 

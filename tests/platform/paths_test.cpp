@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fs/paths.h"
+#include "platform/text/encoding.h"
 #include "tests/test_util.h"
 
 namespace lyravox {
@@ -21,6 +22,30 @@ TEST(Paths, FindsNamesIgnoringCaseExactFirst) {
 TEST(Paths, ForwardSlashes) {
   EXPECT_EQ(ForwardSlashes(u"C:\\Music\\a/b.mp3"), u"C:/Music/a/b.mp3");
   EXPECT_EQ(ForwardSlashes(u""), u"");
+}
+
+TEST(Paths, WindowsPathsAreDrivesAndServersOnly) {
+  struct {
+    std::u16string path;
+    bool drive, windows;
+  } cases[] = {
+      {u"C:\\Music\\a.mp3", true, true},
+      {u"d:/music/a.mp3", true, true},
+      {u"E:", true, true},
+      {u"\\\\server\\vol\\a.mp3", false, true},
+      {u"//server/vol/a.mp3", false, true},
+      {u"A: Intro.wav", false, false},  // ":" is a name character here
+      {u"Live: 2001.wav", false, false},
+      {u"C:x.mp3", false, false},
+      {u"1:/x", false, false},
+      {u"/home/u/a.mp3", false, false},
+      {u"\\music\\a.mp3", false, false},
+      {u"", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsWindowsDrivePath(c.path), c.drive) << U8(c.path);
+    EXPECT_EQ(IsWindowsPath(c.path), c.windows) << U8(c.path);
+  }
 }
 
 TEST(Paths, AtomicWriteReplacesAndLeavesNoTemporaries) {

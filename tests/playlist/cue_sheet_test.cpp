@@ -95,6 +95,29 @@ TEST(CueSheet, ParseFillsBeginsEndsPerformersAndCount) {
   EXPECT_FALSE(ParseCueSheet(u"/nonexistent/x.cue").has_value());
 }
 
+TEST(CueSheet, FileLineBeforeIndexOneStartsTheTrackInTheNewFile) {
+  // A ripper's "gaps appended" layout: track 2's pregap lies at the end of the
+  // first file, its INDEX 01 at the start of the second.
+  std::optional<CueSheet> sheet = ParseCueSheet(P(DataFile("playlists/gaps-appended.cue")));
+  ASSERT_TRUE(sheet);
+  ASSERT_EQ(sheet->tracks.size(), 2u);
+  EXPECT_EQ(sheet->tracks[0].file, u"The Specials - Singles - 01 - Gangsters.flac");
+  EXPECT_EQ(sheet->tracks[0].end, -1);  // to the end of its own file
+  EXPECT_EQ(sheet->tracks[1].file, u"The Specials - Singles - 02 - Rudi, A Message To You.flac");
+  EXPECT_EQ(sheet->tracks[1].pregap, 167986);
+  EXPECT_EQ(sheet->tracks[1].begin, 0);
+
+  // A FILE line after INDEX 01 belongs to the next TRACK, as before.
+  CueSheet usual = ParseCueLines(Lines(
+      "FILE a.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 01 00:10:00\n"
+      "FILE b.wav WAVE\nTRACK 03 AUDIO\nINDEX 00 00:00:00\nINDEX 01 00:01:00\n"));
+  ASSERT_EQ(usual.tracks.size(), 3u);
+  EXPECT_EQ(usual.tracks[0].end, 10000);
+  EXPECT_EQ(usual.tracks[1].file, u"a.wav");
+  EXPECT_EQ(usual.tracks[1].end, -1);
+  EXPECT_EQ(usual.tracks[2].file, u"b.wav");
+}
+
 class CueAdding : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -140,6 +163,58 @@ TEST_F(CueAdding, SheetTracksCutTheFileAndASecondAddAddsNothing) {
   EXPECT_EQ(AddPath(list, P(dir / "a.flac"), false), 0);
   EXPECT_EQ(list.Count(), 2);
   EXPECT_EQ(AddCueSheet(list, P(dir / "none.cue"), {}, {}), -1);
+}
+
+TEST_F(CueAdding, GapsAppendedSheetCutsEachTrackFromItsOwnFile) {
+  const std::string one = "The Specials - Singles - 01 - Gangsters.flac";
+  const std::string two = "The Specials - Singles - 02 - Rudi, A Message To You.flac";
+  fs::copy_file(Generated("tone440_stereo_44k.flac"), dir / one);
+  fs::copy_file(Generated("tone880_mono_48k.flac"), dir / two);
+  fs::copy_file(DataFile("playlists/gaps-appended.cue"), dir / "singles.cue");
+  Playlist list;
+  EXPECT_EQ(AddPath(list, P(dir / "singles.cue"), false), 0);
+  ASSERT_EQ(list.Count(), 2);
+  const PlaylistEntry first = *list.CopyAt(0), second = *list.CopyAt(1);
+  EXPECT_EQ(first.path, P(dir / one));
+  EXPECT_EQ(first.time_begin, 0);
+  EXPECT_EQ(first.time_end, 5000);  // the end of its own file, with the appended gap
+  EXPECT_EQ(first.time, 5000);
+  EXPECT_EQ(second.path, P(dir / two));
+  EXPECT_EQ(second.title, u"Rudi, A Message To You");
+  EXPECT_EQ(second.time_begin, 0);
+  EXPECT_EQ(second.time_end, 5000);
+}
+
+// FILE lines name files as the machine that wrote the sheet saw them.
+TEST_F(CueAdding, FileLinesWrittenOnWindowsAreFoundOnDisk) {
+  struct {
+    const char* file_line;
+    std::vector<std::string> on_disk;  // below the test folder; the sheet is in "disc/"
+    std::optional<std::string> found;
+  } cases[] = {
+      {"C:\\Rips\\Album.wav", {"disc/Album.wav"}, "disc/Album.wav"},  // a drive: found by name
+      {"C:\\Rips\\ALBUM.WAV", {"disc/Album.wav"}, "disc/Album.wav"},
+      {"d:/rips/Album.wav", {"disc/Album.flac"}, "disc/Album.flac"},
+      {"\\\\server\\rips\\Album.wav", {"disc/album.wav"}, "disc/album.wav"},
+      {"Sub\\Album.wav", {"disc/sub/album.wav"}, "disc/sub/album.wav"},  // relative, other case
+      {"..\\Other\\a.wav", {"other/A.wav"}, "other/A.wav"},
+      {"\\Music\\a.wav", {"Music/a.wav"}, "Music/a.wav"},  // rooted: the nearest folder above
+      {"Live: 2001.wav", {"disc/Live: 2001.wav"}, "disc/Live: 2001.wav"},
+      {"A: Intro.wav", {"disc/A: Intro.wav"}, "disc/A: Intro.wav"},
+      // The sheet's own letter case wins where both names exist.
+      {"song.wav", {"disc/Song.wav", "disc/song.wav"}, "disc/song.wav"},
+      {"song.flac", {"disc/Song.wav", "disc/song.wav"}, "disc/song.wav"},
+      {"C:\\Rips\\gone.wav", {"disc/Album.wav"}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    TempDir root;
+    fs::create_directories(root / "disc");
+    for (const std::string& f : c.on_disk) WriteFile(root / f, "x");
+    const std::u16string sheet = P(root / "disc/a.cue");
+    std::optional<std::u16string> expect;
+    if (c.found) expect = P(root / *c.found);
+    EXPECT_EQ(ResolveCueAudio(sheet, U16(c.file_line)), expect) << c.file_line;
+  }
 }
 
 TEST_F(CueAdding, FolderWithSheetAndItsFileAddsTheTracksOnce) {
@@ -188,7 +263,10 @@ TEST_F(CueAdding, ArchiveWithSheetAndAudio) {
   EXPECT_EQ(ResolveCueMember(u"a/b.cue", u"b.flac", members), u"a/B.flac");
   EXPECT_EQ(ResolveCueMember(u"a/b.cue", u"B.WAV", members), u"a/B.flac");
   EXPECT_EQ(ResolveCueMember(u"b.cue", u"b.wav", members), u"b.mp3");
+  EXPECT_EQ(ResolveCueMember(u"a/b.cue", u"C:\\Rips\\B.flac", members), u"a/B.flac");
   EXPECT_FALSE(ResolveCueMember(u"a/b.cue", u"c.wav", members).has_value());
+  const std::vector<std::u16string> colons = {u"d/A: Intro.wav", u"d/A: Intro.cue"};
+  EXPECT_EQ(ResolveCueMember(u"d/A: Intro.cue", u"A: Intro.wav", colons), u"d/A: Intro.wav");
 }
 
 TEST_F(CueAdding, EmbeddedSheetReplacesTheWholeFile) {

@@ -44,9 +44,27 @@ TEST(FileAdder, TitleFromTheCleanedNameAndAlbumFromTheFolder) {
   EXPECT_EQ(list.CopyAt(2)->title, u"A");       // tags win over the name
   EXPECT_EQ(list.CopyAt(2)->album, u"Second Album");
   EXPECT_EQ(list.CopyAt(2)->order, 2);
-  // The same file again, whatever its letter case: the first entry, nothing added.
-  EXPECT_EQ(AddFile(list, P(dir / "专辑/01. 歌名 (LIVE).MP3")), 0);
+  // The same file again: the first entry, nothing added.
+  EXPECT_EQ(AddFile(list, P(dir / "专辑/01. 歌名 (Live).mp3")), 0);
   EXPECT_EQ(list.Count(), 3);
+}
+
+TEST(FileAdder, NamesDifferingInLetterCaseAreTwoFiles) {
+  TempDir dir;
+  fs::copy_file(Generated("tone440_stereo_44k.wav"), dir / "Song.wav");
+  fs::copy_file(Generated("tone880_mono_48k.wav"), dir / "song.wav");
+  Playlist list;
+  EXPECT_EQ(AddFolder(list, P(dir.path()), false), 0);
+  auto names = Names(list);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Song.wav", "song.wav"}));
+  EXPECT_EQ(AddFile(list, P(dir / "song.wav")), list.FindPath(P(dir / "song.wav"), u""));
+  EXPECT_EQ(list.Count(), 2);
+  // A list written on Windows names one file whatever the letter case.
+  EXPECT_EQ(AddFile(list, u"C:\\Music\\A.mp3"), 2);
+  EXPECT_EQ(AddFile(list, u"c:/music/a.MP3"), 2);
+  EXPECT_EQ(list.Count(), 3);
+  StopDurationScan();  // the Windows path is queued for measuring
 }
 
 TEST(FileAdder, AddPathDispatch) {
@@ -65,6 +83,56 @@ TEST(FileAdder, AddPathDispatch) {
   EXPECT_FALSE(IsSupportedAudio(u"/a.mp3/x"));
   EXPECT_TRUE(IsPlaylistFile(u"x.M3U8"));
   EXPECT_TRUE(IsArchiveFile(u"x.RAR"));
+}
+
+std::string OneTrackSheet(const std::string& file) {
+  return "FILE \"" + file + "\" WAVE\n  TRACK 01 AUDIO\n    TITLE \"One\"\n    INDEX 01 00:00:00\n";
+}
+
+// ":" is a character of names here; only a drive letter makes a Windows path.
+TEST(FileAdder, ColonsArePartOfNames) {
+  struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;  // content "wav": a short tone
+    std::string add;
+    std::vector<std::string> entries;  // path below the folder (or as stored when it starts with "="), title, begin
+  } cases[] = {
+      {"M3U entry",
+       {{"music/Live: 2001.wav", "wav"}, {"list.m3u", "#EXTM3U\n#EXTINF:1,x\nmusic/Live: 2001.wav\n"}},
+       "list.m3u",
+       {"music/Live: 2001.wav|Live: 2001|-1"}},
+      {"playlist name", {{"a.wav", "wav"}, {"mix: tape.m3u", "#EXTM3U\n#EXTINF:1,x\na.wav\n"}}, "mix: tape.m3u", {"a.wav|a|-1"}},
+      {"sheet name", {{"a.wav", "wav"}, {"Disc 1: Live.cue", OneTrackSheet("a.wav")}}, "Disc 1: Live.cue", {"a.wav|One|0"}},
+      {"FILE line", {{"Live: 2001.wav", "wav"}, {"s.cue", OneTrackSheet("Live: 2001.wav")}}, "s.cue", {"Live: 2001.wav|One|0"}},
+      {"FILE line, colon second", {{"A: Intro.wav", "wav"}, {"s.cue", OneTrackSheet("A: Intro.wav")}}, "s.cue", {"A: Intro.wav|One|0"}},
+      {"sheet beside the file",
+       {{"Part 1: Intro.wav", "wav"}, {"Part 1: Intro.cue", OneTrackSheet("Part 1: Intro.wav")}},
+       "Part 1: Intro.wav",
+       {"Part 1: Intro.wav|One|0"}},
+      {"Windows drive kept", {{"w.m3u", "#EXTM3U\n#EXTINF:1,x\nC:\\Music\\a.wav\n"}}, "w.m3u", {"=C:\\Music\\a.wav|a|-1"}},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    for (const auto& [name, content] : c.files) {
+      if (content == "wav") {
+        fs::create_directories((dir / name).parent_path());
+        fs::copy_file(Generated("tone440_stereo_44k.wav"), dir / name);
+      } else {
+        WriteFile(dir / name, content);
+      }
+    }
+    Playlist list;
+    EXPECT_EQ(AddPath(list, P(dir / c.add), true), 0) << c.what;
+    std::vector<std::string> got;
+    for (const auto& e : list.Snapshot()) {
+      std::string path = U8(e.path);
+      const std::string prefix = U8(P(dir.path())) + "/";
+      path = path.rfind(prefix, 0) == 0 ? path.substr(prefix.size()) : "=" + path;
+      got.push_back(path + "|" + U8(e.title) + "|" + std::to_string(e.time_begin));
+    }
+    EXPECT_EQ(got, c.entries) << c.what;
+  }
+  StopDurationScan();
 }
 
 TEST(FileAdder, FolderScanSkipsPlaylistsAndArchivesUnlessAsked) {

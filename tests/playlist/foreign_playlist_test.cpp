@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
+
 #include "platform/fs/paths.h"
 #include "platform/text/encoding.h"
 #include "playlist/foreign_playlist.h"
@@ -102,7 +105,20 @@ INSTANTIATE_TEST_SUITE_P(
                    {"C:\\Music\\A.mp3", "@/rel/b.flac"}},
         // An fpl without "file://" is read again as a plain list, which adds nothing for binary content.
         FormatCase{"j.fpl", "\xE1\xA0\x9C\x91\0\0\0\0binary\x01\x02"s, -1, {}},
-        FormatCase{"k.txt", Utf16Le(u"/abs/u16.mp3\r\nfolder\r\n/abs/skip.doc\r\n", true), 0, {"/abs/u16.mp3"}}),
+        FormatCase{"k.txt", Utf16Le(u"/abs/u16.mp3\r\nfolder\r\n/abs/skip.doc\r\n", true), 0, {"/abs/u16.mp3"}},
+        // Players on Linux write "file:" URIs: local paths with percent escapes in UTF-8.
+        FormatCase{"l.m3u",
+                   "#EXTM3U\n#EXTINF:1,a\nfile:///abs/%E6%AD%8C.mp3\n#EXTINF:1,b\nfile://localhost/abs/a%20b.mp3\n"
+                   "#EXTINF:1,c\nfile:///abs/bad%ZZ%.mp3\n#EXTINF:1,d\nhttp://host/%41.mp3\n"
+                   "#EXTINF:1,e\nfile://server/x.mp3\n",
+                   0,
+                   {"/abs/歌.mp3", "/abs/a b.mp3", "/abs/bad%ZZ%.mp3", "http://host/%41.mp3", "file://server/x.mp3"}},
+        FormatCase{"m.pls", "[playlist]\nFile1=file:///abs/%E6%AD%8C.flac\nFile2=file:///C:/Music/a%20b.mp3\n", 0,
+                   {"/abs/歌.flac", "C:/Music/a b.mp3"}},
+        FormatCase{"n.m3u", "file:///abs/plain%20list.ogg\n", 0, {"/abs/plain list.ogg"}},
+        // ":" inside a relative name; a drive letter makes a Windows path, kept as written.
+        FormatCase{"o.m3u8", "#EXTM3U\n#EXTINF:1,a\nLive: 2001.mp3\n#EXTINF:1,b\nC:\\Live: 2001.mp3\n", 0,
+                   {"@/Live: 2001.mp3", "C:\\Live: 2001.mp3"}}),
     [](const ::testing::TestParamInfo<FormatCase>& info) {
       std::string name = info.param.name;
       for (auto& c : name)
@@ -186,6 +202,30 @@ TEST(ForeignPlaylist, RealPlaylistsOfOtherPlayers) {
     }
     EXPECT_EQ(result, expect.empty() ? -1 : 0) << c.file;
     EXPECT_EQ(Paths(list), expect) << c.file;
+  }
+}
+
+TEST(ForeignPlaylist, FileUrisNameTheLocalFileWithItsTags) {
+  TempDir dir;
+  fs::copy_file(test::Generated("tone440_stereo_44k.mp3"), dir / "歌 1.mp3");
+  std::string uri = "file://";
+  for (unsigned char c : U8(P(dir / "歌 1.mp3"))) {
+    if (std::isalnum(c) || c == '/' || c == '.' || c == '_' || c == '-') {
+      uri += static_cast<char>(c);
+    } else {
+      char escape[4];
+      std::snprintf(escape, sizeof escape, "%%%02X", c);
+      uri += escape;
+    }
+  }
+  WriteFile(dir / "a.m3u8", "#EXTM3U\n#EXTINF:1,x\n" + uri + "\n");
+  WriteFile(dir / "b.pls", "[playlist]\nFile1=" + uri + "\n");
+  for (const char* name : {"a.m3u8", "b.pls"}) {
+    Playlist list;
+    EXPECT_EQ(ReadPlaylistFile(list, P(dir / name)), 0) << name;
+    ASSERT_EQ(list.Count(), 1) << name;
+    EXPECT_EQ(list.CopyAt(0)->path, P(dir / "歌 1.mp3")) << name;
+    EXPECT_EQ(list.CopyAt(0)->title, u"歌 1") << name;
   }
 }
 

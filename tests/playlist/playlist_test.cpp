@@ -188,10 +188,16 @@ TEST(Playlist, RenumberGivesRanksAfterNumberingNewEntries) {
   EXPECT_EQ(list.MaxOrder(), 9);
   list.Renumber();
   EXPECT_EQ(Orders(list), (std::vector<int>{1, 2, 3, 0}));
-  // After a deletion the ranks close the gap.
+  EXPECT_EQ(list.MaxOrder(), 3);
+  // After a deletion the ranks close the gap; the largest follows removals.
   list.RemoveAt(1);
+  EXPECT_EQ(list.MaxOrder(), 3);
+  list.RemoveAt(1);
+  EXPECT_EQ(list.MaxOrder(), 1);
+  list.Append(Entry("/m/x.mp3", 7), false);
+  EXPECT_EQ(list.MaxOrder(), 7);
   list.Renumber();
-  EXPECT_EQ(Orders(list), (std::vector<int>{1, 2, 0}));
+  EXPECT_EQ(Orders(list), (std::vector<int>{1, 0, 2}));
   Playlist empty;
   EXPECT_EQ(empty.MaxOrder(), -1);
   empty.Renumber();
@@ -331,22 +337,28 @@ TEST(Playlist, FindByLocationFollowsEdits) {
   member.package = u"/m/x.zip";
   list.Append(member, false);
 
-  EXPECT_EQ(list.FindPath(u"/m/album.FLAC", u""), 1);  // letter case and separators folded
-  EXPECT_EQ(list.FindPath(u"\\m\\a.mp3", u""), 0);
-  EXPECT_EQ(list.FindPath(u"song.mp3", u"/M/X.zip"), 3);
+  EXPECT_EQ(list.FindPath(u"/M/Album.flac", u""), 1);
+  // Here letter case and backslashes are parts of names: other files.
+  EXPECT_EQ(list.FindPath(u"/m/album.FLAC", u""), -1);
+  EXPECT_EQ(list.FindPath(u"\\m\\a.mp3", u""), -1);
+  EXPECT_EQ(list.FindPath(u"song.mp3", u"/m/x.zip"), 3);
+  EXPECT_EQ(list.FindPath(u"song.mp3", u"/M/X.zip"), -1);
   EXPECT_EQ(list.FindPath(u"song.mp3", u"/m/y.zip"), -1);
-  EXPECT_EQ(list.FindCut(u"/m/album.flac", u"", 1000), 2);
-  EXPECT_EQ(list.FindCut(u"/m/album.flac", u"", 5), -1);
+  EXPECT_EQ(list.FindCut(u"/M/Album.flac", u"", 1000), 2);
+  EXPECT_EQ(list.FindCut(u"/M/Album.flac", u"", 5), -1);
   EXPECT_EQ(list.FindTrack(cut), 2);
+  // Paths written on Windows keep Windows' rule: letter case and separators folded.
+  list.Append(Entry("C:\\Music\\A.mp3"), false);
+  EXPECT_EQ(list.FindPath(u"c:/music/a.MP3", u""), 4);
   PlaylistEntry other_case = cut;
   other_case.path = u"/m/album.flac";
   EXPECT_EQ(list.FindTrack(other_case), -1);  // identity is exact
 
   list.RemoveAt(1);
-  EXPECT_EQ(list.FindPath(u"/m/album.flac", u""), 1);
+  EXPECT_EQ(list.FindPath(u"/M/Album.flac", u""), 1);
   list.Select(1);
   list.RemoveSelected();
-  EXPECT_EQ(list.FindPath(u"/m/album.flac", u""), -1);
+  EXPECT_EQ(list.FindPath(u"/M/Album.flac", u""), -1);
   list.UpdateTags(member, true);  // re-indexed under the same path
   EXPECT_EQ(list.FindPath(u"song.mp3", u""), 1);
   list.Clear();
