@@ -1,5 +1,6 @@
 #include "media/ape_tag.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "io/text_file_reader.h"
@@ -50,9 +51,12 @@ void ApeTag::Analyze(TextFileReader& file) {
     AddId3Items(block.data());
   }
   const int64_t end = size - (has_id3_ ? static_cast<int64_t>(kId3v1Size) : 0);
+  tags_start_ = end;
   if (ReadTagEndingAt(file, end)) return;
   const int64_t lyrics_start = FindLyrics3v2Start(file);
-  if (lyrics_start >= 0) ReadTagEndingAt(file, lyrics_start);
+  if (lyrics_start < 0) return;
+  tags_start_ = lyrics_start;
+  ReadTagEndingAt(file, lyrics_start);
 }
 
 bool ApeTag::ReadTagEndingAt(TextFileReader& file, int64_t footer_end) {
@@ -69,6 +73,8 @@ bool ApeTag::ReadTagEndingAt(TextFileReader& file, int64_t footer_end) {
   if (!ReadBytesAt(file, footer_end - tag_size, tag_size - kFooterSize, body_)) return false;
   has_ape_ = true;
   version_ = static_cast<int>(version);
+  const bool has_header = Le32(&footer[20]) & 0x80000000u;
+  tags_start_ = std::max<int64_t>(0, footer_end - tag_size - (has_header ? int64_t{kFooterSize} : 0));
 
   ByteCursor cur(body_);
   for (uint32_t i = 0; i < item_count; ++i) {

@@ -36,6 +36,9 @@ class ApeTag {
   bool HasId3Tag() const { return has_id3_; }
   int Version() const { return version_; }  // 1000 or 2000; 0 without an APE tag
   const std::vector<ApeItem>& Items() const { return items_; }
+  // Where the tags at the end (APE tag, Lyrics3v2 block, ID3v1 block) begin:
+  // the end of the audio. The file's size when there are none.
+  int64_t TagsStart() const { return tags_start_; }
 
  private:
   void AddId3Items(const uint8_t* block);
@@ -46,6 +49,7 @@ class ApeTag {
   bool has_ape_ = false;
   bool has_id3_ = false;
   int version_ = 0;
+  int64_t tags_start_ = 0;
   std::vector<ApeItem> items_;
   std::array<std::string, 7> id3_values_;
   std::vector<uint8_t> body_;

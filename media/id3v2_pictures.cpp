@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "media/id3v2_header.h"
 #include "media/tag_bytes.h"
 
 namespace lyravox {
@@ -13,19 +14,6 @@ bool Synchsafe(const uint8_t* p, uint64_t& v) {
   if ((p[0] | p[1] | p[2] | p[3]) & 0x80) return false;
   v = (uint64_t{p[0]} << 21) | (uint64_t{p[1]} << 14) | (uint64_t{p[2]} << 7) | p[3];
   return true;
-}
-
-bool IsFrameIdChar(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-
-// Undoes the unsynchronisation scheme: FF 00 becomes FF.
-std::vector<uint8_t> Resync(std::span<const uint8_t> in) {
-  std::vector<uint8_t> out;
-  out.reserve(in.size());
-  for (size_t i = 0; i < in.size(); ++i) {
-    if (i > 0 && in[i] == 0 && in[i - 1] == 0xFF) continue;
-    out.push_back(in[i]);
-  }
-  return out;
 }
 
 }  // namespace
@@ -75,7 +63,7 @@ void ForEachId3v2Picture(std::span<const uint8_t> tag,
   // unsynchronised and frame sizes count the restored bytes; 2.4 does it per frame.
   std::vector<uint8_t> restored;
   if (tag_unsync && major < 4) {
-    restored = Resync(frames);
+    restored = Id3v2Resync(frames);
     frames = restored;
   }
   ByteCursor cur(frames);
@@ -94,7 +82,7 @@ void ForEachId3v2Picture(std::span<const uint8_t> tag,
   std::span<const uint8_t> head;
   while (cur.Left() >= head_len) {
     for (size_t k = 0; k < id_len; ++k) {
-      if (!IsFrameIdChar(cur.Here()[k])) return;  // padding or junk: the frames ended
+      if (!IsId3v2FrameIdChar(cur.Here()[k])) return;  // padding or junk: the frames ended
     }
     cur.Take(head_len, head);
     uint64_t frame_size = 0;
@@ -128,7 +116,7 @@ void ForEachId3v2Picture(std::span<const uint8_t> tag,
     body = body.subspan(extra);
     std::vector<uint8_t> plain;
     if (unsync) {
-      plain = Resync(body);
+      plain = Id3v2Resync(body);
       body = plain;
     }
     on_picture(ApicImage(body, major == 2 ? 3 : 0));

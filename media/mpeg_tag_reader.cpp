@@ -3,8 +3,10 @@
 #include <mpg123.h>
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "io/text_file_reader.h"
@@ -19,17 +21,78 @@ namespace lyravox {
 
 namespace {
 
+// What the library reads: the file's first ID3v2 tag, repaired for reading,
+// then the file from the end of the last of the ID3v2 tags that follow one
+// another at its start. A second tag there would otherwise be read over the
+// first, and its bytes counted as audio.
+class TagStream {
+ public:
+  explicit TagStream(TextFileReader& file) : file_(file) {
+    std::vector<uint8_t> h;
+    if (!ReadBytesAt(file, 0, 10, h)) return;
+    const size_t tag = Id3v2TagSize(h);
+    // A tag whose size is not syncsafe is refused by the library unread.
+    if (tag == 0 || !Id3v2SizeIsSyncsafe(h)) return;
+    // The library allocates what the header states before it reads, so a tag
+    // that claims more than the file holds is skipped unread.
+    fits_ = static_cast<int64_t>(tag) <= file.Size();
+    if (!fits_ || !ReadBytesAt(file, 0, tag, h)) return;
+    head_ = Id3v2ForReading(std::move(h));
+    h.clear();
+    audio_start_ = static_cast<int64_t>(tag);
+    while (ReadBytesAt(file, audio_start_, 10, h) && Id3v2SizeIsSyncsafe(h)) {
+      const size_t next = Id3v2TagSize(h);
+      if (next == 0 || audio_start_ + static_cast<int64_t>(next) > file.Size()) break;
+      audio_start_ += static_cast<int64_t>(next);
+    }
+  }
+
+  bool leading_tag_fits() const { return fits_; }
+  int64_t audio_start() const { return audio_start_; }
+  int64_t Size() const { return static_cast<int64_t>(head_.size()) + file_.Size() - audio_start_; }
+
+  size_t Read(void* buffer, size_t n) {
+    auto* out = static_cast<uint8_t*>(buffer);
+    size_t done = 0;
+    const int64_t head = static_cast<int64_t>(head_.size());
+    if (position_ < head) {
+      done = static_cast<size_t>(std::min<int64_t>(head - position_, static_cast<int64_t>(n)));
+      std::memcpy(out, head_.data() + position_, done);
+      position_ += static_cast<int64_t>(done);
+    }
+    if (done < n && file_.Seek(audio_start_ + position_ - head)) {
+      const size_t got = file_.Read(out + done, n - done);
+      position_ += static_cast<int64_t>(got);
+      done += got;
+    }
+    return done;
+  }
+
+  // Like a disk file, a position past the end is taken (reads there give nothing).
+  bool Seek(int64_t offset, int whence) {
+    const int64_t base = whence == SEEK_CUR ? position_ : whence == SEEK_END ? Size() : 0;
+    if (offset < -base) return false;
+    position_ = base + offset;
+    return true;
+  }
+  int64_t Tell() const { return position_; }
+
+ private:
+  TextFileReader& file_;
+  std::vector<uint8_t> head_;
+  int64_t audio_start_ = 0;
+  int64_t position_ = 0;
+  bool fits_ = true;
+};
+
 ssize_t ReadCb(void* handle, void* buffer, size_t n) {
-  return static_cast<ssize_t>(static_cast<TextFileReader*>(handle)->Read(buffer, n));
+  return static_cast<ssize_t>(static_cast<TagStream*>(handle)->Read(buffer, n));
 }
 
 off_t SeekCb(void* handle, off_t offset, int whence) {
-  auto* file = static_cast<TextFileReader*>(handle);
-  const SeekOrigin origin = whence == SEEK_CUR ? SeekOrigin::kCurrent
-                            : whence == SEEK_END ? SeekOrigin::kEnd
-                                                 : SeekOrigin::kBegin;
-  if (!file->Seek(offset, origin)) return -1;
-  return static_cast<off_t>(file->Tell());
+  auto* stream = static_cast<TagStream*>(handle);
+  if (!stream->Seek(offset, whence)) return -1;
+  return static_cast<off_t>(stream->Tell());
 }
 
 std::string_view Text(const mpg123_string* s) {
@@ -67,25 +130,14 @@ class Handle {
   long base_flags_ = 0;
 };
 
-// True when the file starts with an ID3v2 tag whose stated size fits in the
-// file. The library allocates what the header states before it reads, so a
-// tag that claims more than the file holds is skipped unread.
-bool LeadingId3v2Fits(TextFileReader& file) {
-  std::vector<uint8_t> h;
-  if (!ReadBytesAt(file, 0, 10, h)) return true;
-  const size_t tag = Id3v2TagSize(h);
-  if (tag == 0 || !Id3v2SizeIsSyncsafe(h)) return true;  // the library rejects it without reading
-  return static_cast<int64_t>(tag) <= file.Size();
-}
-
 class OpenStream {
  public:
-  OpenStream(const Handle& handle, TextFileReader& file) : mh_(handle.get()) {
+  OpenStream(const Handle& handle, TagStream& stream) : mh_(handle.get()) {
     if (!mh_) return;
     const long flags = handle.base_flags() | MPG123_QUIET |
-                       (LeadingId3v2Fits(file) ? MPG123_STORE_RAW_ID3 : MPG123_SKIP_ID3V2);
+                       (stream.leading_tag_fits() ? MPG123_STORE_RAW_ID3 : MPG123_SKIP_ID3V2);
     mpg123_param(mh_, MPG123_FLAGS, flags, 0.0);
-    ok_ = file.Seek(0) && mpg123_open_handle(mh_, &file) == MPG123_OK;
+    ok_ = mpg123_open_handle(mh_, &stream) == MPG123_OK;
   }
   ~OpenStream() {
     if (ok_) mpg123_close(mh_);
@@ -97,8 +149,17 @@ class OpenStream {
   bool ok_ = false;
 };
 
+// The year of a recording time (ID3v2.4 TDRC, "yyyy-MM-ddTHH:mm:ss" cut
+// anywhere after the year): its leading four digits, 0 without them.
+int16_t RecordingYear(std::string_view time) {
+  if (time.size() < 4 || !std::all_of(time.begin(), time.begin() + 4, [](char c) { return c >= '0' && c <= '9'; }))
+    return 0;
+  return DecimalPrefix(time.substr(0, 4));
+}
+
 void ReadId3v2(mpg123_handle* mh, const mpg123_id3v2* v2, TrackTags& tags, TagContentSink* sink) {
-  if (Usable(Text(v2->title))) {
+  const bool usable = Usable(Text(v2->title));
+  if (usable) {
     tags.title = Utf8Text(Text(v2->title));
     tags.album = Utf8Text(Text(v2->album));
     tags.artist = Utf8Text(Text(v2->artist));
@@ -114,6 +175,9 @@ void ReadId3v2(mpg123_handle* mh, const mpg123_id3v2* v2, TrackTags& tags, TagCo
     } else if (!title_replaced && std::memcmp(t.id, "TIT2", 4) == 0 && Usable(Text(&t.text))) {
       tags.title = Utf8Text(Text(&t.text));
       title_replaced = true;
+    } else if (usable && tags.year == 0 && std::memcmp(t.id, "TDRC", 4) == 0) {
+      // The library's year is TYER's, which ID3v2.4 replaced by TDRC.
+      tags.year = RecordingYear(Text(&t.text));
     }
   }
   for (size_t i = 0; i < v2->extras; ++i) {
@@ -151,17 +215,21 @@ void ParseId3v1Block(const uint8_t* b, TrackTags& tags) {
   if (b[127] < kGenreCount) tags.genre = GenreName(b[127]);
 }
 
-void ReadMpegTags(TextFileReader& file, bool with_duration, TrackTags& id3v2, TrackTags& id3v1,
+void ReadMpegTags(TextFileReader& file, bool with_duration, int64_t audio_end, TrackTags& id3v2, TrackTags& id3v1,
                   TagContentSink* sink) {
   thread_local Handle handle;
   mpg123_handle* mh = handle.get();
-  OpenStream stream(handle, file);
+  TagStream tag_stream(file);
+  OpenStream stream(handle, tag_stream);
   if (!stream.ok()) return;
   long rate = 0;
   int channels = 0;
   int encoding = 0;
   mpg123_getformat(mh, &rate, &channels, &encoding);
   if (with_duration) {
+    // Without a Xing/LAME frame count the library estimates the length from
+    // the byte count: only the audio's, not the tags' at either end.
+    if (audio_end > tag_stream.audio_start()) mpg123_set_filesize(mh, audio_end - tag_stream.audio_start());
     const off_t samples = mpg123_length(mh);
     if (samples > 0 && rate > 0) {
       const int64_t ms = static_cast<int64_t>(samples) * 1000 / rate;

@@ -55,16 +55,20 @@ void ReadFile(TextFileReader& file, const std::u16string& path, Records& r, TagC
   } else if (tags == FormatTags::kFlac) {
     ReadFlacTags(file, r.flac, sink);
   } else {
+    // The tags at the end are looked at first: where they begin is where the
+    // audio of an MPEG file ends.
+    ApeTag tail;
+    tail.Analyze(file);
     if (tags == FormatTags::kAsf) {
       ReadAsfHeader(file, r.wma, sink);
     } else if (tags == FormatTags::kOgg) {
       ReadOggTags(file, r.ogg);
     } else if (tags == FormatTags::kMpeg) {
-      ReadMpegTags(file, /*with_duration=*/true, r.id3v2, r.id3v1, sink);
+      ReadMpegTags(file, /*with_duration=*/true, tail.TagsStart(), r.id3v2, r.id3v1, sink);
     } else if (have_first && std::memcmp(first, "ID3", 3) == 0) {
-      ReadMpegTags(file, /*with_duration=*/false, r.id3v2, r.id3v1, sink);
+      ReadMpegTags(file, /*with_duration=*/false, tail.TagsStart(), r.id3v2, r.id3v1, sink);
     }
-    ReadApeTagBlock(file, r.ape, r.id3v1, sink);
+    MapApeTag(tail, r.ape, r.id3v1, sink, /*apev1_reset=*/true);
   }
 }
 

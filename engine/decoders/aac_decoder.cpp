@@ -83,6 +83,13 @@ NeAACDecHandle OpenFaad() {
   return h;
 }
 
+// FAAD2 withholds the output of the first frame a decoder sees (its frame
+// counter starts at 0), so a stream would lose a whole frame and every later
+// sample would come one frame early. Telling it that it is past the first frame
+// keeps that output; where the first frame is only a warm-up after a seek, the
+// callers drop it themselves.
+void KeepFirstFrame(NeAACDecHandle h) { NeAACDecPostSeekReset(h, 1); }
+
 class AacDecoder final : public Decoder {
  public:
   ~AacDecoder() override {
@@ -140,6 +147,7 @@ class AacDecoder final : public Decoder {
     if (!faad_ || NeAACDecInit2(faad_, st->codecpar->extradata, st->codecpar->extradata_size, &rate, &channels) < 0)
       return false;
     if (rate == 0 || channels == 0) return false;
+    KeepFirstFrame(faad_);
     SetOutput(rate, channels);
     time_base_ = st->time_base;
     if (st->duration > 0 && st->duration != AV_NOPTS_VALUE)
@@ -176,13 +184,15 @@ class AacDecoder final : public Decoder {
   }
 
   bool SeekMp4(uint64_t frame) {
-    // Start one frame early: FAAD's warm-up frame gives nothing, and the frame
-    // holding the target then decodes with its overlap in place.
+    // Start a few frames early: the first frame decoded after the jump has no
+    // overlap to add and lies before want_, so it is dropped, and the frame
+    // holding the target then decodes with its overlap in place. A target near
+    // the start lands on the first packet, whose output is kept as at open.
     // (The first packets lie before 0: a negative time lands on the first.)
     int64_t early = int64_t(frame) - 4 * kFrameLength;
     int64_t ts = av_rescale_q(early, {1, int(rate_)}, time_base_);
     if (av_seek_frame(mp4_->context(), stream_, ts, AVSEEK_FLAG_BACKWARD) < 0) return false;
-    NeAACDecPostSeekReset(faad_, 0);
+    KeepFirstFrame(faad_);
     want_ = int64_t(frame);
     return true;
   }
@@ -206,11 +216,13 @@ class AacDecoder final : public Decoder {
       }
     }
     double duration = 0;
+    int32_t core_rate = 0;
     if (IsAdtsSync(in.view())) {
       kind_ = Kind::kAdts;
       AdtsScanResult scan = ScanAdts(in);
       frame_table_ = std::move(scan.frame_table);
       duration = scan.duration;
+      core_rate = scan.sample_rate;
       if (!reader_->Seek(tag_skip_)) return false;
       in.Reset();
       in.Refill();
@@ -235,6 +247,9 @@ class AacDecoder final : public Decoder {
       }
     }
     if (!InitBare()) return false;
+    // With SBR the decoder runs at twice the rate the headers state, and each
+    // frame gives twice the samples.
+    if (core_rate > 0 && rate_ == 2 * unsigned(core_rate)) output_frame_length_ = 2 * kFrameLength;
     if (kind_ == Kind::kRaw) {
       total_frames = uint32_t(kEndlessBytes / block_align);
     } else {
@@ -253,6 +268,7 @@ class AacDecoder final : public Decoder {
     unsigned char channels = 0;
     long used = NeAACDecInit(faad_, const_cast<uint8_t*>(input_->data()), input_->buffered(), &rate, &channels);
     if (used < 0 || rate == 0 || channels == 0) return false;
+    KeepFirstFrame(faad_);
     if (rate_ == 0) SetOutput(rate, channels);
     input_->Consume(size_t(used));
     input_->Refill();
@@ -284,18 +300,20 @@ class AacDecoder final : public Decoder {
   }
 
   // Frame K of an ADTS stream through the frame table. Decoding restarts one
-  // frame before it, whose output the fresh decoder discards while it warms up,
-  // so the output continues exactly as it would have without the seek.
+  // frame before it and that warm-up frame's output (it lacks the overlap of
+  // the frame before) is skipped with the rest, so the output continues exactly
+  // as it would have without the seek.
   bool SeekBare(uint64_t frame) {
     if (kind_ != Kind::kAdts || frame_table_.empty()) return false;
-    uint64_t k = frame / kFrameLength;
+    uint64_t k = frame / output_frame_length_;
     if (k >= frame_table_.size()) return false;
-    int64_t begin = tag_skip_ + (k == 0 ? 0 : int64_t(frame_table_[k - 1]));
+    uint64_t first = k == 0 ? 0 : k - 1;
+    int64_t begin = tag_skip_ + (first == 0 ? 0 : int64_t(frame_table_[first - 1]));
     if (!reader_->Seek(begin)) return false;
     input_->Reset();
     input_->Refill();
     if (!InitBare()) return false;
-    skip_bytes_ = (frame - k * kFrameLength) * block_align;
+    skip_bytes_ = (frame - first * output_frame_length_) * block_align;
     return true;
   }
 
@@ -316,6 +334,7 @@ class AacDecoder final : public Decoder {
   std::optional<AacInputBuffer> input_;
   int64_t tag_skip_ = 0;
   std::vector<uint32_t> frame_table_;
+  uint64_t output_frame_length_ = kFrameLength;
 };
 
 }  // namespace

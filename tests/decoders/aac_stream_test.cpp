@@ -169,5 +169,29 @@ TEST(AacStream, SurroundMp4FoldsToStereo) {
   EXPECT_GE(test::SnrDb(right_ours, 1, right_ref, 1), 35);
 }
 
+// FAAD2 holds back the output of the first frame it decodes. Every frame must
+// still come out: as long in time as ffmpeg's decoding (FAAD2 runs low-rate
+// streams at twice the rate) and as long as the stream states.
+TEST(AacStream, EveryFrameIsDelivered) {
+  for (const char* file : {"audio/zero-length-mdat.m4a", "audio/nonprintable-atom-type.m4a", "audio/empty1s.aac",
+                           "audio/adts-8s.aac"}) {
+    SCOPED_TRACE(file);
+    test::Decoded d = test::DecodeAll(DataFile(file));
+    ASSERT_EQ(d.open, kSOk);
+    const uint64_t ref_samples = test::FfmpegPcm(DataFile(file)).size() / 2;
+    const int ref_channels = test::FfprobeChannels(DataFile(file));
+    const int ref_rate = test::FfprobeSampleRate(DataFile(file));
+    ASSERT_GT(ref_channels, 0);
+    ASSERT_GT(ref_rate, 0);
+    EXPECT_EQ(d.Frames() * uint64_t(ref_rate), ref_samples / uint64_t(ref_channels) * d.format.samples_per_sec);
+    EXPECT_EQ(d.duration, int64_t(d.Frames() * 10000000 / d.format.samples_per_sec));
+  }
+  // The frame that was missing is the first one, not one more at the end: the
+  // sound lines up with ffmpeg's from the first sample.
+  test::Decoded d = test::DecodeAll(DataFile("audio/zero-length-mdat.m4a"));
+  std::vector<int16_t> ref = test::Samples16(test::FfmpegPcm(DataFile("audio/zero-length-mdat.m4a")));
+  EXPECT_GE(test::SnrDb(test::Samples16(d.pcm), 2, ref, 1), 60);
+}
+
 }  // namespace
 }  // namespace lyravox

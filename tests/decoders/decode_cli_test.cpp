@@ -28,7 +28,7 @@ TEST(DecodeCli, WritesTheWavAndPrintsTheStreamInfo) {
        R"("seekable":true,"length_unknown":false,"route":"own","frames":48000})"},
       {Generated("tone440_raw.aac").string(),
        R"({"name":"AAC RAW","code":0,"bitrate":0,"sample_rate":44100,"channel_mode":1,"bitrate_mode":0,)"
-       R"("seekable":false,"length_unknown":true,"route":"own","frames":66560})"},
+       R"("seekable":false,"length_unknown":true,"route":"own","frames":67584})"},
       {DataFile("audio/picard-test.tak").string(),
        R"({"name":"TAK","code":0,"bitrate":)"},
   };

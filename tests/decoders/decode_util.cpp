@@ -33,6 +33,12 @@ std::vector<uint8_t> Run(const std::string& command) {
   return out;
 }
 
+int FfprobeAudioField(const std::filesystem::path& path, const std::string& field) {
+  std::vector<uint8_t> out = Run("ffprobe -v quiet -select_streams a:0 -show_entries stream=" + field +
+                                 " -of csv=p=0 " + Quote(path.string()));
+  return std::atoi(std::string(out.begin(), out.end()).c_str());
+}
+
 }  // namespace
 
 Decoded DecodeAll(const std::filesystem::path& path, const std::u16string& package, int32_t start_ms,
@@ -76,11 +82,8 @@ std::vector<uint8_t> FfmpegPcm(const std::filesystem::path& path, const std::str
   return Run("ffmpeg -nostdin -v quiet -i " + Quote(path.string()) + " " + extra + " -f " + format + " -");
 }
 
-int FfprobeChannels(const std::filesystem::path& path) {
-  std::vector<uint8_t> out = Run("ffprobe -v quiet -select_streams a:0 -show_entries stream=channels -of csv=p=0 " +
-                                 Quote(path.string()));
-  return std::atoi(std::string(out.begin(), out.end()).c_str());
-}
+int FfprobeChannels(const std::filesystem::path& path) { return FfprobeAudioField(path, "channels"); }
+int FfprobeSampleRate(const std::filesystem::path& path) { return FfprobeAudioField(path, "sample_rate"); }
 
 std::vector<uint8_t> MpcdecPcm(const std::filesystem::path& path) {
   TempDir dir;

@@ -34,6 +34,7 @@ Decoded DecodeMember(const std::filesystem::path& archive, const std::string& me
 std::vector<uint8_t> FfmpegPcm(const std::filesystem::path& path, const std::string& format = "s16le",
                                const std::string& extra = "");
 int FfprobeChannels(const std::filesystem::path& path);
+int FfprobeSampleRate(const std::filesystem::path& path);
 // The reference Musepack decoder's (mpcdec) output as 16-bit PCM.
 std::vector<uint8_t> MpcdecPcm(const std::filesystem::path& path);
 

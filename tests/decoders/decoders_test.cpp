@@ -71,9 +71,9 @@ struct LossyCase {
 };
 
 TEST(Decoders, LossyFormatsMatchTheReferenceDecoder) {
-  // Sources: tone440 66150 frames, tone880 48000, sweep 132300. AAC: FAAD2 does
-  // not deliver the first (priming) frame that ffmpeg outputs; MP4 ends at the
-  // duration the container states.
+  // Sources: tone440 66150 frames, tone880 48000, sweep 132300. Bare AAC
+  // streams deliver every frame, the encoder's priming frame included, as
+  // ffmpeg does; MP4 ends at the duration the container states.
   const LossyCase cases[] = {
       {"tone440_stereo_44k.mp3", "MP3", false, 0, 66150, 60},
       {"tone440_vbr.mp3", "MP3", false, 0, 66150, 60},
@@ -88,9 +88,9 @@ TEST(Decoders, LossyFormatsMatchTheReferenceDecoder) {
       {"audio/click-sv7.mpc", "MUSEPACK", true, 0, 2717, 90},
       {"audio/sv7-48k-id3v2-apev2-id3v1.mpc", "MUSEPACK", true, 0, 68546, 90},
       {"audio/sv8-short.mpc", "MUSEPACK", true, 0, 24000, 90},
-      {"tone440_stereo_44k.aac", "AAC ADTS", false, 1024, 66560, 50},
-      {"tone880_mono_48k.aac", "AAC ADTS", false, 1024, 48128, 50},
-      {"sweep.aac", "AAC ADTS", false, 1024, 133120, 40},
+      {"tone440_stereo_44k.aac", "AAC ADTS", false, 0, 67584, 50},
+      {"tone880_mono_48k.aac", "AAC ADTS", false, 0, 49152, 50},
+      {"sweep.aac", "AAC ADTS", false, 0, 134144, 40},
       {"tone440_stereo_44k.m4a", "MP4", false, 0, 66150, 50},
       {"tone880_mono_48k.m4a", "MP4", false, 0, 48000, 50},
       {"sweep.m4a", "MP4", false, 0, 132300, 40},
@@ -133,6 +133,7 @@ TEST(Decoders, SeekingLandsWithinOneFrame) {
       {"sweep.ogg", 2048, false},
       {"sweep.mpc", 1152, false},
       {"sweep.aac", 1024, false},
+      {"audio/he-aac-adts.aac", 2048, false},  // SBR: 2048 samples a frame
       {"sweep.m4a", 1024, false},
   };
   for (const auto& c : cases) {

@@ -88,7 +88,8 @@ std::vector<Base> Bases() {
   }
   for (const char* f : {"apev2-lyrics3v2.mp3", "lyrics3v2.mp3", "mac396-header-only.ape", "mac390-header-only.ape",
                         "sv7-foobar2000-tags.mpc", "sv7-mediamonkey-tags.mpc", "has-tags.tak",
-                        "wmavoice-2pictures-unicode.wma", "mediamonkey-3apic-uslt.mp3"}) {
+                        "wmavoice-2pictures-unicode.wma", "mediamonkey-3apic-uslt.mp3", "duplicate-id3v2.mp3",
+                        "id3v23-unsynch.mp3"}) {
     b.push_back({f, ReadFile(DataFile(std::string("tags/") + f))});
   }
   return b;

@@ -54,6 +54,66 @@ TEST(ReadTags, ReadOrderDecidesWhichKindWins) {
   EXPECT_EQ(r.item.flag, kFlagEmbeddedLyrics | kFlagEmbeddedPicture);
 }
 
+// Kinds lower in the order fill only what the kinds above them lack: with an
+// APEv2 tag of title and artist alone, orders 0 and 1 take album, year and
+// track from different kinds.
+TEST(ReadTags, ReadOrderDecidesWhichKindFillsTheGaps) {
+  TempDir dir;
+  const std::string v1 = ReadFile(Generated("tags_v1.mp3"));
+  WriteFile(dir / "gaps.mp3", ReadFile(Generated("tags_v2.mp3")) +
+                                  ApeTagBytes({{"Title", "B"}, {"Artist", "Ape Artist"}}) + v1.substr(v1.size() - 128));
+  struct Case {
+    int order;
+    const char16_t* album;
+    int year;
+    int track;
+  };
+  const Case cases[] = {{0, u"Second Album", 2001, 3}, {1, u"First Album", 1999, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.order);
+    const ReadResult r = ReadPath(dir / "gaps.mp3", c.order);
+    EXPECT_EQ(r.item.title, u"B");
+    EXPECT_EQ(r.item.artist, u"Ape Artist");
+    EXPECT_EQ(r.item.album, c.album);
+    EXPECT_EQ(r.item.year, c.year);
+    EXPECT_EQ(r.item.track_index, c.track);
+  }
+}
+
+// An MP3 without a Xing/LAME header has its length estimated from its size:
+// tags at either end must not count as audio.
+TEST(ReadTags, MpegLengthCountsOnlyTheAudioBytes) {
+  const std::string audio = WithoutTrailingId3v1(ReadFile(Generated("tags_v1.mp3")));  // no Xing header
+  auto id3v2_padding = [](size_t body) {
+    std::string tag("ID3\3\0\0", 6);
+    for (int i = 3; i >= 0; --i) tag += char((body >> (7 * i)) & 0x7F);
+    return tag + std::string(body, '\0');
+  };
+  const std::string v1 = Id3v1Bytes("Title", "Artist", "Album");
+  const std::string lyrics(20000, 'x');
+  struct Case {
+    const char* what;
+    std::string file;
+  } cases[] = {
+      {"ID3v1", audio + v1},
+      {"APEv2 with header, ID3v1", audio + ApeTagBytes({{"Lyrics", lyrics}}) + v1},
+      {"APEv2 without header", audio + ApeTagBytes({{"Lyrics", lyrics}}, 2000, false)},
+      {"APEv2, Lyrics3v2, ID3v1", audio + ApeTagBytes({{"Title", "B"}}) + Lyrics3v2Bytes(lyrics) + v1},
+      {"Lyrics3v2 alone", audio + Lyrics3v2Bytes(lyrics)},
+      {"ID3v2 in front", id3v2_padding(20000) + audio},
+      {"two ID3v2 tags in front", id3v2_padding(100) + id3v2_padding(20000) + audio + v1},
+  };
+  TempDir dir;
+  WriteFile(dir / "bare.mp3", audio);
+  const int bare = ReadPath(dir / "bare.mp3").id3v2.time;
+  ASSERT_GT(bare, 250);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(dir / "tagged.mp3", c.file);
+    EXPECT_EQ(ReadPath(dir / "tagged.mp3").id3v2.time, bare);
+  }
+}
+
 TEST(ReadTags, ApeTagIsFoundBehindALyrics3v2BlockBeforeId3v1) {
   TempDir dir;
   WriteFile(dir / "l3.mp3", ThreeTitles(Lyrics3v2Bytes("[00:01.00]hello")));
@@ -98,7 +158,7 @@ TEST(ReadTags, Id3v1GenreByte255) {
   TextFileReader file;
   ASSERT_TRUE(file.Open(U16(Generated("tags_v1.mp3").string())));
   TrackTags id3v2, id3v1;
-  ReadMpegTags(file, true, id3v2, id3v1, nullptr);
+  ReadMpegTags(file, true, file.Size() - 128, id3v2, id3v1, nullptr);
   EXPECT_EQ(id3v1.title, u"C");
   EXPECT_EQ(id3v1.year, 1999);
   EXPECT_EQ(id3v1.track_index, 4);

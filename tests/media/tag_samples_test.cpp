@@ -3,6 +3,9 @@
 
 #include "io/text_file_reader.h"
 #include "media/ape_tag.h"
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+
 #include "platform/text/encoding.h"
 #include "tests/media/tag_test_util.h"
 
@@ -40,6 +43,18 @@ TEST(TagSamples, MergedFields) {
       {"tagged-id3v2-id3v1.tta", u"TestTitle", u"TestArtist", u"TestAlbum", 0, 0, -1, 0},
       {"has-tags.tak", u"", u"The Artist", u"", 0, 0, -1, 0},
       {"lyrics3v2.mp3", u"", u"", u"", 0, 0, -1, kFlagEmbeddedLyrics},
+      // Unsynchronised ID3v2.3: the whole tag is restored before its frames are read.
+      {"id3v23-unsynch.mp3", u"My babe just cares for me", u"Nina Simone", u"100% Jazz", 0, 3, -2, 0},
+      // Its header promises an extended header that is not there.
+      {"id3v24-extended-header-flag-without-header.id3", u"Punk To Funk", u"FatBoy Slim",
+       u"Better Living Through Chemistr", 1996, 9, -1, 0},
+      // The first of two tags is the file's (the second one's APIC is not read).
+      {"duplicate-id3v2.mp3", u"TitleXXXX", u"ArtistXXXX", u"AlbumXXXX", 0, 0, -2, 0},
+      // ID3v2.4 keeps the year in TDRC.
+      {"id3v24-tdrc-bad-popm.mp3", u"Emit and exude", u"she", u"emit and exude", 2004, 4, -2, 0},
+      {"id3v24-tdrc-broken-tenc.id3", u"Take On Me", u"A Ha", u"1985", 1985, 1, -1, 0},
+      {"id3v24-extended-header.mp3", u"Druids", u"Excelsis", u"Vo Chrieger U Drache", 2013, 3, -2, 0},
+      {"silence-44-s.mp3", u"Silence", u"jzig", u"Quod Libet Test Data", 2004, 2, -2, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -54,6 +69,48 @@ TEST(TagSamples, MergedFields) {
       EXPECT_EQ(r.item.time, c.time);
     }
     EXPECT_EQ(r.item.flag, c.flag);
+  }
+}
+
+// TagLib as the reference: the texts of the file's (first) ID3v2 tag, and
+// the length of MPEG audio without a Xing/LAME header, estimated from the
+// audio bytes alone (not from the tags at either end).
+TEST(TagSamples, Id3v2AndMpegLengthReadLikeTagLib) {
+  struct Case {
+    const char* file;
+    bool length;  // no Xing/LAME header: compare the estimated length
+  };
+  // (silence-44-s.mp3 is not among them: it has two TPE1 frames, and the MPEG
+  // library keeps the last where TagLib keeps the first.)
+  const Case cases[] = {{"id3v23-unsynch.mp3", false},
+                        {"id3v24-extended-header-flag-without-header.id3", false},
+                        {"duplicate-id3v2.mp3", true},
+                        {"id3v24-extended-header.mp3", false},
+                        {"mediamonkey-3apic-uslt.mp3", false},
+                        {"tagged-id3v2-id3v1.tta", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path path = DataFile(std::string("tags/") + c.file);
+    TagLib::MPEG::File reference(path.c_str());
+    ASSERT_TRUE(reference.isValid());
+    const TagLib::ID3v2::Tag* tag = reference.ID3v2Tag();
+    ASSERT_NE(tag, nullptr);
+    const ReadResult r = ReadPath(path, 2);
+    EXPECT_EQ(U8(r.id3v2.title), tag->title().to8Bit(true));
+    EXPECT_EQ(U8(r.id3v2.artist), tag->artist().to8Bit(true));
+    EXPECT_EQ(U8(r.id3v2.album), tag->album().to8Bit(true));
+    EXPECT_EQ(r.id3v2.year, int(tag->year()));
+  }
+  for (const char* name : {"duplicate-id3v2.mp3", "silence-44-s.mp3"}) {
+    SCOPED_TRACE(name);
+    const fs::path path = DataFile(std::string("tags/") + name);
+    TagLib::MPEG::File reference(path.c_str());
+    ASSERT_NE(reference.audioProperties(), nullptr);
+    const int length = reference.audioProperties()->lengthInMilliseconds();
+    ASSERT_GT(length, 0);
+    // The library's estimate counts frames of the mean size; TagLib divides
+    // the bytes by the bitrate. They agree within half a percent here.
+    EXPECT_NEAR(ReadPath(path, 2).id3v2.time, length, length / 100 + 2);
   }
 }
 
