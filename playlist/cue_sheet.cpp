@@ -326,9 +326,25 @@ std::optional<fs::path> FindSheetIgnoringCase(const fs::path& folder, std::u16st
 
 }  // namespace
 
-std::optional<std::u16string> FindCueForAudio(std::u16string_view audio_path) {
+const std::u16string* FolderSheets::Find(std::u16string_view name) const {
+  for (const std::u16string& n : names_)
+    if (n == name) return &n;
+  if (names_.empty()) return nullptr;
+  const std::u16string folded = FoldNameCase(name);
+  for (const std::u16string& n : names_)
+    if (FoldNameCase(n) == folded) return &n;
+  return nullptr;
+}
+
+std::optional<std::u16string> FindCueForAudio(std::u16string_view audio_path, const FolderSheets* listed) {
   if (audio_path.empty()) return std::nullopt;
   const std::u16string folder(FolderPart(audio_path));
+  if (listed) {
+    for (const std::u16string& name :
+         {std::u16string(NamePart(audio_path)) + u".cue", std::u16string(StemPart(audio_path)) + u".cue"})
+      if (const std::u16string* found = listed->Find(name)) return folder + *found;
+    return std::nullopt;
+  }
   const fs::path folder_path = PathFromU16(folder.empty() ? u"." : folder);
   for (const std::u16string& name :
        {std::u16string(NamePart(audio_path)) + u".cue", std::u16string(StemPart(audio_path)) + u".cue"}) {

@@ -63,7 +63,21 @@ std::optional<std::u16string> ResolveCueAudio(std::u16string_view sheet_path, st
 std::optional<std::u16string> ResolveCueMember(std::u16string_view sheet_member, std::u16string_view file,
                                                const std::vector<std::u16string>& members);
 
-// The sheet of an audio file: "song.flac.cue", else "song.cue" beside it.
-std::optional<std::u16string> FindCueForAudio(std::u16string_view audio_path);
+// The sheet names a walk over one folder found there, so that looking for each
+// file's sheet costs no disk access.
+class FolderSheets {
+ public:
+  void Add(std::u16string name) { names_.push_back(std::move(name)); }
+  // The sheet called name: the same letter case first, else any.
+  const std::u16string* Find(std::u16string_view name) const;
+
+ private:
+  std::vector<std::u16string> names_;
+};
+
+// The sheet of an audio file: "song.flac.cue", else "song.cue" beside it, letter
+// case ignored. listed: the sheets of the file's folder when the caller has
+// listed them.
+std::optional<std::u16string> FindCueForAudio(std::u16string_view audio_path, const FolderSheets* listed = nullptr);
 
 }  // namespace lyravox

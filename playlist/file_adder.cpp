@@ -78,20 +78,29 @@ void NotifyEntriesAdded() {
   if (window != kNoWindow) PostMessage(window, MSG_ENTRIES_ADDED);
 }
 
-int AddPath(Playlist& list, std::u16string_view path, bool allow_playlists, std::u16string_view base_folder) {
-  if (path.empty()) return -1;
-  const std::u16string full = ResolveLocation(path, base_folder);
+namespace {
+
+// AddPath for a full path; sheets: the sheets of its folder when a walk over the
+// folder listed them.
+int AddFullPath(Playlist& list, const std::u16string& full, bool allow_playlists, const FolderSheets* sheets) {
   if (IsArchiveFile(full)) return AddArchive(list, full);
   if (IsCueFile(full)) return AddCueSheet(list, full, {}, {});
   if (IsPlaylistFile(full) && allow_playlists) return ReadPlaylistFile(list, full);
   if (!IsSupportedAudio(full)) return -1;
-  if (auto sheet = FindCueForAudio(full)) {
+  if (auto sheet = FindCueForAudio(full, sheets)) {
     // A sheet beside the file that yields nothing (broken, or about another
     // file) does not keep the file out of the list.
     const int index = AddCueSheet(list, *sheet, {}, full);
     if (index >= 0) return index;
   }
   return AddFile(list, full, {});
+}
+
+}  // namespace
+
+int AddPath(Playlist& list, std::u16string_view path, bool allow_playlists, std::u16string_view base_folder) {
+  if (path.empty()) return -1;
+  return AddFullPath(list, ResolveLocation(path, base_folder), allow_playlists, nullptr);
 }
 
 int AddFile(Playlist& list, std::u16string_view path, std::u16string_view package) {
@@ -136,22 +145,38 @@ namespace {
 // Folders already scanned in this walk, so a link back up the tree ends it.
 using Visited = std::set<std::pair<dev_t, ino_t>>;
 
-int AddFolderOnce(Playlist& list, std::u16string_view folder, bool include_archives, Visited& visited) {
+int AddFolderOnce(Playlist& list, const fs::path& folder, bool include_archives, Visited& visited) {
   struct stat st;
-  if (::stat(PathFromU16(folder).c_str(), &st) != 0 || !visited.emplace(st.st_dev, st.st_ino).second) return -1;
-  int result = -1;
+  if (::stat(folder.c_str(), &st) != 0 || !visited.emplace(st.st_dev, st.st_ino).second) return -1;
+  // The folder is read once: its sub-folders, its files (as the list will name
+  // them), and its sheets, which every audio file beside them asks for.
+  struct Item {
+    fs::path path;
+    std::u16string name;  // empty for a sub-folder
+  };
+  std::vector<Item> items;
+  FolderSheets sheets;
   std::error_code ec;
-  fs::directory_iterator it(PathFromU16(folder), ec), end;
+  fs::directory_iterator it(folder, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
-    const std::u16string full = U16FromPath(it->path());
     std::error_code type_ec;
-    int index;
     if (it->is_directory(type_ec)) {
-      index = AddFolderOnce(list, full, include_archives, visited);
-    } else if (IsArchiveFile(full) && !include_archives) {
+      items.push_back({it->path(), {}});
+      continue;
+    }
+    std::u16string full = U16FromPath(it->path());
+    if (IsCueFile(full)) sheets.Add(std::u16string(NamePart(full)));
+    items.push_back({{}, std::move(full)});
+  }
+  int result = -1;
+  for (const Item& item : items) {
+    int index;
+    if (item.name.empty()) {
+      index = AddFolderOnce(list, item.path, include_archives, visited);
+    } else if (IsArchiveFile(item.name) && !include_archives) {
       continue;
     } else {
-      index = AddPath(list, full, false);
+      index = AddFullPath(list, item.name, false, &sheets);
     }
     if (result < 0 && index >= 0) result = index;
   }
@@ -162,7 +187,8 @@ int AddFolderOnce(Playlist& list, std::u16string_view folder, bool include_archi
 
 int AddFolder(Playlist& list, std::u16string_view folder, bool include_archives) {
   Visited visited;
-  return AddFolderOnce(list, folder, include_archives, visited);
+  // Resolved once here, so every name found below is already a full path.
+  return AddFolderOnce(list, PathFromU16(ResolveLocation(folder, {})), include_archives, visited);
 }
 
 int AddArchive(Playlist& list, std::u16string_view archive) {
