@@ -4,6 +4,7 @@
 #include <mutex>
 #include <numeric>
 
+#include "platform/fs/paths.h"
 #include "playlist/random_cycle.h"
 
 namespace lyravox {
@@ -36,10 +37,21 @@ std::vector<PlaylistEntry> Playlist::Snapshot() const {
   return out;
 }
 
-void Playlist::IndexAdd(ListedEntry* e) { path_index_.emplace(SamePathKey(e->path), e); }
+namespace {
+
+// The index keeps a hash of each path's comparison key rather than a copy of it:
+// every lookup compares the paths of the candidates anyway.
+size_t PathIndexKey(std::u16string_view path) {
+  if (!IsWindowsPath(path)) return std::hash<std::u16string_view>{}(path);  // compared as written
+  return std::hash<std::u16string>{}(SamePathKey(path));
+}
+
+}  // namespace
+
+void Playlist::IndexAdd(ListedEntry* e) { path_index_.emplace(PathIndexKey(e->path), e); }
 
 void Playlist::IndexRemove(ListedEntry* e) {
-  auto [begin, end] = path_index_.equal_range(SamePathKey(e->path));
+  auto [begin, end] = path_index_.equal_range(PathIndexKey(e->path));
   for (auto it = begin; it != end; ++it) {
     if (it->second == e) {
       path_index_.erase(it);
@@ -50,7 +62,7 @@ void Playlist::IndexRemove(ListedEntry* e) {
 
 template <typename Pred>
 int Playlist::FindByPathLocked(std::u16string_view path, Pred pred) const {
-  auto [begin, end] = path_index_.equal_range(SamePathKey(path));
+  auto [begin, end] = path_index_.equal_range(PathIndexKey(path));
   const ListedEntry* only = nullptr;
   int hits = 0;
   for (auto it = begin; it != end; ++it) {

@@ -162,9 +162,9 @@ class Playlist {
   // Storage keeps addresses until Clear(); the sequence refers into it.
   std::vector<std::unique_ptr<ListedEntry>> storage_;
   std::vector<ListedEntry*> entries_;
-  // Entries by path folded as SamePath folds it, so lookups by location stay
-  // cheap on long lists.
-  std::unordered_multimap<std::u16string, ListedEntry*> path_index_;
+  // Entries by a hash of their path's SamePathKey, so lookups by location stay
+  // cheap on long lists without a second copy of every path.
+  std::unordered_multimap<size_t, ListedEntry*> path_index_;
   bool modified_ = false;
   int anchor_ = -1;
   int64_t total_seconds_ = -1;

@@ -3,6 +3,7 @@
 // the matches of a quick-search query over 100,000 entries.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -122,14 +123,24 @@ fs::path NativeFile() {
   return file;
 }
 
+size_t HeapInUse() {
+  const struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
 void BM_LoadNativePlaylist(benchmark::State& state) {
   const std::u16string file = U16FromPath(NativeFile());
+  double bytes_per_entry = 0;
   for (auto _ : state) {
+    const size_t before = HeapInUse();
     Playlist list;
     ReadNativePlaylist(file, list);
     if (list.Count() != kListEntries) state.SkipWithError("entries missing");
     benchmark::DoNotOptimize(list.Count());
+    // What a loaded list keeps on the heap, per entry.
+    bytes_per_entry = static_cast<double>(HeapInUse() - before) / kListEntries;
   }
+  state.counters["heap_bytes_per_entry"] = bytes_per_entry;
 }
 BENCHMARK(BM_LoadNativePlaylist)->Unit(benchmark::kMillisecond);
 
