@@ -1,5 +1,7 @@
 #include "app/application.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include "app/configuration_wiring.h"
 
@@ -78,6 +80,9 @@ int Application::Start(const std::vector<std::u16string>& arguments, SingleInsta
 
   if (!manager_) manager_ = &ThePlaylistManager();
   manager_->StartUp();
+  // Parsing the saved lists freed their documents between the entries kept;
+  // hand those pages back rather than keep them resident for the whole run.
+  malloc_trim(0);
   manager_->SetPlayingListRemovedHandler([this] {
     player_.Stop();
     player_.SetPlaylist(&manager_->PlayingList());

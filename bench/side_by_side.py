@@ -1,0 +1,238 @@
+#!/usr/bin/env python3
+"""Whole-program costs of the terminal player, as a user's machine feels them.
+
+Measures, each as the median of --runs runs:
+  cpu_playing_pct     CPU of the whole process while a 192 kbit/s MP3 plays
+  cpu_idle_pct        CPU while stopped
+  main_wakeups_playing / main_wakeups_idle   context switches of the main thread per second
+  all_wakeups_playing  context switches of every thread per second while playing
+  rss_kb / pss_kb      resident memory playing a one-entry list
+  rss_11000_kb / pss_11000_kb   the same with a saved 11,000-entry list loaded
+  start_to_list_ms     exec to the first sound of the saved 11,000-entry list (launch_play)
+  exec_to_play_ms      exec to the first sound of a file given on the command line
+  libraries            shared objects mapped while the MP3 plays
+
+Sound goes to a WAV file (LYRAVOX_AUDIO=wav:...), paced by the clock like a device.
+HOME and the XDG
+folders point into a temporary folder, so the user's own settings are never touched.
+
+A second player is measured the same way only when it is already installed and named
+with --peer (e.g. --peer "audacious -H"); this script never installs one. Ratios are
+printed against it.
+
+Usage: bench/side_by_side.py [--runs N] [--program build/lyravox] [--peer CMD]
+"""
+import argparse
+import os
+import select
+import shlex
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+
+
+def ticks(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])  # utime + stime
+
+
+def switches(path):
+    total = 0
+    with open(path) as f:
+        for line in f:
+            if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                total += int(line.split()[1])
+    return total
+
+
+def all_switches(pid):
+    total = 0
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            total += switches(f"/proc/{pid}/task/{tid}/status")
+        except FileNotFoundError:
+            pass  # a thread that just ended
+    return total
+
+
+def memory(pid):
+    rss = pss = 0
+    with open(f"/proc/{pid}/smaps_rollup") as f:
+        for line in f:
+            if line.startswith("Rss:"):
+                rss = int(line.split()[1])
+            elif line.startswith("Pss:"):
+                pss = int(line.split()[1])
+    return rss, pss
+
+
+def libraries(pid):
+    seen = set()
+    with open(f"/proc/{pid}/maps") as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) >= 6 and ".so" in parts[5]:
+                seen.add(parts[5])
+    return len(seen)
+
+
+def sample(pid, seconds):
+    """CPU percent, main-thread and all-thread switches per second over seconds."""
+    t0, m0, a0 = ticks(pid), switches(f"/proc/{pid}/status"), all_switches(pid)
+    time.sleep(seconds)
+    t1, m1, a1 = ticks(pid), switches(f"/proc/{pid}/status"), all_switches(pid)
+    hz = os.sysconf("SC_CLK_TCK")
+    return 100.0 * (t1 - t0) / hz / seconds, (m1 - m0) / seconds, (a1 - a0) / seconds
+
+
+class Sandbox:
+    def __init__(self):
+        self.dir = tempfile.mkdtemp(prefix="lyravox-bench-")
+        self.home = os.path.join(self.dir, "home")
+        self.data = os.path.join(self.home, ".local/share")
+        run = os.path.join(self.dir, "run")
+        os.makedirs(self.data)
+        os.makedirs(run, mode=0o700)
+        self.wav = os.path.join(self.dir, "out.wav")
+        self.env = dict(os.environ, HOME=self.home, XDG_DATA_HOME=self.data, XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
+                        XDG_RUNTIME_DIR=run, LYRAVOX_AUDIO="wav:" + self.wav)
+
+    def close(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def make_mp3(folder, seconds=120):
+    path = os.path.join(folder, "tone192.mp3")
+    subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i", f"sine=frequency=440:duration={seconds}",
+                    "-ac", "2", "-ar", "44100", "-b:a", "192k", path], check=True)
+    return path
+
+
+def write_saved_list(sandbox, mp3, entries):
+    """A default list of `entries` entries, the MP3 first, and launch_play on."""
+    root = os.path.join(sandbox.data, "Lyravox")
+    os.makedirs(os.path.join(root, "Playlist"), exist_ok=True)
+    with open(os.path.join(root, "lstuser.xml"), "w") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<lyravox_playlist_manager version="1.0" editing="0">\n'
+                '\t<playlist title="[默认]" path="user0001.lvx" playing="0"/>\n</lyravox_playlist_manager>\n')
+    with open(os.path.join(root, "Playlist", "user0001.lvx"), "w") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<lyravox_playlist version="1.1" playing="0">\n')
+        for i in range(entries):
+            path = mp3 if i == 0 else f"/home/user/音乐/Artist {i % 300}/Album {i % 1000}/{i:05d} - 一首歌 Title.mp3"
+            f.write(f'\t<track package="" path="{path}" album="专辑 Album {i % 1000}" artist="歌手 Artist {i % 300}" '
+                    f'title="歌名 Title {i}" rating="0" time="{180000 + i}" time_begin="-1" time_end="-1" '
+                    f'lyrics_offset="0" track_index="{i % 20}" track_total="0" flag="0" order="{i}" lyrics="" '
+                    'picture="" artist_picture=""/>\n')
+        f.write("</lyravox_playlist>\n")
+    with open(os.path.join(root, "lyravox.cfg"), "w") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<lyravox_configuration version="1.0">'
+                '<option launch_play="true"/></lyravox_configuration>\n')
+
+
+def start(cmd, sandbox):
+    """Starts the player with a pipe for its keys; returns (process, ms until it reports playing).
+
+    The terminal player logs one line per state change when its output is not a
+    terminal; "playing" comes once the first sound went to the output.
+    """
+    t0 = time.monotonic()
+    proc = subprocess.Popen(cmd, env=sandbox.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL)
+    os.set_blocking(proc.stdout.fileno(), False)
+    seen = b""
+    while time.monotonic() - t0 < 20 and proc.poll() is None:
+        ready, _, _ = select.select([proc.stdout], [], [], 0.5)
+        if ready:
+            seen += proc.stdout.read() or b""
+            if b"\nplaying" in b"\n" + seen:
+                return proc, 1000 * (time.monotonic() - t0)
+    return proc, float("nan")
+
+
+def stop(proc):
+    try:
+        proc.stdin.write(b"q")
+        proc.stdin.flush()
+        proc.wait(timeout=10)
+    except (BrokenPipeError, subprocess.TimeoutExpired):
+        proc.kill()
+        proc.wait()
+
+
+def measure(program, mp3, runs):
+    rows = {}
+    def add(name, value):
+        rows.setdefault(name, []).append(value)
+
+    for _ in range(runs):
+        box = Sandbox()
+        try:
+            proc, first = start(program + [mp3], box)
+            add("exec_to_play_ms", first)
+            time.sleep(1.0)
+            cpu, main, every = sample(proc.pid, 5)
+            add("cpu_playing_pct", cpu)
+            add("main_wakeups_playing", main)
+            add("all_wakeups_playing", every)
+            rss, pss = memory(proc.pid)
+            add("rss_kb", rss)
+            add("pss_kb", pss)
+            add("libraries", libraries(proc.pid))
+            proc.stdin.write(b"s")  # stop: the idle figures
+            proc.stdin.flush()
+            time.sleep(1.0)
+            cpu, main, _ = sample(proc.pid, 5)
+            add("cpu_idle_pct", cpu)
+            add("main_wakeups_idle", main)
+            stop(proc)
+
+            write_saved_list(box, mp3, 11000)
+            proc, first = start(program, box)
+            add("start_to_list_ms", first)
+            time.sleep(1.0)
+            rss, pss = memory(proc.pid)
+            add("rss_11000_kb", rss)
+            add("pss_11000_kb", pss)
+            stop(proc)
+        finally:
+            box.close()
+    return {k: statistics.median(v) for k, v in rows.items()}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--program", default=os.path.join(ROOT, "build/lyravox"))
+    parser.add_argument("--peer", help="an installed player's command line, measured alike")
+    args = parser.parse_args()
+    work = tempfile.mkdtemp(prefix="lyravox-bench-media-")
+    try:
+        mp3 = make_mp3(work)
+        ours = measure([args.program], mp3, args.runs)
+        peer = None
+        if args.peer:
+            peer_cmd = shlex.split(args.peer)
+            if shutil.which(peer_cmd[0]):
+                peer = measure(peer_cmd, mp3, args.runs)
+            else:
+                print(f"{peer_cmd[0]} is not installed: measuring LyraVox only", file=sys.stderr)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    print(f"{'':24}{'LyraVox':>12}" + (f"{'peer':>12}{'ratio':>8}" if peer else ""))
+    for name, value in ours.items():
+        line = f"{name:24}{value:12.2f}"
+        if peer and name in peer:
+            ratio = value / peer[name] if peer[name] else float("inf")
+            line += f"{peer[name]:12.2f}{ratio:8.2f}"
+        print(line)
+
+
+if __name__ == "__main__":
+    main()
