@@ -154,7 +154,7 @@ int64_t TerminalPlayer::Turn() {
   // The player posts its state changes; between them only the clock on the
   // status line moves, once a second, and a command on its way is looked at
   // again soon.
-  if (!player.Idle()) return kCommandRecheckMs;
+  if (!player.IsOpen() && !player.Idle()) return kCommandRecheckMs;
   if (tty_output_ && player.IsOpen() && player.IsPlaying())
     return std::clamp<int64_t>(1000 - player.Position() % 1000, 20, 1000);
   return -1;

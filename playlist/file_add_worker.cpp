@@ -156,7 +156,11 @@ void FileAddWorker::Start() {
 }
 
 void FileAddWorker::Stop() {
-  running_ = false;
+  {
+    std::lock_guard wake(wake_mutex_);
+    running_ = false;
+  }
+  wake_.notify_one();
   if (!thread_.joinable()) return;
   // The worker may be waiting for this thread (its busy and idle messages, a
   // dialog run on its behalf): the window thread keeps handling messages until
@@ -178,6 +182,11 @@ bool FileAddWorker::Post(int command, WindowId window, uint32_t flags, std::vect
   mailbox_.window = window;
   mailbox_.flags = flags;
   mailbox_.paths = std::move(paths);
+  {
+    std::lock_guard wake(wake_mutex_);
+    posted_ = true;
+  }
+  wake_.notify_one();
   return true;
 }
 
@@ -186,17 +195,20 @@ void FileAddWorker::Run() {
     std::atomic<bool>& flag;
     ~Finished() { flag = true; }
   } finished{finished_};
-  while (running_) {
+  for (;;) {
     {
-      std::lock_guard lock(lock_);
-      if (mailbox_.command != 0) {
-        if (mailbox_.window != kNoWindow) SendMessage(mailbox_.window, MSG_ADDER_BUSY);
-        Execute(mailbox_);
-        if (mailbox_.window != kNoWindow) SendMessage(mailbox_.window, MSG_ADDER_IDLE);
-        mailbox_ = Mailbox();
-      }
+      std::unique_lock wake(wake_mutex_);
+      wake_.wait(wake, [this] { return posted_ || !running_; });
+      if (!running_) break;
+      posted_ = false;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::lock_guard lock(lock_);
+    if (mailbox_.command != 0) {
+      if (mailbox_.window != kNoWindow) SendMessage(mailbox_.window, MSG_ADDER_BUSY);
+      Execute(mailbox_);
+      if (mailbox_.window != kNoWindow) SendMessage(mailbox_.window, MSG_ADDER_IDLE);
+      mailbox_ = Mailbox();
+    }
   }
 }
 

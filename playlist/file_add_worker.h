@@ -6,7 +6,9 @@
 // to the window that left it.
 #include <cstdint>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -101,6 +103,10 @@ class FileAddWorker {
   mutable SpinFlag lock_;
   Mailbox mailbox_;
   std::atomic<bool> running_{false};
+  // Wakes the worker for a posted command or for Stop; it sleeps otherwise.
+  std::mutex wake_mutex_;
+  std::condition_variable wake_;
+  bool posted_ = false;  // guarded by wake_mutex_
   std::atomic<bool> finished_{false};  // the worker's loop has ended
   std::thread thread_;
 };
