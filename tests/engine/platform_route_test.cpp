@@ -2,7 +2,6 @@
 // members through a temporary file.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <regex>
 
@@ -152,15 +151,6 @@ TEST(PlatformRoute, DecodeCommandNamesTheRoute) {
   EXPECT_EQ(test::RunCli("decode " + (dir / "missing.wav").string(), &out), 1);
 }
 
-// lyravox-cli with the feature modules looked for in modules/ only; stderr in *err.
-int RunWithModulesIn(const test::TempDir& dir, const std::string& args, std::string* out, std::string* err) {
-  setenv("LYRAVOX_MODULE_DIR", (dir / "modules").c_str(), 1);
-  const int rc = test::RunCli(args + " 2>" + (dir / "err").string(), out);
-  unsetenv("LYRAVOX_MODULE_DIR");
-  *err = test::ReadFile(dir / "err");
-  return rc;
-}
-
 size_t Count(const std::string& text, const std::string& part) {
   size_t n = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -193,18 +183,18 @@ TEST(FeatureModules, WithoutThemOnlyTheFilesThatNeedThemFail) {
     // The platform route and the own decoders that read through FFmpeg.
     for (const char* file : {"tone440_stereo_44k.wav", "tone440_stereo_44k.m4a", "tone440_stereo_44k.tta"}) {
       SCOPED_TRACE(file);
-      EXPECT_EQ(RunWithModulesIn(dir, "decode " + test::Generated(file).string(), &out, &err), 1);
+      EXPECT_EQ(test::RunCliWithModulesIn(dir / "modules", "decode " + test::Generated(file).string(), &out, &err), 1);
       EXPECT_EQ(Count(err, "LyraVox: FFmpeg support is not available "), 1u) << err;
       EXPECT_NE(err.find(c.why), std::string::npos) << err;
     }
-    EXPECT_EQ(RunWithModulesIn(dir, mp3, &out, &err), 0);
+    EXPECT_EQ(test::RunCliWithModulesIn(dir / "modules", mp3, &out, &err), 0);
     EXPECT_EQ(out, as_usual);
     EXPECT_EQ(err, "");
   }
   if (FindSoundFont().empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
   test::TempDir dir;
   test::WriteFile(dir / "song.mid", SmallMidi());
-  EXPECT_EQ(RunWithModulesIn(dir, "decode " + (dir / "song.mid").string(), &out, &err), 1);
+  EXPECT_EQ(test::RunCliWithModulesIn(dir / "modules", "decode " + (dir / "song.mid").string(), &out, &err), 1);
   EXPECT_EQ(Count(err, "LyraVox: MIDI support (FluidSynth) is not available (liblyravox_midi.so not found)"), 1u) << err;
 }
 
@@ -216,7 +206,7 @@ TEST(FeatureModules, ThePlayerSkipsTheEntriesThatNeedAMissingOne) {
   std::string alone, out, err;
   ASSERT_EQ(test::RunCli("render " + mp3, &alone), 0);
   const std::string frames = alone.substr(alone.rfind("{\"frames\":"));
-  ASSERT_EQ(RunWithModulesIn(dir, "render " + wav + " " + mp3 + " " + wav, &out, &err), 0);
+  ASSERT_EQ(test::RunCliWithModulesIn(dir / "modules", "render " + wav + " " + mp3 + " " + wav, &out, &err), 0);
   EXPECT_EQ(out.substr(out.rfind("{\"frames\":")), frames);
   EXPECT_EQ(Count(err, "LyraVox: FFmpeg support is not available"), 1u) << err;
 }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -428,13 +427,13 @@ TEST(Downloader, Cli) {
   EXPECT_EQ(test::RunCli("download only-one-argument 2>/dev/null", &out), 2);
   // Without the network module the download fails as one that cannot set the
   // library up, said once on stderr.
-  setenv("LYRAVOX_MODULE_DIR", (dir / "no-modules").c_str(), 1);
-  EXPECT_EQ(test::RunCli("download '" + server.Url("/file") + "' '" + (dir / "cli3.bin").string() + "' 2>" +
-                             (dir / "err").string(), &out), 1);
-  unsetenv("LYRAVOX_MODULE_DIR");
+  std::string err;
+  EXPECT_EQ(test::RunCliWithModulesIn(dir / "no-modules",
+                                      "download '" + server.Url("/file") + "' '" + (dir / "cli3.bin").string() + "'", &out,
+                                      &err),
+            1);
   EXPECT_EQ(out, "{\"ok\":false,\"error\":4,\"received\":0,\"expected\":0,\"resumed\":false}\n");
-  EXPECT_EQ(test::ReadFile(dir / "err").find("LyraVox: the network (libcurl) is not available (liblyravox_net.so not found)\n"),
-            0u);
+  EXPECT_EQ(err.find("LyraVox: the network (libcurl) is not available (liblyravox_net.so not found)\n"), 0u) << err;
   EXPECT_FALSE(fs::exists(dir / "cli3.bin"));
 }
 
