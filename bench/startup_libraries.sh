@@ -6,8 +6,8 @@
 # Prints: the libraries the loader pulls in before main (ldd), the shared
 # libraries mapped by the terminal player while it plays an MP3 and then a WAV
 # (the WAV takes the platform route), its resident memory (VmRSS, Pss) while it
-# plays the MP3, and the median wall time of `lyravox-cli decode` on a short MP3
-# (exec, load, decode, exit). The player runs on the null sound output with a
+# plays each, and the median wall and CPU time of `lyravox-cli decode` on a
+# short MP3 (exec, load, decode, exit). The player runs on the null sound output with a
 # private home, so nothing of the user's is read or written.
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -64,15 +64,21 @@ echo "mapped while playing a WAV: $(mapped_libraries "$pid") shared objects"
 awk '/^VmRSS/ {printf "VmRSS while playing a WAV: %d kB\n", $2}' "/proc/$pid/status"
 stop_player
 
-# Median of 21 runs of the whole decode of the MP3 (after one warm-up run).
+# Median of 21 runs of the whole decode of the MP3 (after one warm-up run):
+# wall time, and the CPU time the run used (steadier on a busy machine).
 export HOME=$tmp/home-cli XDG_DATA_HOME=$tmp/home-cli/data
-"$cli" decode "$tmp/tone.mp3" >/dev/null
-times=()
-for _ in $(seq 21); do
-  t0=$(date +%s%N)
-  "$cli" decode "$tmp/tone.mp3" >/dev/null
-  t1=$(date +%s%N)
-  times+=($(((t1 - t0) / 1000)))
-done
-median=$(printf '%s\n' "${times[@]}" | sort -n | sed -n 11p)
-echo "lyravox-cli decode of a 3 s MP3: median $((median / 1000)).$(printf '%03d' $((median % 1000))) ms (21 runs)"
+python3 - "$cli" "$tmp/tone.mp3" <<'PY'
+import resource, statistics, subprocess, sys, time
+cmd = [sys.argv[1], "decode", sys.argv[2]]
+subprocess.run(cmd, stdout=subprocess.DEVNULL, check=True)
+walls, cpus = [], []
+for _ in range(21):
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    t0 = time.perf_counter()
+    subprocess.run(cmd, stdout=subprocess.DEVNULL, check=True)
+    walls.append(time.perf_counter() - t0)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpus.append(after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime)
+print("lyravox-cli decode of a 3 s MP3: median %.1f ms wall, %.1f ms CPU (21 runs)"
+      % (statistics.median(walls) * 1000, statistics.median(cpus) * 1000))
+PY
