@@ -68,6 +68,11 @@ function(lyravox_finish_libraries)
   get_property(libs GLOBAL PROPERTY LYRAVOX_LIBRARIES)
   add_library(lyravox_all INTERFACE)
   target_link_libraries(lyravox_all INTERFACE ${libs})
+  # Whatever links the program's code finds the feature modules built.
+  get_property(modules GLOBAL PROPERTY LYRAVOX_MODULES)
+  if(modules)
+    add_dependencies(lyravox_all ${modules})
+  endif()
 endfunction()
 
 # lyravox_test(NAME SOURCES...): a GoogleTest executable registered with CTest.
