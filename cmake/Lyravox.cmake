@@ -68,6 +68,11 @@ function(lyravox_finish_libraries)
   get_property(libs GLOBAL PROPERTY LYRAVOX_LIBRARIES)
   add_library(lyravox_all INTERFACE)
   target_link_libraries(lyravox_all INTERFACE ${libs})
+  # Whatever links the program's code finds the feature modules built.
+  get_property(modules GLOBAL PROPERTY LYRAVOX_MODULES)
+  if(modules)
+    add_dependencies(lyravox_all ${modules})
+  endif()
 endfunction()
 
 # lyravox_test(NAME SOURCES...): a GoogleTest executable registered with CTest.
@@ -77,4 +82,25 @@ function(lyravox_test name)
   add_dependencies(${name} lyravox-cli)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES FIXTURES_REQUIRED audio_fixtures TIMEOUT 300)
+endfunction()
+
+# lyravox_module(NAME SOURCES... LIBS libs...)
+# One of our feature modules (see platform/module_loader.h): liblyravox_NAME.so
+# beside the executables, built from the units that use a heavy library and
+# linked against it, so the executables need not be. Only its entry is exported.
+function(lyravox_module name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(lyravox_${name} MODULE ${ARG_SOURCES})
+  target_include_directories(lyravox_${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(lyravox_${name} PRIVATE ${ARG_LIBS})
+  # A symbol left unresolved fails the build rather than the first load (the
+  # sanitizers' runtime comes from the executable, so not under them).
+  if(NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
+    target_link_options(lyravox_${name} PRIVATE -Wl,-z,defs)
+  endif()
+  set_target_properties(lyravox_${name} PROPERTIES
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+  set_property(GLOBAL APPEND PROPERTY LYRAVOX_MODULES lyravox_${name})
 endfunction()

@@ -10,29 +10,11 @@
 
 #include "engine/media_types.h"
 #include "engine/stream_info.h"
+#include "platform/audio/pcm_format.h"
 
 namespace lyravox {
 
 class TextFileReader;
-
-// Decoded PCM on its way out of a decoder. Growing it leaves the new bytes
-// uninitialised: the decoder writes them at once.
-template <typename T>
-struct UninitialisedAllocator : std::allocator<T> {
-  template <typename U>
-  struct rebind {
-    using other = UninitialisedAllocator<U>;
-  };
-  template <typename U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <typename U, typename... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-};
-using PcmBuffer = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
 
 // StreamInfo code of a file that turned out to be ASF.
 inline constexpr int32_t kStreamCodeAsf = 10;

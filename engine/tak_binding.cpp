@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/audio/ffmpeg_module.h"
 #include "platform/fs/paths.h"
 #include "resources/resource.h"
 
@@ -53,6 +54,11 @@ bool ProvideTakLibrary(const std::filesystem::path& path, std::span<const uint8_
 }
 
 std::unique_ptr<TakLibrary> TakLibrary::Load() {
+  // The library decodes with FFmpeg. The FFmpeg module keeps FFmpeg's libraries
+  // loaded for good, so they are not loaded and unloaded again with every TAK
+  // file (nor their one-time tables lost each time); the library links them
+  // itself, so it works without the module too.
+  Ffmpeg();
   auto bytes = FindResource(kResourceName);
   if (!bytes || bytes->empty()) return nullptr;
   std::filesystem::path path = TakLibraryPath();

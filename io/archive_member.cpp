@@ -1,9 +1,6 @@
 #include "io/archive_member.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <locale.h>
-#include <unarr.h>
 #include <unzip.h>
 #include <zlib.h>
 
@@ -17,6 +14,7 @@
 
 #include "io/memory_file_registry.h"
 #include "io/rar_file_crc.h"
+#include "io/rar_module.h"
 #include "io/text_file_reader.h"
 #include "platform/fs/paths.h"
 #include "platform/text/encoding.h"
@@ -185,6 +183,10 @@ std::optional<std::vector<std::u16string>> ListZipMembers(std::u16string_view ar
 
 // ---------------------------------------------------------------- RAR
 
+// The RAR libraries; ReadRarMember and ListRarMembers check that they loaded
+// before anything else runs.
+const RarModule& Lib() { return *Rar(); }
+
 // libarchive converts names through the thread's locale; a UTF-8 locale for the
 // duration of the call makes every Unicode name come through intact.
 class Utf8LocaleScope {
@@ -209,18 +211,18 @@ class RarReader {
  public:
   // name_charset: the encoding of old names without the Unicode flag (null:
   // the locale's, UTF-8).
-  RarReader(std::u16string_view path, const char* name_charset) : archive_(archive_read_new()) {
+  RarReader(std::u16string_view path, const char* name_charset) : archive_(Lib().read_new()) {
     if (!archive_) return;
-    archive_read_support_format_rar(archive_);
-    archive_read_support_format_rar5(archive_);
-    if (name_charset) archive_read_set_format_option(archive_, "rar", "hdrcharset", name_charset);
-    if (archive_read_open_filename(archive_, PathFromU16(path).c_str(), 65536) != ARCHIVE_OK) {
-      archive_read_free(archive_);
+    Lib().read_support_format_rar(archive_);
+    Lib().read_support_format_rar5(archive_);
+    if (name_charset) Lib().read_set_format_option(archive_, "rar", "hdrcharset", name_charset);
+    if (Lib().read_open_filename(archive_, PathFromU16(path).c_str(), 65536) != ARCHIVE_OK) {
+      Lib().read_free(archive_);
       archive_ = nullptr;
     }
   }
   ~RarReader() {
-    if (archive_) archive_read_free(archive_);
+    if (archive_) Lib().read_free(archive_);
   }
   archive* get() const { return archive_; }
 
@@ -241,8 +243,8 @@ T* Accessed(T* (*accessor)(archive_entry*), archive_entry* entry) {
 
 // Empty when the library could not convert the name.
 std::u16string RarName(archive_entry* entry) {
-  if (const char* utf8 = Accessed(archive_entry_pathname_utf8, entry)) return Utf8ToUtf16(utf8);
-  if (const wchar_t* wide = Accessed(archive_entry_pathname_w, entry)) {
+  if (const char* utf8 = Accessed(Lib().entry_pathname_utf8, entry)) return Utf8ToUtf16(utf8);
+  if (const wchar_t* wide = Accessed(Lib().entry_pathname_w, entry)) {
     std::u16string out;
     for (; *wide; ++wide) {
       const uint32_t c = static_cast<uint32_t>(*wide);
@@ -259,8 +261,8 @@ std::u16string RarName(archive_entry* entry) {
 }
 
 bool IsFileMember(archive_entry* entry) {
-  return archive_entry_filetype(entry) == AE_IFREG && !Accessed(archive_entry_hardlink, entry) &&
-         !Accessed(archive_entry_symlink, entry);
+  return Lib().entry_filetype(entry) == AE_IFREG && !Accessed(Lib().entry_hardlink, entry) &&
+         !Accessed(Lib().entry_symlink, entry);
 }
 
 // Calls visit(index, entry, name) for every file member until it returns false
@@ -274,7 +276,7 @@ bool ForEachRarFile(std::u16string_view path, const char* name_charset, const Ra
   if (!rar.get()) return false;
   archive_entry* entry = nullptr;
   for (size_t index = 0;; ++index) {
-    const int r = archive_read_next_header(rar.get(), &entry);
+    const int r = Lib().read_next_header(rar.get(), &entry);
     if (r == ARCHIVE_EOF) return true;
     if (r != ARCHIVE_OK && r != ARCHIVE_WARN) return true;
     if (!IsFileMember(entry)) continue;
@@ -311,18 +313,18 @@ std::optional<std::vector<std::pair<size_t, std::u16string>>> RarFileNames(std::
 std::optional<std::vector<uint8_t>> UnpackRarEntry(archive* a, archive_entry* entry, uint64_t archive_size,
                                                    std::optional<uint32_t> crc, WindowId progress_window) {
   // No password is ever supplied: encrypted members fail.
-  if (archive_entry_is_encrypted(entry) || !archive_entry_size_is_set(entry)) return std::nullopt;
-  const int64_t declared = archive_entry_size(entry);
+  if (Lib().entry_is_encrypted(entry) || !Lib().entry_size_is_set(entry)) return std::nullopt;
+  const int64_t declared = Lib().entry_size(entry);
   if (declared < 0) return std::nullopt;
   const uint64_t total = static_cast<uint64_t>(declared);
   if (RarMemberTooLarge(total, archive_size)) return std::nullopt;
   ArchiveProgress progress(progress_window);
   std::optional<std::vector<uint8_t>> bytes = ReadMemberBytes(
-      total, progress, [&](uint8_t* chunk, size_t size) { return int64_t{archive_read_data(a, chunk, size)}; });
+      total, progress, [&](uint8_t* chunk, size_t size) { return int64_t{Lib().read_data(a, chunk, size)}; });
   if (!bytes) return std::nullopt;
   // Reading on to the member's end lets the library check what it checks.
   uint8_t probe;
-  if (archive_read_data(a, &probe, 1) != 0) return std::nullopt;
+  if (Lib().read_data(a, &probe, 1) != 0) return std::nullopt;
   if (crc && Crc32(*bytes) != *crc) return std::nullopt;
   if (total == 0) progress.Report(0, 0);
   return bytes;
@@ -386,15 +388,15 @@ using SolidRarVisitor = std::function<bool(ar_archive*, const Rar4FileHeader&, c
 bool ForEachSolidRar4File(std::u16string_view path, const SolidRarVisitor& visit) {
   const std::string file = PathFromU16(path).string();
   std::unique_ptr<FILE, int (*)(FILE*)> headers(std::fopen(file.c_str(), "rb"), std::fclose);
-  std::unique_ptr<ar_stream, void (*)(ar_stream*)> stream(ar_open_file(file.c_str()), ar_close);
+  std::unique_ptr<ar_stream, void (*)(ar_stream*)> stream(Lib().open_file(file.c_str()), Lib().close);
   if (!headers || !stream) return false;
-  std::unique_ptr<ar_archive, void (*)(ar_archive*)> rar(ar_open_rar_archive(stream.get()), ar_close_archive);
+  std::unique_ptr<ar_archive, void (*)(ar_archive*)> rar(Lib().open_rar_archive(stream.get()), Lib().close_archive);
   if (!rar) return false;
-  while (ar_parse_entry(rar.get())) {
-    const auto header = ReadRar4FileHeader(headers.get(), ar_entry_get_offset(rar.get()));
+  while (Lib().parse_entry(rar.get())) {
+    const auto header = ReadRar4FileHeader(headers.get(), Lib().entry_get_offset(rar.get()));
     if (!header) break;
     if (header->symlink) continue;
-    if (!visit(rar.get(), *header, Rar4Name(*header, ar_entry_get_name(rar.get())))) break;
+    if (!visit(rar.get(), *header, Rar4Name(*header, Lib().entry_get_name(rar.get())))) break;
   }
   return true;
 }
@@ -402,11 +404,11 @@ bool ForEachSolidRar4File(std::u16string_view path, const SolidRarVisitor& visit
 std::optional<std::vector<uint8_t>> UnpackSolidRar4Entry(ar_archive* rar, const Rar4FileHeader& header,
                                                          uint64_t archive_size, WindowId progress_window) {
   if (header.flags & 0x07) return std::nullopt;  // split or encrypted
-  const uint64_t total = ar_entry_get_size(rar);
+  const uint64_t total = Lib().entry_get_size(rar);
   if (RarMemberTooLarge(total, archive_size)) return std::nullopt;
   ArchiveProgress progress(progress_window);
   std::optional<std::vector<uint8_t>> bytes = ReadMemberBytes(total, progress, [&](uint8_t* chunk, size_t size) {
-    return ar_entry_uncompress(rar, chunk, size) ? static_cast<int64_t>(size) : int64_t{0};
+    return Lib().entry_uncompress(rar, chunk, size) ? static_cast<int64_t>(size) : int64_t{0};
   });
   if (!bytes || Crc32(*bytes) != header.crc) return std::nullopt;
   if (total == 0) progress.Report(0, 0);
@@ -441,6 +443,7 @@ std::optional<std::vector<std::u16string>> ListSolidRar4Members(std::u16string_v
 
 std::optional<std::vector<uint8_t>> ReadRarMember(std::u16string_view path, std::u16string_view member,
                                                   WindowId progress_window) {
+  if (!Rar()) return std::nullopt;
   if (IsSolidRar4(path)) return ReadSolidRar4Member(path, member, progress_window);
   auto archive_size = FileSize(path);
   if (!archive_size) return std::nullopt;
@@ -466,6 +469,7 @@ std::optional<std::vector<uint8_t>> ReadRarMember(std::u16string_view path, std:
 }
 
 std::optional<std::vector<std::u16string>> ListRarMembers(std::u16string_view archive) {
+  if (!Rar()) return std::nullopt;
   if (IsSolidRar4(archive)) return ListSolidRar4Members(archive);
   auto named = RarFileNames(archive);
   if (!named) return std::nullopt;
@@ -476,6 +480,11 @@ std::optional<std::vector<std::u16string>> ListRarMembers(std::u16string_view ar
 }
 
 }  // namespace
+
+const RarModule* Rar() {
+  static const RarModule* const module = LoadModuleTable<RarModule>("RAR support (libarchive)");
+  return module;
+}
 
 ArchiveProgress::ArchiveProgress(WindowId window, Clock& clock)
     : window_(window), clock_(clock), on_ui_thread_(window != kNoWindow && IsUiThread()) {}

@@ -1,6 +1,5 @@
 #include "online/downloader.h"
 
-#include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,10 +8,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <mutex>
 #include <optional>
 #include <thread>
 
+#include "online/net_module.h"
 #include "platform/byte_order.h"
 #include "platform/fs/paths.h"
 #include "platform/text/encoding.h"
@@ -26,10 +25,9 @@ constexpr size_t kSideFileReadLimit = 4 + 4095;
 // cancel never waits for the server.
 constexpr int64_t kReportIntervalMs = 100;
 
-void EnsureCurl() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
+// libcurl, from the network module; Download checks that it loaded before
+// anything else runs.
+const NetModule& Curl() { return *Net(); }
 
 int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -42,23 +40,23 @@ struct ParsedUrl {
 };
 
 std::optional<ParsedUrl> ParseOnce(const std::string& text) {
-  CURLU* h = curl_url();
+  CURLU* h = Curl().url();
   if (!h) return std::nullopt;
   std::optional<ParsedUrl> out;
   char* scheme = nullptr;
   char* full = nullptr;
-  if (curl_url_set(h, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK &&
-      curl_url_get(h, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK && curl_url_get(h, CURLUPART_URL, &full, 0) == CURLUE_OK) {
+  if (Curl().url_set(h, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK &&
+      Curl().url_get(h, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK && Curl().url_get(h, CURLUPART_URL, &full, 0) == CURLUE_OK) {
     char* host = nullptr;
-    if (curl_url_get(h, CURLUPART_HOST, &host, 0) == CURLUE_OK && host && *host) {
+    if (Curl().url_get(h, CURLUPART_HOST, &host, 0) == CURLUE_OK && host && *host) {
       out = ParsedUrl{full, std::string(scheme)};
       for (auto& c : out->scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
-    curl_free(host);
+    Curl().free(host);
   }
-  curl_free(scheme);
-  curl_free(full);
-  curl_url_cleanup(h);
+  Curl().free(scheme);
+  Curl().free(full);
+  Curl().url_cleanup(h);
   return out;
 }
 
@@ -220,9 +218,9 @@ struct Downloader::Attempt {
   bool OnHeaders() {
     headers_done = true;
     long code = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+    Curl().easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
     curl_off_t length = -1;
-    curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    Curl().easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     const uint64_t body = length > 0 ? static_cast<uint64_t>(length) : 0;
     const bool resuming = resume_from > 0;
     if (http) {
@@ -243,7 +241,7 @@ struct Downloader::Attempt {
       // FTP has no Last-Modified header; the file time the server reports
       // (when it does) plays its part.
       curl_off_t file_time = -1;
-      if (curl_easy_getinfo(curl, CURLINFO_FILETIME_T, &file_time) == CURLE_OK && file_time >= 0) {
+      if (Curl().easy_getinfo(curl, CURLINFO_FILETIME_T, &file_time) == CURLE_OK && file_time >= 0) {
         have_last_modified = true;
         last_modified = std::to_string(file_time);
       }
@@ -332,7 +330,7 @@ struct Downloader::Attempt {
   bool Stalled() {
     const int64_t now = NowMs();
     curl_off_t connect_us = 0;
-    curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connect_us);
+    Curl().easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connect_us);
     if (connect_us == 0) last_activity_ms = now;  // still connecting: the connect time-out rules
     return now - last_activity_ms > self->stall_timeout_ms_;
   }
@@ -357,22 +355,22 @@ struct Downloader::Attempt {
   // caller is asked at least every kReportIntervalMs, also while the library
   // waits for a host, a connection or the next byte.
   CURLcode Perform() {
-    CURLM* multi = curl_multi_init();
+    CURLM* multi = Curl().multi_init();
     if (!multi) return CURLE_OUT_OF_MEMORY;
     CURLcode rc = CURLE_OK;
-    if (curl_multi_add_handle(multi, curl) != CURLM_OK) {
-      curl_multi_cleanup(multi);
+    if (Curl().multi_add_handle(multi, curl) != CURLM_OK) {
+      Curl().multi_cleanup(multi);
       return CURLE_OUT_OF_MEMORY;
     }
     for (;;) {
       int running = 0;
-      if (curl_multi_perform(multi, &running) != CURLM_OK) {
+      if (Curl().multi_perform(multi, &running) != CURLM_OK) {
         rc = CURLE_RECV_ERROR;
         break;
       }
       if (running == 0) {
         int left = 0;
-        while (CURLMsg* m = curl_multi_info_read(multi, &left))
+        while (CURLMsg* m = Curl().multi_info_read(multi, &left))
           if (m->msg == CURLMSG_DONE && m->easy_handle == curl) rc = m->data.result;
         break;
       }
@@ -380,13 +378,13 @@ struct Downloader::Attempt {
         rc = CURLE_ABORTED_BY_CALLBACK;
         break;
       }
-      if (curl_multi_poll(multi, nullptr, 0, static_cast<int>(kReportIntervalMs), nullptr) != CURLM_OK) {
+      if (Curl().multi_poll(multi, nullptr, 0, static_cast<int>(kReportIntervalMs), nullptr) != CURLM_OK) {
         rc = CURLE_RECV_ERROR;
         break;
       }
     }
-    curl_multi_remove_handle(multi, curl);
-    curl_multi_cleanup(multi);
+    Curl().multi_remove_handle(multi, curl);
+    Curl().multi_cleanup(multi);
     return rc;
   }
 };
@@ -396,8 +394,13 @@ Downloader::Downloader(Callback callback, uint32_t user) : callback_(std::move(c
 Downloader::~Downloader() { Close(); }
 
 void Downloader::Close() {
-  if (curl_) curl_easy_cleanup(static_cast<CURL*>(curl_));
+  if (curl_) Curl().easy_cleanup(static_cast<CURL*>(curl_));
   curl_ = nullptr;
+}
+
+const NetModule* Net() {
+  static const NetModule* const module = LoadModuleTable<NetModule>("the network (libcurl)");
+  return module;
 }
 
 std::u16string Downloader::SideFileName(std::u16string_view target) { return U16Side(target); }
@@ -421,6 +424,10 @@ bool Downloader::Download(std::string_view url, std::u16string_view target) {
   error_ = kNoError;
   if (url.empty() || target.empty() || url.size() >= kMaxUrlBytes) {
     error_ = kBadArguments;
+    return Finish(false);
+  }
+  if (!Net()) {
+    error_ = kOpenFailed;
     return Finish(false);
   }
   auto parsed = ParseUrl(url);
@@ -486,8 +493,7 @@ Downloader::Outcome Downloader::RunAttempt(const std::string& url, bool http, st
     }
   }
 
-  EnsureCurl();
-  CURL* curl = curl_easy_init();
+  CURL* curl = Curl().easy_init();
   if (!curl) {
     error_ = kOpenFailed;
     return Outcome::kStop;
@@ -500,36 +506,36 @@ Downloader::Outcome Downloader::RunAttempt(const std::string& url, bool http, st
   }
 
   curl_slist* headers = nullptr;
-  headers = curl_slist_append(headers, "Accept: */*");
-  headers = curl_slist_append(headers, "Cache-Control: no-cache");
-  headers = curl_slist_append(headers, "Pragma: no-cache");
-  bool setup = curl_easy_setopt(curl, CURLOPT_URL, url.c_str()) == CURLE_OK;
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, "INTERNET-DOWNLOAD");
-  curl_easy_setopt(curl, CURLOPT_PROXY, "");  // direct, whatever the environment says
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, static_cast<long>(kBlockSize));
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect_timeout_ms_));
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Attempt::WriteCb);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &a);
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Attempt::HeaderCb);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &a);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Attempt::ProgressCb);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &a);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-  if (!http) curl_easy_setopt(curl, CURLOPT_FILETIME, 1L);
+  headers = Curl().slist_append(headers, "Accept: */*");
+  headers = Curl().slist_append(headers, "Cache-Control: no-cache");
+  headers = Curl().slist_append(headers, "Pragma: no-cache");
+  bool setup = Curl().easy_setopt(curl, CURLOPT_URL, url.c_str()) == CURLE_OK;
+  Curl().easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
+  Curl().easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  Curl().easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  Curl().easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+  Curl().easy_setopt(curl, CURLOPT_USERAGENT, "INTERNET-DOWNLOAD");
+  Curl().easy_setopt(curl, CURLOPT_PROXY, "");  // direct, whatever the environment says
+  Curl().easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  Curl().easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  Curl().easy_setopt(curl, CURLOPT_BUFFERSIZE, static_cast<long>(kBlockSize));
+  Curl().easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect_timeout_ms_));
+  Curl().easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Attempt::WriteCb);
+  Curl().easy_setopt(curl, CURLOPT_WRITEDATA, &a);
+  Curl().easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Attempt::HeaderCb);
+  Curl().easy_setopt(curl, CURLOPT_HEADERDATA, &a);
+  Curl().easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Attempt::ProgressCb);
+  Curl().easy_setopt(curl, CURLOPT_XFERINFODATA, &a);
+  Curl().easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  if (!http) Curl().easy_setopt(curl, CURLOPT_FILETIME, 1L);
   // Every scheme resumes the same way: HTTP(S) with a Range header, FTP with REST.
   std::string range;
   if (a.resume_from > 0) {
     range = std::to_string(a.resume_from) + "-";
-    curl_easy_setopt(curl, CURLOPT_RANGE, range.c_str());
+    Curl().easy_setopt(curl, CURLOPT_RANGE, range.c_str());
   }
   if (!setup) {
-    curl_slist_free_all(headers);
+    Curl().slist_free_all(headers);
     error_ = http ? kRequestFailed : kOpenUrlFailed;
     return Outcome::kStop;
   }
@@ -545,7 +551,7 @@ Downloader::Outcome Downloader::RunAttempt(const std::string& url, bool http, st
   if (!a.headers_done && a.resume_from > 0 && resume_refused) a.restart = true;
   if (a.fd >= 0) ::close(a.fd);
   a.fd = -1;
-  curl_slist_free_all(headers);
+  Curl().slist_free_all(headers);
 
   if (a.cancelled) {
     error_ = kNoError;
@@ -563,7 +569,7 @@ Downloader::Outcome Downloader::RunAttempt(const std::string& url, bool http, st
   if (!a.headers_done) {
     // Failed before any response: where it failed decides the code.
     curl_off_t connect_us = 0;
-    curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connect_us);
+    Curl().easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connect_us);
     if (!http) error_ = kOpenUrlFailed;
     else if (connect_us == 0) error_ = kConnectFailed;
     else if (rc == CURLE_SEND_ERROR) error_ = kSendFailed;

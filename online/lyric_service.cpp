@@ -1,6 +1,5 @@
 #include "online/lyric_service.h"
 
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <mutex>
@@ -8,6 +7,7 @@
 #include "io/xml_document.h"
 #include "online/downloader.h"
 #include "online/machine_code.h"
+#include "online/net_module.h"
 #include "online/online_settings.h"
 #include "online/temp_files.h"
 #include "platform/fs/paths.h"
@@ -102,10 +102,10 @@ std::string PercentEncodeAll(std::u16string_view value) { return PercentEncodeAl
 std::string RequestKey(const SongQuery& normalised, std::string_view machine_code) {
   const std::string bytes =
       Utf16ToUtf8(normalised.title) + Utf16ToUtf8(normalised.artist) + Utf16ToUtf8(normalised.album) + std::string(machine_code);
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_md5(), nullptr) != 1) return {};
-  return LowerHex(std::span<const uint8_t>(digest, size));
+  uint8_t digest[16];
+  const NetModule* net = Net();
+  if (!net || !net->md5(bytes.data(), bytes.size(), digest)) return {};
+  return LowerHex(std::span<const uint8_t>(digest));
 }
 
 std::string SongInfoUrl(std::string_view base, const SongQuery& query, std::string_view machine_code) {

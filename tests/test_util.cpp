@@ -50,4 +50,13 @@ int RunCli(const std::string& args, std::string* out) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+int RunCliWithModulesIn(const fs::path& module_dir, const std::string& args, std::string* out, std::string* err) {
+  TempDir dir;
+  setenv("LYRAVOX_MODULE_DIR", module_dir.c_str(), 1);
+  const int rc = RunCli(args + " 2>'" + (dir / "err").string() + "'", out);
+  unsetenv("LYRAVOX_MODULE_DIR");
+  *err = ReadFile(dir / "err");
+  return rc;
+}
+
 }  // namespace lyravox::test

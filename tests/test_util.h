@@ -30,5 +30,8 @@ std::string ReadFile(const fs::path& path);
 
 // Runs lyravox-cli with the arguments; returns the exit code and fills out with stdout.
 int RunCli(const std::string& args, std::string* out);
+// The same with the feature modules looked for in module_dir only (which may
+// be missing); err receives stderr.
+int RunCliWithModulesIn(const fs::path& module_dir, const std::string& args, std::string* out, std::string* err);
 
 }  // namespace lyravox::test

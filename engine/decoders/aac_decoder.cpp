@@ -126,35 +126,31 @@ class AacDecoder final : public Decoder {
 
   bool OpenMp4() {
     kind_ = Kind::kMp4;
-    mp4_.emplace();
-    if (!mp4_->Open(*reader_, "mov")) return false;
-    AVFormatContext* ctx = mp4_->context();
+    mp4_ = OpenFfmpegDemuxer(*reader_, "mov");
+    if (!mp4_) return false;
     // The first track, in container order, that carries an AAC configuration.
-    for (unsigned i = 0; i < ctx->nb_streams && stream_ < 0; ++i) {
-      AVCodecParameters* par = ctx->streams[i]->codecpar;
+    MediaStream st;
+    for (int i = 0; i < mp4_->StreamCount() && stream_ < 0; ++i) {
+      st = mp4_->Stream(i);
       mp4AudioSpecificConfig asc{};
-      if (par->codec_type == AVMEDIA_TYPE_AUDIO && par->codec_id == AV_CODEC_ID_AAC && par->extradata_size > 0 &&
-          NeAACDecAudioSpecificConfig(par->extradata, par->extradata_size, &asc) == 0)
-        stream_ = int(i);
+      if (st.audio && std::strcmp(st.codec, "aac") == 0 && !st.extradata.empty() &&
+          NeAACDecAudioSpecificConfig(const_cast<uint8_t*>(st.extradata.data()), st.extradata.size(), &asc) == 0)
+        stream_ = i;
     }
     if (stream_ < 0) return false;
-    for (unsigned i = 0; i < ctx->nb_streams; ++i)
-      if (int(i) != stream_) ctx->streams[i]->discard = AVDISCARD_ALL;
-    AVStream* st = ctx->streams[stream_];
+    mp4_->Select(stream_);
     faad_ = OpenFaad();
     unsigned long rate = 0;
     unsigned char channels = 0;
-    if (!faad_ || NeAACDecInit2(faad_, st->codecpar->extradata, st->codecpar->extradata_size, &rate, &channels) < 0)
+    if (!faad_ || NeAACDecInit2(faad_, const_cast<uint8_t*>(st.extradata.data()), st.extradata.size(), &rate, &channels) < 0)
       return false;
     if (rate == 0 || channels == 0) return false;
     KeepFirstFrame(faad_);
     SetOutput(rate, channels);
-    time_base_ = st->time_base;
-    if (st->duration > 0 && st->duration != AV_NOPTS_VALUE)
-      total_frames = uint32_t(std::min<int64_t>(av_rescale_q(st->duration, time_base_, {1, int(rate)}), UINT32_MAX));
+    total_frames = uint32_t(std::min<int64_t>(mp4_->Length(stream_, int(rate)), UINT32_MAX));
     if (info_) {
       info_->SetName(u"MP4");
-      info_->bitrate = int32_t(st->codecpar->bit_rate / 1000);
+      info_->bitrate = int32_t(st.bit_rate / 1000);
     }
     return true;
   }
@@ -163,12 +159,12 @@ class AacDecoder final : public Decoder {
   // the first frame after (re)starting, and anything before want_ is dropped,
   // which removes the encoder's priming samples and lands seeks exactly.
   bool DecodeMp4(PcmBuffer& pcm) {
-    AVPacket* p = packet_.packet;
+    MediaPacket p;
     while (true) {
-      if (!mp4_->ReadPacket(stream_, p)) return false;
-      int64_t at = p->pts != AV_NOPTS_VALUE ? av_rescale_q(p->pts, time_base_, {1, int(rate_)}) : want_;
+      if (!mp4_->ReadPacket(stream_, int(rate_), &p)) return false;
+      int64_t at = p.time != kNoMediaTime ? p.time : want_;
       NeAACDecFrameInfo fi{};
-      auto* s = static_cast<int16_t*>(NeAACDecDecode(faad_, &fi, p->data, p->size));
+      auto* s = static_cast<int16_t*>(NeAACDecDecode(faad_, &fi, const_cast<uint8_t*>(p.data), p.size));
       if (fi.error || !s || fi.samples == 0 || fi.channels == 0) continue;
       size_t start = pcm.size();
       AppendFrame(s, fi, out_channels_, pcm);
@@ -190,8 +186,7 @@ class AacDecoder final : public Decoder {
     // the start lands on the first packet, whose output is kept as at open.
     // (The first packets lie before 0: a negative time lands on the first.)
     int64_t early = int64_t(frame) - 4 * kFrameLength;
-    int64_t ts = av_rescale_q(early, {1, int(rate_)}, time_base_);
-    if (av_seek_frame(mp4_->context(), stream_, ts, AVSEEK_FLAG_BACKWARD) < 0) return false;
+    if (!mp4_->Seek(stream_, early, int(rate_))) return false;
     KeepFirstFrame(faad_);
     want_ = int64_t(frame);
     return true;
@@ -325,10 +320,8 @@ class AacDecoder final : public Decoder {
   unsigned long rate_ = 0;
   int out_channels_ = 2;
   // MP4
-  std::optional<FfmpegInput> mp4_;
-  PacketHolder packet_;
+  std::unique_ptr<MediaDemuxer> mp4_;
   int stream_ = -1;
-  AVRational time_base_{1, 1};
   int64_t want_ = 0;
   // bare streams
   std::optional<AacInputBuffer> input_;

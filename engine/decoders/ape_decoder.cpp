@@ -17,24 +17,23 @@ constexpr size_t kRefillBytes = 16384;
 class ApeDecoder final : public Decoder {
  public:
   bool Open(TextFileReader& reader, StreamInfo* info) {
-    if (!input_.Open(reader, "ape")) return false;
-    AVFormatContext* ctx = input_.context();
-    stream_ = av_find_best_stream(ctx, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    input_ = OpenFfmpegDemuxer(reader, "ape");
+    if (!input_) return false;
+    stream_ = input_->BestAudioStream();
     if (stream_ < 0) return false;
-    AVStream* st = ctx->streams[stream_];
-    const AVCodecParameters* par = st->codecpar;
-    int channels = par->ch_layout.nb_channels;
-    bits_ = par->bits_per_raw_sample ? par->bits_per_raw_sample : par->bits_per_coded_sample;
+    const MediaStream st = input_->Stream(stream_);
+    int channels = st.channels;
+    bits_ = st.bits;
     if (bits_ != 8 && bits_ != 16 && bits_ != 24 && bits_ != 32) return false;
-    if (channels < 1 || channels > 32 || par->sample_rate <= 0) return false;
-    if (!codec_.Open(par)) return false;
-    SetFormat(uint32_t(par->sample_rate), uint16_t(channels), uint16_t(bits_), 0);
-    if (st->duration > 0 && st->duration != AV_NOPTS_VALUE)
-      total_frames = uint32_t(std::min<int64_t>(av_rescale_q(st->duration, st->time_base, {1, par->sample_rate}), UINT32_MAX));
-    rate_ = par->sample_rate;
+    if (channels < 1 || channels > 32 || st.sample_rate <= 0) return false;
+    codec_ = input_->OpenCodec(stream_);
+    if (!codec_) return false;
+    SetFormat(uint32_t(st.sample_rate), uint16_t(channels), uint16_t(bits_), 0);
+    total_frames = uint32_t(std::min<int64_t>(input_->Length(stream_, st.sample_rate), UINT32_MAX));
+    rate_ = st.sample_rate;
     if (info) {
       info->SetName(u"APE");
-      info->sample_rate = par->sample_rate;
+      info->sample_rate = st.sample_rate;
       info->channel_mode = channels == 1 ? kMono : kStereo;
     }
     return true;
@@ -43,21 +42,19 @@ class ApeDecoder final : public Decoder {
  protected:
   bool Decode(PcmBuffer& pcm) override {
     while (pcm.size() < kRefillBytes) {
-      if (!input_.ReadPacket(stream_, packet_.packet)) {
-        codec_.Decode(nullptr, bits_, pcm);
+      if (!input_->ReadPacket(stream_, rate_, &packet_)) {
+        codec_->Decode(nullptr, bits_, pcm);
         return false;
       }
       AlignAfterSeek();
-      codec_.Decode(packet_.packet, bits_, pcm);
+      codec_->Decode(&packet_, bits_, pcm);
     }
     return true;
   }
 
   bool SeekFrame(uint64_t frame) override {
-    AVStream* st = input_.context()->streams[stream_];
-    int64_t ts = av_rescale_q(int64_t(frame), {1, rate_}, st->time_base);
-    if (av_seek_frame(input_.context(), stream_, ts, AVSEEK_FLAG_BACKWARD) < 0) return false;
-    codec_.Flush();
+    if (!input_->Seek(stream_, int64_t(frame), rate_)) return false;
+    codec_->Flush();
     want_ = int64_t(frame);
     return true;
   }
@@ -66,17 +63,14 @@ class ApeDecoder final : public Decoder {
   // The demuxer lands on the frame at or before the target; drop up to it.
   void AlignAfterSeek() {
     if (want_ < 0) return;
-    AVPacket* p = packet_.packet;
-    if (p->pts != AV_NOPTS_VALUE) {
-      int64_t at = av_rescale_q(p->pts, input_.context()->streams[stream_]->time_base, {1, rate_});
-      if (at < want_) skip_bytes_ = uint64_t(want_ - at) * block_align;
-    }
+    int64_t at = packet_.time;
+    if (at != kNoMediaTime && at < want_) skip_bytes_ = uint64_t(want_ - at) * block_align;
     want_ = -1;
   }
 
-  FfmpegInput input_;
-  FfmpegAudioDecoder codec_;
-  PacketHolder packet_;
+  std::unique_ptr<MediaDemuxer> input_;
+  std::unique_ptr<AudioCodec> codec_;
+  MediaPacket packet_;
   int stream_ = -1;
   int bits_ = 16;
   int rate_ = 44100;

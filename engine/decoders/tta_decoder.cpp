@@ -53,20 +53,8 @@ class TtaDecoder final : public Decoder {
       offsets_.push_back(offset);
     }
 
-    AVCodecParameters* par = avcodec_parameters_alloc();
-    if (!par) return false;
-    par->codec_type = AVMEDIA_TYPE_AUDIO;
-    par->codec_id = AV_CODEC_ID_TTA;
-    par->sample_rate = int(rate);
-    av_channel_layout_default(&par->ch_layout, channels_);
-    par->extradata = static_cast<uint8_t*>(av_mallocz(kHeaderSize + AV_INPUT_BUFFER_PADDING_SIZE));
-    if (par->extradata) {
-      std::memcpy(par->extradata, head, kHeaderSize);
-      par->extradata_size = kHeaderSize;
-    }
-    bool opened = par->extradata && codec_.Open(par);
-    avcodec_parameters_free(&par);
-    if (!opened) return false;
+    codec_ = OpenFfmpegCodec("tta", int(rate), channels_, std::span<const uint8_t>(head, kHeaderSize));
+    if (!codec_) return false;
 
     SetFormat(rate, uint16_t(channels_), uint16_t(bits_), 0);
     total_frames = samples;
@@ -83,12 +71,13 @@ class TtaDecoder final : public Decoder {
     if (next_ + 1 >= offsets_.size()) return false;
     uint64_t begin = offsets_[next_], end = offsets_[next_ + 1];
     ++next_;
-    PacketHolder holder;
-    if (!holder.packet || av_new_packet(holder.packet, int(end - begin)) < 0) return false;
-    if (!reader_->Seek(int64_t(begin)) || reader_->Read(holder.packet->data, size_t(end - begin)) != end - begin)
-      return false;
+    frame_.resize(size_t(end - begin));
+    if (!reader_->Seek(int64_t(begin)) || reader_->Read(frame_.data(), frame_.size()) != frame_.size()) return false;
     // A damaged frame decodes to nothing; the next one goes on.
-    codec_.Decode(holder.packet, bits_, pcm);
+    MediaPacket packet;
+    packet.data = frame_.data();
+    packet.size = int(frame_.size());
+    codec_->Decode(&packet, bits_, pcm);
     return true;
   }
 
@@ -97,7 +86,7 @@ class TtaDecoder final : public Decoder {
   bool SeekFrame(uint64_t frame) override {
     uint64_t index = frame / frame_length_;
     if (index + 1 >= offsets_.size()) return frame == uint64_t(total_frames) && SeekToEnd();
-    codec_.Flush();
+    codec_->Flush();
     next_ = size_t(index);
     skip_bytes_ = (frame - index * frame_length_) * block_align;
     return true;
@@ -110,7 +99,8 @@ class TtaDecoder final : public Decoder {
   }
 
   TextFileReader* reader_ = nullptr;
-  FfmpegAudioDecoder codec_;
+  std::unique_ptr<AudioCodec> codec_;
+  std::vector<uint8_t> frame_;  // the bytes of the frame being decoded
   std::vector<uint64_t> offsets_;
   size_t next_ = 0;
   uint64_t frame_length_ = 1;

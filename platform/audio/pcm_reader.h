@@ -1,7 +1,8 @@
 #pragma once
 // Decoders of the platform route: a file on disk decoded by FFmpeg, or a MIDI
 // file rendered by FluidSynth with a General MIDI SoundFont. Both deliver
-// interleaved 16-bit PCM (one or two channels) frame by frame.
+// interleaved 16-bit PCM (one or two channels) frame by frame. Each library is
+// loaded the first time a file needs it (platform/module_loader.h).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -25,10 +26,11 @@ class PcmReader {
   virtual int64_t BitRate() const { return 0; }
 };
 
-// Null when FFmpeg finds no decodable audio stream in the file.
+// Null when FFmpeg finds no decodable audio stream in the file, or FFmpeg
+// support is not available.
 std::unique_ptr<PcmReader> OpenFfmpegReader(const std::string& path);
-// Standard MIDI files and RIFF-wrapped RMI. Null when the file is not MIDI or
-// no SoundFont can be loaded.
+// Standard MIDI files and RIFF-wrapped RMI. Null when the file is not MIDI, no
+// SoundFont can be loaded or MIDI support is not available.
 std::unique_ptr<PcmReader> OpenMidiReader(const std::string& path);
 // LYRAVOX_SOUNDFONT, else the usual Debian paths; empty when none exists.
 std::string FindSoundFont();

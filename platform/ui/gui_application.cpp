@@ -1,7 +1,9 @@
 #include "platform/ui/gui_application.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <cstdlib>
+
+#include "platform/ui/dialogs_module.h"
 
 namespace lyravox {
 
@@ -20,8 +22,10 @@ bool EnsureGuiApplication() {
   static char name[] = "lyravox";
   static char* argv[] = {name, nullptr};
   // A widgets application, so that the platform's dialogs work whoever came
-  // first; it lives until the process ends.
-  new QApplication(argc, argv);
+  // first; without the dialogs module a plain one. It lives until the process
+  // ends.
+  const auto* dialogs = LoadModuleTable<DialogsModule>("Qt Widgets (the file dialogs)");
+  if (!dialogs || !dialogs->create_application(&argc, argv)) new QGuiApplication(argc, argv);
   return true;
 }
 

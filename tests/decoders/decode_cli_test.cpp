@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "tests/decoders/decode_util.h"
+#include "tests/io/archive_builders.h"
 #include "tests/test_util.h"
 
 namespace lyravox {
@@ -48,6 +49,24 @@ TEST(DecodeCli, WritesTheWavAndPrintsTheStreamInfo) {
   EXPECT_EQ(test::RunCli("decode", &out), 2);
   EXPECT_EQ(test::RunCli("decode a b", &out), 2);
   unsetenv("XDG_DATA_HOME");
+}
+
+// Without the RAR module a RAR member fails to open, with one line on stderr; a
+// ZIP member plays as it always does.
+TEST(DecodeCli, RarMembersNeedTheRarModule) {
+  TempDir dir;
+  const std::string mp3 = test::ReadFile(Generated("tone440_stereo_44k.mp3"));
+  test::WriteFile(dir / "a.rar", test::MakeStoredRar4({{"song.mp3", mp3}}));
+  ASSERT_TRUE(test::MakeZip(dir / "a.zip", {{"song.mp3", mp3}}));
+  const std::string rar = "decode song.mp3 --package '" + (dir / "a.rar").string() + "'";
+  const std::string zip = "decode song.mp3 --package '" + (dir / "a.zip").string() + "'";
+  std::string as_usual, out, err;
+  ASSERT_EQ(test::RunCli(rar, &as_usual), 0);
+  EXPECT_EQ(test::RunCliWithModulesIn(dir / "modules", rar, &out, &err), 1);
+  EXPECT_EQ(err.find("LyraVox: RAR support (libarchive) is not available (liblyravox_rar.so not found)\n"), 0u) << err;
+  EXPECT_EQ(test::RunCliWithModulesIn(dir / "modules", zip, &out, &err), 0);
+  EXPECT_EQ(out, as_usual);
+  EXPECT_EQ(err, "");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // members through a temporary file.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 
 #include "engine/audio_graph.h"
@@ -148,6 +149,66 @@ TEST(PlatformRoute, DecodeCommandNamesTheRoute) {
   ASSERT_EQ(test::RunCli("decode " + test::Generated("tone440_stereo_44k.mp3").string(), &out), 0);
   EXPECT_NE(out.find("\"route\":\"own\""), std::string::npos) << out;
   EXPECT_EQ(test::RunCli("decode " + (dir / "missing.wav").string(), &out), 1);
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// A module that is missing, not a library, or another module: the files that
+// need it fail to open with one line on stderr; an MP3 plays as it always does.
+TEST(FeatureModules, WithoutThemOnlyTheFilesThatNeedThemFail) {
+  const fs::path built = fs::path(LYRAVOX_CLI).parent_path();
+  const std::string mp3 = "decode " + test::Generated("tone440_stereo_44k.mp3").string();
+  std::string as_usual, out, err;
+  ASSERT_EQ(test::RunCli(mp3, &as_usual), 0);
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> install;  // into modules/
+    std::string why;
+  } cases[] = {
+      {"missing", [](const fs::path&) {}, "(liblyravox_ffmpeg.so not found)"},
+      {"not a library", [](const fs::path& m) { test::WriteFile(m / "liblyravox_ffmpeg.so", "not ELF"); }, "(dlopen: "},
+      {"another module",
+       [&](const fs::path& m) { fs::copy_file(built / "liblyravox_midi.so", m / "liblyravox_ffmpeg.so"); },
+       "liblyravox_ffmpeg.so is another module)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    fs::create_directories(dir / "modules");
+    c.install(dir / "modules");
+    // The platform route and the own decoders that read through FFmpeg.
+    for (const char* file : {"tone440_stereo_44k.wav", "tone440_stereo_44k.m4a", "tone440_stereo_44k.tta"}) {
+      SCOPED_TRACE(file);
+      EXPECT_EQ(test::RunCliWithModulesIn(dir / "modules", "decode " + test::Generated(file).string(), &out, &err), 1);
+      EXPECT_EQ(Count(err, "LyraVox: FFmpeg support is not available "), 1u) << err;
+      EXPECT_NE(err.find(c.why), std::string::npos) << err;
+    }
+    EXPECT_EQ(test::RunCliWithModulesIn(dir / "modules", mp3, &out, &err), 0);
+    EXPECT_EQ(out, as_usual);
+    EXPECT_EQ(err, "");
+  }
+  if (FindSoundFont().empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+  test::TempDir dir;
+  test::WriteFile(dir / "song.mid", SmallMidi());
+  EXPECT_EQ(test::RunCliWithModulesIn(dir / "modules", "decode " + (dir / "song.mid").string(), &out, &err), 1);
+  EXPECT_EQ(Count(err, "LyraVox: MIDI support (FluidSynth) is not available (liblyravox_midi.so not found)"), 1u) << err;
+}
+
+// The player skips an entry whose library is missing, as any unplayable one.
+TEST(FeatureModules, ThePlayerSkipsTheEntriesThatNeedAMissingOne) {
+  test::TempDir dir;
+  const std::string mp3 = test::Generated("tone440_stereo_44k.mp3").string();
+  const std::string wav = test::Generated("tone550_mono_44k.wav").string();
+  std::string alone, out, err;
+  ASSERT_EQ(test::RunCli("render " + mp3, &alone), 0);
+  const std::string frames = alone.substr(alone.rfind("{\"frames\":"));
+  ASSERT_EQ(test::RunCliWithModulesIn(dir / "modules", "render " + wav + " " + mp3 + " " + wav, &out, &err), 0);
+  EXPECT_EQ(out.substr(out.rfind("{\"frames\":")), frames);
+  EXPECT_EQ(Count(err, "LyraVox: FFmpeg support is not available"), 1u) << err;
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <stdlib.h>
 
 #include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "gfx/coloured_text.h"
 #include "gfx/font.h"
@@ -57,6 +60,35 @@ std::vector<uint32_t> Glyph(char16_t c) {
   for (int y = 0; y < 24; ++y)
     for (int x = 0; x < 24; ++x) out.push_back(s.Pixel(x, y));
   return out;
+}
+
+bool Mapped(const std::string& library) {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line))
+    if (line.find(library) != std::string::npos) return true;
+  return false;
+}
+
+// Qt Widgets comes with the dialogs module, which makes the application object;
+// text needs none of it, so it draws without the module as well.
+TEST(TextDeathTest, DrawsWithOrWithoutTheDialogsModule) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  auto draws = [] {
+    Surface s = Canvas(40, 24);
+    s.SetPen(0xFFFFFFFF);
+    s.TextOut(UiFont(), u"歌曲", 2, 2);
+    return !Ink(s, 0xFF000000).Empty();
+  };
+  EXPECT_EXIT(
+      {
+        setenv("LYRAVOX_MODULE_DIR", "/nonexistent", 1);
+        std::exit(draws() && !Mapped("libQt6Widgets") ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "LyraVox: Qt Widgets \\(the file dialogs\\) is not available");
+  EXPECT_TRUE(draws());
+  EXPECT_TRUE(Mapped("liblyravox_dialogs.so"));
+  EXPECT_TRUE(Mapped("libQt6Widgets"));
 }
 
 TEST(Text, UiFontHasTheCellHeightAndMeasures) {

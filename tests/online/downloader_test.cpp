@@ -425,6 +425,16 @@ TEST(Downloader, Cli) {
   EXPECT_EQ(test::RunCli("download '" + server.Url("/file") + "' '" + (dir / "cli2.bin").string() + "' --attempts 1 2>/dev/null", &out), 1);
   EXPECT_EQ(out, "{\"ok\":false,\"error\":3,\"received\":1000,\"expected\":3000,\"resumed\":false}\n");
   EXPECT_EQ(test::RunCli("download only-one-argument 2>/dev/null", &out), 2);
+  // Without the network module the download fails as one that cannot set the
+  // library up, said once on stderr.
+  std::string err;
+  EXPECT_EQ(test::RunCliWithModulesIn(dir / "no-modules",
+                                      "download '" + server.Url("/file") + "' '" + (dir / "cli3.bin").string() + "'", &out,
+                                      &err),
+            1);
+  EXPECT_EQ(out, "{\"ok\":false,\"error\":4,\"received\":0,\"expected\":0,\"resumed\":false}\n");
+  EXPECT_EQ(err.find("LyraVox: the network (libcurl) is not available (liblyravox_net.so not found)\n"), 0u) << err;
+  EXPECT_FALSE(fs::exists(dir / "cli3.bin"));
 }
 
 }  // namespace

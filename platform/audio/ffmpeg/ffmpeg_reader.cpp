@@ -14,9 +14,9 @@ extern "C" {
 #include <cstring>
 #include <vector>
 
-#include "platform/audio/pcm_reader.h"
+#include "platform/audio/ffmpeg/ffmpeg_parts.h"
 
-namespace lyravox {
+namespace lyravox::ffmpeg {
 namespace {
 
 class FfmpegReader : public PcmReader {
@@ -217,11 +217,10 @@ class FfmpegReader : public PcmReader {
 
 }  // namespace
 
-std::unique_ptr<PcmReader> OpenFfmpegReader(const std::string& path) {
-  av_log_set_level(AV_LOG_QUIET);
+PcmReader* OpenReader(const char* path) {
   auto reader = std::make_unique<FfmpegReader>();
   if (!reader->Open(path)) return nullptr;
-  return reader;
+  return reader.release();
 }
 
-}  // namespace lyravox
+}  // namespace lyravox::ffmpeg
