@@ -117,11 +117,19 @@ void Player::StartThread() {
   running_ = true;
   thread_done_ = false;
   clock_.AddParticipant();
-  thread_ = std::thread([this] {
-    ThreadMain();
+  try {
+    thread_ = std::thread([this] {
+      ThreadMain();
+      thread_done_ = true;
+      clock_.RemoveParticipant();
+    });
+  } catch (...) {
+    // No thread: StopThread must not wait for one.
+    running_ = false;
     thread_done_ = true;
     clock_.RemoveParticipant();
-  });
+    throw;
+  }
 }
 
 void Player::StopThread() {

@@ -761,13 +761,14 @@ TEST_F(PlayerTest, RepeatOneAndNextPassOverDeadEntries) {
 
 // A list of thousands of files that have gone (a disk no longer mounted) is
 // walked without a stack frame per entry: the player thread here runs on a
-// stack of 256 KiB, which the old recursion overflowed after a few hundred.
+// stack of 1 MiB (the least ThreadSanitizer allows), which the old recursion
+// overflowed after about 940 entries.
 TEST_F(PlayerTest, ThousandsOfMissingFilesAreWalkedOnASmallStack) {
   player_->StopThread();
   pthread_attr_t saved, small;
   ASSERT_EQ(pthread_getattr_default_np(&saved), 0);
   ASSERT_EQ(pthread_attr_init(&small), 0);
-  ASSERT_EQ(pthread_attr_setstacksize(&small, 256 * 1024), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&small, 1024 * 1024), 0);
   ASSERT_EQ(pthread_setattr_default_np(&small), 0);
   player_->StartThread();
   ASSERT_EQ(pthread_setattr_default_np(&saved), 0);
