@@ -96,23 +96,61 @@ bool AudioGraph::IsComplete() {
   return graph_ && graph_->WaitForCompletion(0) == kSOk;
 }
 
+bool AudioGraph::IsPaused() {
+  std::lock_guard lock(lock_);
+  return graph_ && graph_->WaitForCompletion(0) == kEWrongState;
+}
+
+bool AudioGraph::SourceEnded() {
+  std::lock_guard lock(lock_);
+  return graph_ && graph_->SourceEnded();
+}
+
+bool AudioGraph::Overran() {
+  std::lock_guard lock(lock_);
+  return graph_ && graph_->Overran();
+}
+
 bool AudioGraph::DeviceFailed() {
   std::lock_guard lock(lock_);
   return graph_ && graph_->DeviceFailed();
 }
 
+bool AudioGraph::CloseEnoughLocked(int64_t time) {
+  if (length_ <= kFiveSeconds) return false;
+  int64_t current = 0;
+  graph_->GetCurrentPosition(&current);
+  // Close enough already: a seek would only restart the fade-in.
+  return current < time + 10000000 && time < current + 5000000;
+}
+
 bool AudioGraph::Seek(int64_t time) {
   std::lock_guard lock(lock_);
   if (!graph_) return false;
-  if (length_ > kFiveSeconds) {
-    int64_t current = 0;
-    graph_->GetCurrentPosition(&current);
-    // Close enough already: a seek would only restart the fade-in.
-    if (current < time + 10000000 && time < current + 5000000) return true;
-  }
+  if (CloseEnoughLocked(time)) return true;
   uint32_t caps = kFullSeeking;
   if (graph_->CheckCapabilities(&caps) != kSOk) return false;
   return Succeeded(graph_->SetPositions(time));
+}
+
+bool AudioGraph::SeekRange(int64_t time, int64_t stop, bool by_rule, bool after_previous) {
+  std::lock_guard lock(lock_);
+  if (!graph_) return false;
+  if (by_rule && CloseEnoughLocked(time)) {
+    graph_->SetStop(stop);
+    return true;
+  }
+  uint32_t caps = kFullSeeking;
+  if (graph_->CheckCapabilities(&caps) != kSOk) {
+    graph_->SetStop(stop);
+    return false;
+  }
+  return Succeeded(graph_->SetPositions(time, stop, after_previous));
+}
+
+void AudioGraph::SetStop(int64_t stop) {
+  std::lock_guard lock(lock_);
+  if (graph_) graph_->SetStop(stop);
 }
 
 int64_t AudioGraph::Position() {

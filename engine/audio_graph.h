@@ -38,11 +38,28 @@ class AudioGraph {
   bool IsRunning();
   // Runs and has finished (the last frame was heard).
   bool IsComplete();
+  // Open and not running: paused (or built and not run yet).
+  bool IsPaused();
+  // Runs and its source has ended (at the stop or the end of the file): the
+  // rest of the run is queued for output, so a run started after it follows
+  // its last frame.
+  bool SourceEnded();
+  // Runs with frames queued past its stop (MediaGraph::Overran).
+  bool Overran();
   // The sound device failed while this graph ran.
   bool DeviceFailed();
 
   // 100-ns time from the start of the file, by the seek rule.
   bool Seek(int64_t time);
+  // Plays from time to stop (100 ns from the start of the file; stop -1: to
+  // the end), for a track switch. With by_rule, a position close enough to
+  // time by the seek rule is kept and only the stop changes; else the graph
+  // goes exactly there. With after_previous, a run whose source has ended
+  // plays to its last frame first (MediaGraph::SetPositions).
+  bool SeekRange(int64_t time, int64_t stop, bool by_rule, bool after_previous);
+  // Where the sound stops (a cut's end); -1: the end of the file. A later
+  // stop continues a run that ended at the earlier one without a seek.
+  void SetStop(int64_t stop);
   int64_t Position();
   int64_t Length();
   // Clamped to -10000..0.
@@ -57,6 +74,8 @@ class AudioGraph {
   ScopeFilter* scope() { return graph_ && graph_->ScopeConnected() ? graph_->scope() : nullptr; }
 
  private:
+  bool CloseEnoughLocked(int64_t time);
+
   Clock& clock_;
   AudioOutput& output_;
   std::mutex lock_;  // guards graph_ against readers on other threads

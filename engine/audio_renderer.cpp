@@ -25,7 +25,7 @@ HRESULT AudioRenderer::SetMediaType(const MediaType& type) {
   return kSOk;
 }
 
-bool AudioRenderer::Start(int64_t origin) { return stream_->Start(format_, origin); }
+bool AudioRenderer::Start(int64_t origin, bool after_previous) { return stream_->Start(format_, origin, after_previous); }
 
 HRESULT AudioRenderer::PutVolume(int32_t hundredths_db) {
   if (hundredths_db > 0 || hundredths_db < -10000) return kEInvalidArg;

@@ -21,11 +21,13 @@ class AudioRenderer {
   HRESULT CheckMediaType(const MediaType& type) const;
   HRESULT SetMediaType(const MediaType& type);
 
-  // A new run beginning at origin (100 ns).
-  bool Start(int64_t origin);
+  // A new run beginning at origin (100 ns); with after_previous a previous
+  // run whose source ended plays out ahead of it (OutputStream::Start).
+  bool Start(int64_t origin, bool after_previous = false);
   // Streaming thread: false when the run was stopped.
   bool Receive(const MediaSample& sample) { return stream_->Write(sample.Pointer(), static_cast<size_t>(sample.ActualDataLength())); }
   void EndOfStream() { stream_->EndOfStream(); }
+  bool Continue() { return stream_->Continue(); }
   void Interrupt() { stream_->Interrupt(); }
   void Stop(bool let_finish) { stream_->Stop(let_finish); }
 

@@ -35,6 +35,8 @@ HRESULT MediaGraph::Render() {
   if (Failed(renderer_->SetMediaType(type))) return kEFail;
   AllocatorProperties request;
   if (Failed(source_->DecideBufferSize(this, &request))) return kEFail;
+  rate_ = type.format.samples_per_sec;
+  block_ = type.format.block_align;
   routed_ = true;
   return kSOk;
 }
@@ -91,12 +93,31 @@ bool MediaGraph::DeviceFailed() {
   return running_ && routed_ && renderer_->DeviceFailed();
 }
 
+bool MediaGraph::SourceEnded() {
+  std::lock_guard state(state_);
+  return running_ && (!routed_ || source_ended_);
+}
+
+bool MediaGraph::Overran() {
+  std::lock_guard state(state_);
+  const int64_t limit = StopLimitLocked();
+  return running_ && routed_ && limit >= 0 && delivered_ > limit;
+}
+
 int64_t MediaGraph::CurrentPositionLocked() {
   if (!running_ || !routed_) return start_position_;
   const int64_t duration = Duration();
-  if (renderer_->Completed() && !renderer_->DeviceFailed() && duration > 0) return duration;
+  // A run that stops early ends at its stop position.
+  const int64_t end = stop_ >= 0 && (duration <= 0 || stop_ < duration) ? stop_ : duration;
+  if (renderer_->Completed() && !renderer_->DeviceFailed() && end > 0) return end;
   const int64_t position = std::max<int64_t>(0, renderer_->Position());
-  return duration > 0 ? std::min(position, duration) : position;
+  return end > 0 ? std::min(position, end) : position;
+}
+
+int64_t MediaGraph::StopLimitLocked() const {
+  if (stop_ < 0 || rate_ <= 0) return -1;
+  // Frame numbers as the sources count them when they seek.
+  return std::max<int64_t>(0, rate_ * stop_ / 10000000 - rate_ * run_start_ / 10000000);
 }
 
 HRESULT MediaGraph::GetCurrentPosition(int64_t* position) {
@@ -121,7 +142,13 @@ HRESULT MediaGraph::CheckCapabilities(uint32_t* capabilities) {
   return *capabilities ? kSFalse : kEFail;
 }
 
-HRESULT MediaGraph::SetPositions(int64_t current) {
+HRESULT MediaGraph::SetPositions(int64_t current) { return Reposition(current, false, -1, false); }
+
+HRESULT MediaGraph::SetPositions(int64_t current, int64_t stop, bool after_previous) {
+  return Reposition(current, true, stop, after_previous);
+}
+
+HRESULT MediaGraph::Reposition(int64_t current, bool set_stop, int64_t stop, bool after_previous) {
   if (!source_) return kENotImpl;
   std::lock_guard control(control_);
   bool running;
@@ -133,7 +160,9 @@ HRESULT MediaGraph::SetPositions(int64_t current) {
   }
   if (running) {
     StopStreaming();
-    renderer_->Stop(/*let_finish=*/false);
+    // The renderer's next run decides: an ended run is kept ahead of it
+    // (after_previous), anything else is cut.
+    if (!after_previous) renderer_->Stop(/*let_finish=*/false);
   }
   // kSFalse: the source could not go there and started again from the
   // beginning (an MPEG decoder replaced by a fresh one), so that is where we are.
@@ -148,12 +177,38 @@ HRESULT MediaGraph::SetPositions(int64_t current) {
     std::lock_guard state(state_);
     start_position_ = current;
     source_positioned_ = true;
+    if (set_stop) stop_ = stop;
   }
   if (running) {
-    renderer_->Start(current);
+    renderer_->Start(current, after_previous);
     StartStreaming();
   }
   return hr;
+}
+
+void MediaGraph::SetStop(int64_t stop) {
+  std::lock_guard control(control_);
+  bool resume;
+  {
+    std::lock_guard state(state_);
+    stop_ = stop;
+    const int64_t limit = StopLimitLocked();
+    resume = running_ && routed_ && ended_at_stop_ && (limit < 0 || limit > delivered_);
+  }
+  if (!resume) return;
+  // The run ended at the old stop: wait for its streaming thread to finish
+  // telling so, then take the end back and go on from the held frames. When
+  // the device already has the run's last frame, a new run follows it.
+  if (streaming_.joinable()) streaming_.join();
+  if (!renderer_->Continue()) {
+    int64_t origin;
+    {
+      std::lock_guard state(state_);
+      origin = run_start_ + (rate_ > 0 ? delivered_ * 10000000 / rate_ : 0);
+    }
+    renderer_->Start(origin, /*after_previous=*/true);
+  }
+  StartStreaming(/*resume=*/true);
 }
 
 HRESULT MediaGraph::PutVolume(int32_t hundredths_db) {
@@ -161,11 +216,21 @@ HRESULT MediaGraph::PutVolume(int32_t hundredths_db) {
   return renderer_->PutVolume(std::clamp(hundredths_db, -10000, 0));
 }
 
-void MediaGraph::StartStreaming() {
+void MediaGraph::StartStreaming(bool resume) {
+  {
+    std::lock_guard state(state_);
+    if (!resume) {
+      run_start_ = start_position_;
+      delivered_ = 0;
+      held_.clear();
+    }
+    source_ended_ = false;
+    ended_at_stop_ = false;
+  }
   stop_streaming_ = false;
   clock_.AddParticipant();
-  streaming_ = std::thread([this] {
-    StreamingThread();
+  streaming_ = std::thread([this, resume] {
+    StreamingThread(resume);
     clock_.RemoveParticipant();
   });
 }
@@ -177,22 +242,71 @@ void MediaGraph::StopStreaming() {
   streaming_.join();
 }
 
-void MediaGraph::StreamingThread() {
+bool MediaGraph::Deliver() {
+  if (block_ > 0) {
+    const int64_t frames = sample_.ActualDataLength() / block_;
+    int64_t keep = frames;
+    {
+      std::lock_guard state(state_);
+      const int64_t limit = StopLimitLocked();
+      if (limit >= 0 && delivered_ + frames > limit) keep = std::max<int64_t>(0, limit - delivered_);
+      delivered_ += keep;
+    }
+    if (keep < frames) {
+      // The stop lies in this buffer: the rest waits for a later stop.
+      const uint8_t* rest = sample_.Pointer() + keep * block_;
+      held_.assign(rest, rest + (frames - keep) * block_);
+      int64_t t0 = 0, t1 = 0;
+      held_timed_ = Succeeded(sample_.GetMediaTime(&t0, &t1));
+      held_time_start_ = t0 + keep;
+      held_time_end_ = t1;
+      if (held_timed_) sample_.SetMediaTime(t0, t0 + keep);
+      sample_.SetActualDataLength(static_cast<int32_t>(keep * block_));
+      if (keep == 0) return true;
+    }
+  }
+  if (scope_connected_) scope_->Transform(&sample_);
+  return renderer_->Receive(sample_);
+}
+
+void MediaGraph::StreamingThread(bool resume) {
   pthread_setname_np(pthread_self(), "lv-stream");
-  source_->OnThreadStartPlay();
+  if (!resume) source_->OnThreadStartPlay();
   int empty_in_a_row = 0;
   while (!stop_streaming_) {
-    sample_.Reset();
-    if (source_->FillBuffer(&sample_) != kSOk) break;
-    if (sample_.ActualDataLength() <= 0) {
-      if (++empty_in_a_row > 1000) break;  // a source that never delivers has ended
-      continue;
+    {
+      // The run ends at its stop. Decided here, before anything that could
+      // wait, so that SetStop either moves the stop first or finds the run
+      // ended and waits only for the end to be told.
+      std::lock_guard state(state_);
+      const int64_t limit = StopLimitLocked();
+      if (limit >= 0 && delivered_ >= limit) {
+        ended_at_stop_ = true;
+        break;
+      }
     }
-    empty_in_a_row = 0;
-    if (scope_connected_) scope_->Transform(&sample_);
-    if (!renderer_->Receive(sample_)) return;
+    sample_.Reset();
+    if (!held_.empty()) {
+      // What was read past an earlier stop goes on: no discontinuity.
+      std::copy(held_.begin(), held_.end(), sample_.Pointer());
+      sample_.SetActualDataLength(static_cast<int32_t>(held_.size()));
+      sample_.SetSyncPoint(true);
+      if (held_timed_) sample_.SetMediaTime(held_time_start_, held_time_end_);
+      held_.clear();
+    } else {
+      if (source_->FillBuffer(&sample_) != kSOk) break;
+      if (sample_.ActualDataLength() <= 0) {
+        if (++empty_in_a_row > 1000) break;  // a source that never delivers has ended
+        continue;
+      }
+      empty_in_a_row = 0;
+    }
+    if (!Deliver()) return;
   }
-  if (!stop_streaming_) renderer_->EndOfStream();
+  if (stop_streaming_) return;
+  renderer_->EndOfStream();
+  std::lock_guard state(state_);
+  source_ended_ = true;
 }
 
 }  // namespace lyravox

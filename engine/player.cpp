@@ -12,7 +12,19 @@ namespace {
 constexpr int64_t kSwitchAhead = 1570000;  // 157 ms in 100-ns units
 constexpr int32_t kPrepareAheadMs = 10000;
 
+constexpr int64_t kDeadRetryPauseUs = 100000;  // between tries of entries known dead
+
 bool SameFile(const TrackItem& a, const TrackItem& b) { return a.path == b.path && a.package == b.package; }
+
+// The 100-ns range of the file that an entry plays.
+int64_t BeginOf(const PlaylistEntry& e) { return int64_t{std::max(e.time_begin, 0)} * 10000; }
+int64_t StopOf(const PlaylistEntry& e) { return e.time_begin >= 0 && e.time_end >= 0 ? int64_t{e.time_end} * 10000 : -1; }
+
+// b is the cut of the same file that begins where cut a ends: the stream runs
+// on from one into the other.
+bool Continues(const PlaylistEntry& a, const PlaylistEntry& b) {
+  return a.time_begin >= 0 && a.time_end >= 0 && b.time_begin == a.time_end && SameFile(a, b);
+}
 
 }  // namespace
 
@@ -105,11 +117,19 @@ void Player::StartThread() {
   running_ = true;
   thread_done_ = false;
   clock_.AddParticipant();
-  thread_ = std::thread([this] {
-    ThreadMain();
+  try {
+    thread_ = std::thread([this] {
+      ThreadMain();
+      thread_done_ = true;
+      clock_.RemoveParticipant();
+    });
+  } catch (...) {
+    // No thread: StopThread must not wait for one.
+    running_ = false;
     thread_done_ = true;
     clock_.RemoveParticipant();
-  });
+    throw;
+  }
 }
 
 void Player::StopThread() {
@@ -150,11 +170,23 @@ void Player::ThreadMain() {
       seek = pending_seek_;
     }
     if (seek >= 0) {
-      SeekTo(seek);
+      if (walk_ == Walk::kNone) SeekTo(seek);  // during a walk nothing plays that it could move
       pending_seek_.compare_exchange_strong(seek, -1);
     }
     int32_t command = command_;
     if (command == kNone) {
+      if (walk_ != Walk::kNone) {
+        // One step of the walk over dead entries per pass; a command given
+        // meanwhile ends the walk before it runs.
+        idle_ = false;
+        if (walk_ == Walk::kAdvance || clock_.NowUs() >= walk_retry_at_us_) {
+          WalkStep();
+        } else {
+          std::unique_lock lock(wake_lock_);
+          if (command_ == kNone && pending_seek_ < 0 && running_) clock_.WaitUntilUs(wake_, lock, walk_retry_at_us_);
+        }
+        continue;
+      }
       AudioGraph* g = current_;
       idle_ = !g || !g->IsOpen();
       if (sleep_ms > 0) {
@@ -178,6 +210,7 @@ void Player::Notify(uint32_t msg) {
 }
 
 int32_t Player::Poll() {
+  if (walk_ != Walk::kNone) return 10;
   AudioGraph* g = current_;
   if (!g || !g->IsOpen()) return 10;
   if (g->DeviceFailed()) {
@@ -185,16 +218,25 @@ int32_t Player::Poll() {
     DoStop();
     return 10;
   }
+  // A paused player stays paused, however close to the end it stands.
+  if (g->IsPaused()) return 50;
   const int32_t begin = time_begin_;
   const bool cut = begin >= 0;
   const int64_t p = PositionTime();
   const int64_t length = LengthTime();
   const bool complete = g->IsComplete();
   if ((p > 0 && p + kSwitchAhead >= length) || complete) {
-    // Without a prepared hand-off, the track plays to its last frame first.
-    if (!complete && !(cut && p >= length) && PlaysOut()) {
-      return static_cast<int32_t>(std::clamp<int64_t>((length - p + 9999) / 10000, 1, 50));
+    // A command that waits (a pause, a stop) is carried out before the advance.
+    if (command_ != kNone) return 0;
+    // The switch comes early only when nothing of this track is lost by it;
+    // otherwise the track plays to its last frame first.
+    if (!complete && !HandOffReady()) {
+      if (!(cut && p >= length)) return static_cast<int32_t>(std::clamp<int64_t>((length - p + 9999) / 10000, 1, 50));
+      // The cut's end is reached but its run goes on (it overran a stop that
+      // was moved back): what follows is not this track's, so it ends here.
+      g->Stop();
     }
+    StartFresh(false);
     DoAdvance(false);
     return 0;
   }
@@ -211,35 +253,49 @@ int32_t Player::Poll() {
   return left >= 0 && left <= 50 ? left : 50;
 }
 
-bool Player::PlaysOut() {
-  if (prepared_) return false;  // the prepared graph (or the same file) continues at once
-  if (!list_) return true;
+// Whether the advance may come now, before the track's end: the prepared
+// graph (or the next cut in this one) takes over right after the last frame
+// of this track, which is already queued for output (its source has ended),
+// or the next cut continues this very stream.
+bool Player::HandOffReady() {
+  AudioGraph* g = current_;
+  if (g->Overran()) return false;  // what is queued goes past the track's end
+  if (prepared_) {
+    if (prepared_ == g && Continues(current_track_, next_track_)) return true;
+    return g->SourceEnded();
+  }
+  if (!list_) return false;
   auto next = list_.load()->Next(repeat_, random_, false);
-  if (!next) return true;  // the list ends: let the last track finish
-  // The next cut of the same file continues in the running stream.
-  return !(SameFile(*next, current_track_) && !SameTrack(*next, current_track_));
+  if (!next || !SameFile(*next, current_track_)) return false;  // the list ends, or the next file opens after the end
+  return Continues(current_track_, *next) || g->SourceEnded();
 }
 
 void Player::PrepareNext() {
   AudioGraph* g = current_;
-  if (!gapless_ || !list_ || !g || !g->IsOpen() || repeat_ == 2) return;
+  if (walk_ != Walk::kNone || !g || !g->IsOpen()) return;
+  if (repeat_ == 2) {
+    // Repeat one never prepares; what was prepared before it was chosen goes.
+    if (prepared_) DropPrepared();
+    return;
+  }
+  if (!gapless_ || !list_) return;
   const int32_t position = Position();
   if (position == 0 || position + kPrepareAheadMs < Length()) return;
   auto next = list_.load()->Next(repeat_, random_, false);
-  if (!next) return;
-  if (next->unplayable) {
-    prepared_ = nullptr;
+  if (!next || next->unplayable) {
+    if (prepared_) DropPrepared();
     return;
   }
   if (prepared_) {
     if (SameTrack(next_track_, *next)) return;
-    Other(g)->Close();
-    prepared_ = nullptr;
+    DropPrepared();
     return;
   }
   next_track_ = *next;
   if (SameFile(*next, current_track_)) {
     prepared_ = g;
+    // The next cut begins where this one ends: the stream runs on into it.
+    if (Continues(current_track_, *next)) g->SetStop(StopOf(*next));
     return;
   }
   prepared_ = Other(g);
@@ -251,6 +307,18 @@ void Player::PrepareNext() {
   // Nothing is prepared when the file would not open: the advance then passes
   // over the dead entry instead of switching to a closed graph and stopping.
   if (!ok) prepared_ = nullptr;
+}
+
+// Forgets the prepared track: the other graph closes, or this graph stops
+// again at the end of its own track.
+void Player::DropPrepared() {
+  AudioGraph* g = current_;
+  if (prepared_ && prepared_ == g) {
+    g->SetStop(StopOf(current_track_));
+  } else if (prepared_ && g) {
+    Other(g)->Close();
+  }
+  prepared_ = nullptr;
 }
 
 void Player::SetCurrentTrack(const PlaylistEntry& entry) {
@@ -268,6 +336,8 @@ void Player::SeekTo(int32_t ms) {
 }
 
 void Player::RunCommand(int32_t command, bool flag) {
+  // A command from the user ends a walk over dead entries.
+  StartFresh(command == kNext && flag);
   switch (command) {
     case kPlay: DoPlay(); break;
     case kPause: DoPause(); break;
@@ -279,6 +349,14 @@ void Player::RunCommand(int32_t command, bool flag) {
   }
 }
 
+// Opens the entry in g and sets it to the entry's range.
+bool Player::OpenEntry(AudioGraph* g, const PlaylistEntry& entry) {
+  if (!g->Open(entry.path, entry.package)) return false;
+  if (entry.time_begin > 0) g->SeekRange(BeginOf(entry), StopOf(entry), /*by_rule=*/false, /*after_previous=*/false);
+  else g->SetStop(StopOf(entry));
+  return true;
+}
+
 void Player::OpenCurrentEntry(bool advance_on_failure) {
   if (!current_) current_ = &a_;
   AudioGraph* g = current_;
@@ -288,12 +366,13 @@ void Player::OpenCurrentEntry(bool advance_on_failure) {
   auto entry = list_.load()->CopyAt(index);
   if (!entry) return;
   SetCurrentTrack(*entry);
-  const bool ok = g->Open(entry->path, entry->package);
-  if (ok && entry->time_begin > 0) g->Seek(int64_t{entry->time_begin} * 10000);
+  const bool ok = OpenEntry(g, *entry);
   if (ok == entry->unplayable) {
     list_.load()->SetUnplayable(*entry, !ok);
     Notify(MSG_ENTRY_CHANGED);
-    if (!ok && advance_on_failure) DoAdvance(false);
+    // A newly dead entry is passed over: the walk goes on from the thread's
+    // loop, not from here, so that no stack grows with the dead entries.
+    if (!ok && advance_on_failure) EntryFailed();
   }
 }
 
@@ -328,56 +407,93 @@ void Player::CloseOther() {
   prepared_ = nullptr;
 }
 
-void Player::DoAdvance(bool forced) {
+// ---------------------------------------------------------------------------
+// The walk over dead entries
+
+void Player::StartFresh(bool forced) {
+  walk_ = Walk::kNone;
+  walk_forced_ = forced;
+  walk_tried_ = 0;
+}
+
+// The entry the player was to play would not open. The walk moves on to the
+// entry after it, unless a whole lap of the list has been tried.
+void Player::EntryFailed() {
+  ++walk_tried_;
+  Playlist* list = list_;
+  if (!list || walk_tried_ >= list->Count()) {
+    walk_ = Walk::kNone;
+    DoStop();
+    return;
+  }
+  walk_ = Walk::kAdvance;
+}
+
+void Player::WalkStep() {
+  const Walk step = walk_;
+  walk_ = Walk::kNone;  // a failure sets it again
+  if (step == Walk::kRetry) {
+    RetryDeadEntry();
+  } else if (!walk_forced_ && repeat_ == 2) {
+    // Repeat one on an entry that will not open: the player stops on it
+    // rather than trying it again for ever.
+    DoStop();
+    Notify(MSG_ENTRY_CHANGED);
+  } else {
+    DoAdvance(walk_forced_, /*in_walk=*/true);
+  }
+}
+
+// An entry known to be dead, tried again after the pause: it becomes the
+// current entry either way, so the walk goes on from it.
+void Player::RetryDeadEntry() {
+  const PlaylistEntry entry = walk_entry_;
+  if (!list_) {
+    DoStop();
+    return;
+  }
+  AudioGraph* target = !a_.IsOpen() ? &a_ : &b_;
+  target->Close();
+  current_ = target;
+  prepared_ = nullptr;
+  SetCurrentTrack(entry);
+  list_.load()->SetCurrentTo(entry);
+  const bool ok = OpenEntry(target, entry);
+  if (ok == entry.unplayable) {
+    list_.load()->SetUnplayable(entry, !ok);
+    Notify(MSG_ENTRY_CHANGED);
+  }
+  if (ok) SwitchTo(entry, false);
+  else EntryFailed();
+  Notify(MSG_ENTRY_CHANGED);
+  CloseOther();
+}
+
+// ---------------------------------------------------------------------------
+// Track changes
+
+void Player::DoAdvance(bool forced, bool in_walk) {
   const int32_t p = Position();
   const int32_t l = Length();
+  AudioGraph* g = current_;
   if (!forced && repeat_ == 2 && l > 0 && p >= l) {
     // The track finished: start it again.
-    SeekTo(0);
+    if (g) g->SeekRange(BeginOf(current_track_), StopOf(current_track_), /*by_rule=*/false, /*after_previous=*/true);
     DoPlay();
   } else if (!list_) {
     DoStop();
+  } else if (auto entry = list_.load()->Next(repeat_, random_, forced); !entry) {
+    DoStop();
+  } else if (prepared_ && SameTrack(next_track_, *entry)) {
+    HandOff(*entry, forced);
+  } else if (!entry->unplayable || (forced && !in_walk && !(g && g->IsOpen()))) {
+    SwitchTo(*entry, !forced);
   } else {
-    for (;;) {
-      auto entry = list_.load()->Next(repeat_, random_, forced);
-      if (!entry) {
-        DoStop();
-        break;
-      }
-      if (!prepared_) {
-        AudioGraph* g = current_;
-        if (!entry->unplayable || (forced && !(g && g->IsOpen()))) {
-          SwitchTo(*entry);
-          break;
-        }
-        // An entry known to be dead: try it again after a pause.
-        clock_.SleepMs(100);
-        AudioGraph* target = !a_.IsOpen() ? &a_ : &b_;
-        target->Close();
-        current_ = target;
-        SetCurrentTrack(*entry);
-        list_.load()->SetCurrentTo(*entry);
-        OpenCurrentEntry(false);
-        if (!target->IsOpen()) continue;  // still dead: the list answers from this entry
-        SwitchTo(*entry);
-        break;
-      }
-      if (!SameTrack(next_track_, *entry)) {
-        SwitchTo(*entry);
-        break;
-      }
-      // The user asked for the next track: the old one ends now rather than
-      // playing out what it has buffered ahead of the new one.
-      if (forced && prepared_ != current_ && current_) current_.load()->Stop();
-      prepared_->Seek(int64_t{std::max(entry->time_begin, 0)} * 10000);
-      current_ = prepared_;
-      SetCurrentTrack(next_track_);
-      Notify(MSG_PLAYER_SWITCHING);
-      list_.load()->SetCurrentTo(*entry);
-      DoPlay();
-      Notify(MSG_PLAYER_STATE);
-      break;
-    }
+    // An entry known to be dead: tried again after a pause, during which the
+    // thread serves its mailbox.
+    walk_ = Walk::kRetry;
+    walk_entry_ = *entry;
+    walk_retry_at_us_ = clock_.NowUs() + kDeadRetryPauseUs;
   }
   Notify(MSG_ENTRY_CHANGED);
   const int32_t left = l - p;
@@ -385,15 +501,43 @@ void Player::DoAdvance(bool forced) {
   CloseOther();
 }
 
-void Player::SwitchTo(const PlaylistEntry& entry) {
+// The prepared graph takes over. Without forced, the current track's last
+// frames stay queued ahead of the next one: the next run follows them.
+void Player::HandOff(const PlaylistEntry& entry, bool forced) {
+  AudioGraph* target = prepared_;
+  AudioGraph* g = current_;
+  if (target == g) {
+    if (!forced && Continues(current_track_, entry)) {
+      target->SetStop(StopOf(entry));  // the stream runs on: no seek
+    } else {
+      target->SeekRange(BeginOf(entry), StopOf(entry), /*by_rule=*/false, /*after_previous=*/!forced);
+    }
+  } else {
+    // The user asked for the next track: the old one ends now rather than
+    // playing out what it has buffered ahead of the new one.
+    if (forced && g) g->Stop();
+    if (entry.time_begin > 0) target->SeekRange(BeginOf(entry), StopOf(entry), /*by_rule=*/false, /*after_previous=*/false);
+    else target->SetStop(StopOf(entry));
+  }
+  current_ = target;
+  SetCurrentTrack(next_track_);
   Notify(MSG_PLAYER_SWITCHING);
   list_.load()->SetCurrentTo(entry);
-  if (current_) {
+  DoPlay();
+  Notify(MSG_PLAYER_STATE);
+}
+
+void Player::SwitchTo(const PlaylistEntry& entry, bool ended) {
+  Notify(MSG_PLAYER_SWITCHING);
+  list_.load()->SetCurrentTo(entry);
+  if (AudioGraph* g = current_) {
     if (!SameFile(entry, current_track_)) {
       DoStop();
     } else {
+      const bool continues = ended && Continues(current_track_, entry);
       SetCurrentTrack(entry);
-      SeekTo(0);
+      if (continues) g->SetStop(StopOf(entry));
+      else g->SeekRange(BeginOf(entry), StopOf(entry), /*by_rule=*/false, /*after_previous=*/ended);
     }
   }
   DoPlay();
@@ -402,7 +546,7 @@ void Player::SwitchTo(const PlaylistEntry& entry) {
 
 void Player::DoPrevious() {
   if (list_) {
-    if (auto entry = list_.load()->Previous(repeat_, random_)) SwitchTo(*entry);
+    if (auto entry = list_.load()->Previous(repeat_, random_)) SwitchTo(*entry, false);
   }
   Notify(MSG_ENTRY_CHANGED);
   CloseOther();
@@ -415,7 +559,7 @@ void Player::DoPlayCurrent() {
   if (g && g->IsOpen() && entry && SameFile(*entry, current_track_)) {
     Notify(MSG_PLAYER_SWITCHING);
     SetCurrentTrack(*entry);
-    g->Seek(int64_t{std::max(entry->time_begin, 0)} * 10000);
+    g->SeekRange(BeginOf(*entry), StopOf(*entry), /*by_rule=*/true, /*after_previous=*/false);
     g->SetVolume(CurrentVolume());
     g->Run();
     Notify(MSG_PLAYER_STATE);

@@ -5,6 +5,16 @@
 // queries. The thread polls the playing graph, prepares the next track in the
 // other graph for gapless playback, switches tracks and carries out commands,
 // and tells the notification window about it synchronously.
+//
+// Every track plays to its last sample: a cut (CUE track) gives its graph a
+// stop position, so its run ends there like a whole file's, and the switch
+// 157 ms ahead of the end comes only once the current run's source has ended
+// (what follows then queues right after its last frame) or when the next cut
+// continues the same stream; otherwise the track plays out first. A paused
+// player never advances. Entries that will not open are walked over one step
+// per pass of the thread (the mailbox is served between steps, and a command
+// ends the walk), at most one lap of the list; repeat one stops on such an
+// entry.
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -87,28 +97,44 @@ class Player {
   AudioGraph& graph_a() { return a_; }
   AudioGraph& graph_b() { return b_; }
   AudioGraph* current_graph() const { return current_; }
-  // True while nothing is open and no command waits: playback has ended.
+  // True while nothing is open, no command waits and no walk over dead
+  // entries goes on: playback has ended.
   bool Idle() const { return idle_; }
   int64_t Wakeups() const { return wakeups_; }
 
  private:
+  // The walk over entries that will not open, one step per pass of the
+  // thread so that the mailbox is served between steps: kAdvance asks the
+  // list for the entry after the current one, kRetry tries walk_entry_ (known
+  // dead) again once the clock reaches walk_retry_at_us_.
+  enum class Walk { kNone, kAdvance, kRetry };
+
   void Post(int32_t command, bool flag = false);
   void ThreadMain();
   int32_t Poll();
-  bool PlaysOut();
+  bool HandOffReady();
   void PrepareNext();
+  void DropPrepared();
   void RunCommand(int32_t command, bool flag);
   void SeekTo(int32_t ms);
+  bool OpenEntry(AudioGraph* g, const PlaylistEntry& entry);
   void OpenCurrentEntry(bool advance_on_failure);
   void DoPlay();
   void DoPause();
   void DoStop();
-  void DoAdvance(bool forced);
+  void DoAdvance(bool forced, bool in_walk = false);
+  void HandOff(const PlaylistEntry& entry, bool forced);
   void DoPrevious();
   void DoPlayCurrent();
-  void SwitchTo(const PlaylistEntry& entry);
+  // ended: the current track was played to its end (or its source ended), so
+  // its last frames are kept ahead of what follows in the same file.
+  void SwitchTo(const PlaylistEntry& entry, bool ended);
   void SetCurrentTrack(const PlaylistEntry& entry);
   void CloseOther();
+  void StartFresh(bool forced);
+  void EntryFailed();
+  void WalkStep();
+  void RetryDeadEntry();
   AudioGraph* Other(AudioGraph* g) { return g == &a_ ? &b_ : &a_; }
   void Notify(uint32_t msg);
   int32_t CurrentVolume() const { return VolumeFor(volume_, mute_); }
@@ -144,6 +170,13 @@ class Player {
   // current_track_'s cut, readable by the queries of other threads
   std::atomic<int32_t> time_begin_{-1};
   std::atomic<int32_t> time_end_{-1};
+
+  // The walk (player thread only).
+  Walk walk_ = Walk::kNone;
+  bool walk_forced_ = false;  // the walk began with the user's Next
+  int walk_tried_ = 0;        // entries found dead since it began
+  int64_t walk_retry_at_us_ = 0;
+  PlaylistEntry walk_entry_;
 
   std::atomic<bool> idle_{true};
   std::atomic<int64_t> wakeups_{0};

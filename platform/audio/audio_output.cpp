@@ -26,6 +26,7 @@ struct OutputSegment {
   bool stopped = false;
   bool interrupted = false;  // the streaming thread is asked to leave Write
   bool failed = false;
+  bool finishing = false;     // the device thread is writing the run's last frames
   bool done_writing = false;  // every frame went to the device
 
   int64_t epoch = -1;         // device epoch the frames were written in
@@ -91,10 +92,16 @@ OutputStream::~OutputStream() {
   StopLocked(true);
 }
 
-bool OutputStream::Start(const PcmFormat& format, int64_t origin) {
+bool OutputStream::Start(const PcmFormat& format, int64_t origin, bool after_previous) {
   if (!format.IsValid()) return false;
   std::lock_guard lock(output_->m_);
-  StopLocked(false);
+  if (after_previous && run_ && run_->eos && !run_->stopped && !run_->failed) {
+    // It plays out ahead of the new run; a stop ends it with the new one.
+    std::erase_if(previous_, [](const auto& p) { return p->stopped || p->done_writing; });
+    previous_.push_back(std::move(run_));
+  } else {
+    StopLocked(false);
+  }
   auto seg = std::make_shared<OutputSegment>();
   seg->format = format;
   seg->origin = origin;
@@ -151,15 +158,33 @@ void OutputStream::EndOfStream() {
   output_->clock_.Notify(output_->device_signal_);
 }
 
+bool OutputStream::Continue() {
+  std::lock_guard lock(output_->m_);
+  const std::shared_ptr<OutputSegment>& seg = run_;
+  if (!seg || !seg->eos || seg->stopped || seg->failed || seg->finishing || seg->done_writing) return false;
+  seg->eos = false;
+  return true;
+}
+
 void OutputStream::Stop(bool let_finish) {
   std::lock_guard lock(output_->m_);
   StopLocked(let_finish);
 }
 
 void OutputStream::StopLocked(bool let_finish) {
+  // The run that plays ahead of the current one goes first: it is followed
+  // (by the current run) whenever the current one is kept.
+  std::vector<std::shared_ptr<OutputSegment>> previous = std::move(previous_);
+  previous_.clear();
+  if (!let_finish) {
+    for (const auto& p : previous) EndSegmentLocked(p, false);
+  }
+  if (std::shared_ptr<OutputSegment> seg = std::move(run_)) EndSegmentLocked(seg, let_finish);
+}
+
+void OutputStream::EndSegmentLocked(const std::shared_ptr<OutputSegment>& seg, bool let_finish) {
   AudioOutput& out = *output_;
-  std::shared_ptr<OutputSegment> seg = std::move(run_);
-  if (!seg || seg->stopped) return;
+  if (seg->stopped) return;
   const bool followed = std::any_of(out.queue_.begin(), out.queue_.end(), [&](const auto& s) {
     return s != seg && !s->stopped;
   });
@@ -366,6 +391,7 @@ void AudioOutput::DeviceThread() {
     } else {
       raw.clear();
       finishing = true;  // source ended and everything buffered went out
+      seg->finishing = true;
     }
     const int32_t gain = seg->gain_q16;
     const PcmFormat device = device_format_;

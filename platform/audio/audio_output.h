@@ -32,14 +32,22 @@ class OutputStream {
   OutputStream& operator=(const OutputStream&) = delete;
 
   // Begins a run of PCM in format whose first frame is at origin (100 ns);
-  // ends the previous run of this stream first. False for a format the output
-  // cannot take.
-  bool Start(const PcmFormat& format, int64_t origin);
+  // ends the previous run of this stream first. With after_previous, a previous
+  // run whose source has ended is not cut: it plays to its last frame and the
+  // new run follows on the very next frame (a seek that keeps what was queued,
+  // as two graphs hand over); a previous run still mid-stream is cut as always.
+  // False for a format the output cannot take.
+  bool Start(const PcmFormat& format, int64_t origin, bool after_previous = false);
   // Streaming thread: queues bytes (whole frames), waiting on the clock while
   // the run's buffer is full. False when the run was stopped or the device failed.
   bool Write(const uint8_t* data, size_t bytes);
   // The run's source has ended: its last frame follows what was written.
   void EndOfStream();
+  // Takes back EndOfStream: the run goes on with more frames written after
+  // the ones it has. False when that is too late (the run was stopped, or its
+  // last frame already went to the device); the caller then starts a run
+  // after_previous instead.
+  bool Continue();
   // Ends the run. With let_finish, a run whose source already ended and that
   // another run follows still plays its buffered frames to the last one (the
   // gapless hand-off); otherwise what is not heard yet is dropped.
@@ -61,9 +69,13 @@ class OutputStream {
   friend class AudioOutput;
   explicit OutputStream(AudioOutput* output) : output_(output) {}
   void StopLocked(bool let_finish);
+  void EndSegmentLocked(const std::shared_ptr<OutputSegment>& seg, bool let_finish);
 
   AudioOutput* output_;
   std::shared_ptr<OutputSegment> run_;
+  // Runs of this stream that ended and still play ahead of run_ (Start
+  // after_previous); a stop that does not let runs finish ends them too.
+  std::vector<std::shared_ptr<OutputSegment>> previous_;
   int32_t gain_q16_ = 65536;
 };
 

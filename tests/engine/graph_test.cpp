@@ -207,5 +207,115 @@ TEST(VolumeTable, Rows) {
   EXPECT_EQ(VolumeFor(-3, false), -10000);
 }
 
+// The stop position of a cut: the run ends exactly there, as at the end of
+// a file, and its source counts as ended so a following run can join it.
+Pcm Steps(int64_t frames) {
+  return test::MakePcm(44100, 2, frames, [](int64_t f, int c) { return static_cast<int16_t>((f % 4000) * 3 - 6000 + c * 5); });
+}
+
+TEST_F(GraphTest, AStopEndsTheRunExactlyThere) {
+  const Pcm src = Steps(4 * 44100);
+  const Pcm heard = Play(MakeWav("a.wav", src), [&](AudioGraph& g) {
+    g.SetStop(10000000);
+    g.Run();
+    clock_.SleepMs(500);
+    EXPECT_TRUE(g.SourceEnded());  // the source read past the stop long ago
+    EXPECT_FALSE(g.IsComplete());
+    EXPECT_TRUE(test::SleepUntil(clock_, [&] { return g.IsComplete(); }, 5000, 1));
+    EXPECT_EQ(clock_.NowMs(), 1000);
+    EXPECT_EQ(g.Position(), 10000000);
+    clock_.SleepMs(300);
+    EXPECT_EQ(g.Position(), 10000000);
+  });
+  EXPECT_TRUE(SamePcm(heard, test::FadedIn(Slice(src, 0, 44100))));
+}
+
+// A later stop given while the run plays out the end of an earlier one: the
+// run goes on with the frames after the old stop, without a seek or a fade.
+TEST_F(GraphTest, ALaterStopContinuesTheRunSeamlessly) {
+  const Pcm src = Steps(4 * 44100);
+  const Pcm heard = Play(MakeWav("a.wav", src), [&](AudioGraph& g) {
+    g.SetStop(10000000);
+    g.Run();
+    clock_.SleepMs(500);
+    ASSERT_TRUE(g.SourceEnded());
+    g.SetStop(20000000);
+    EXPECT_FALSE(g.SourceEnded());
+    EXPECT_TRUE(test::SleepUntil(clock_, [&] { return g.IsComplete(); }, 5000, 1));
+    EXPECT_EQ(clock_.NowMs(), 2000);
+    EXPECT_EQ(g.Position(), 20000000);
+  });
+  EXPECT_TRUE(SamePcm(heard, test::FadedIn(Slice(src, 0, 88200))));
+}
+
+// The same after the run was heard to its stop: the frames after the old stop
+// follow in a new run, still without a fade-in.
+TEST_F(GraphTest, ALaterStopAfterTheRunEndedGoesOnFromTheStop) {
+  const Pcm src = Steps(4 * 44100);
+  const Pcm heard = Play(MakeWav("a.wav", src), [&](AudioGraph& g) {
+    g.SetStop(10000000);
+    g.Run();
+    clock_.SleepMs(1200);
+    EXPECT_TRUE(g.IsComplete());
+    g.SetStop(-1);
+    EXPECT_FALSE(g.IsComplete());
+    EXPECT_EQ(g.Position(), 10000000);
+    EXPECT_TRUE(test::SleepUntil(clock_, [&] { return g.IsComplete(); }, 5000, 1));
+    EXPECT_EQ(g.Position(), 40000000);
+  });
+  EXPECT_TRUE(SamePcm(heard, Concat({test::FadedIn(Slice(src, 0, 44100)), Silence(src, 8820), Slice(src, 44100, src.frames())})));
+}
+
+// An earlier stop than what was already played ends the run as soon as it can.
+TEST_F(GraphTest, AStopBehindThePositionEndsTheRunSoon) {
+  const Pcm src = Steps(4 * 44100);
+  Play(MakeWav("a.wav", src), [&](AudioGraph& g) {
+    g.Run();
+    clock_.SleepMs(800);
+    g.SetStop(5000000);
+    EXPECT_EQ(g.Position(), 5000000);
+    EXPECT_TRUE(test::SleepUntil(clock_, [&] { return g.IsComplete(); }, 3000));
+    EXPECT_EQ(g.Position(), 5000000);
+  });
+}
+
+// A switch to another part of the file after the source ended at the stop:
+// with after_previous the run plays out first and the new one follows its last
+// frame; without it the old run is cut where it is.
+TEST_F(GraphTest, SeekRangeAfterAnEndedRunFollowsItsLastFrame) {
+  const Pcm src = Steps(4 * 44100);
+  for (const bool after_previous : {true, false}) {
+    SCOPED_TRACE(after_previous);
+    const Pcm heard = Play(MakeWav("a.wav", src), [&](AudioGraph& g) {
+      const int64_t t0 = clock_.NowMs();
+      g.SetStop(10000000);
+      g.Run();
+      clock_.SleepMs(900);
+      ASSERT_TRUE(g.SourceEnded());
+      EXPECT_TRUE(g.SeekRange(30000000, -1, /*by_rule=*/false, after_previous));
+      EXPECT_EQ(g.Position(), 30000000);
+      EXPECT_TRUE(test::SleepUntil(clock_, [&] { return g.IsComplete(); }, 5000, 1));
+      EXPECT_EQ(clock_.NowMs() - t0, after_previous ? 2000 : 1900);
+    });
+    const Pcm first = test::FadedIn(Slice(src, 0, 44100));
+    EXPECT_TRUE(SamePcm(heard, Concat({Slice(first, 0, after_previous ? 44100 : 39690), test::FadedIn(Slice(src, 132300, src.frames()))})));
+  }
+}
+
+// A source still mid-stream is cut by any seek, after_previous or not: only
+// an ended run is kept.
+TEST_F(GraphTest, SeekRangeCutsARunThatHasNotEnded) {
+  const Pcm src = Steps(4 * 44100);
+  const Pcm heard = Play(MakeWav("a.wav", src), [&](AudioGraph& g) {
+    g.Run();
+    clock_.SleepMs(500);
+    ASSERT_FALSE(g.SourceEnded());
+    EXPECT_TRUE(g.SeekRange(30000000, 35000000, /*by_rule=*/false, /*after_previous=*/true));
+    EXPECT_TRUE(test::SleepUntil(clock_, [&] { return g.IsComplete(); }, 5000, 1));
+    EXPECT_EQ(g.Position(), 35000000);
+  });
+  EXPECT_TRUE(SamePcm(heard, Concat({Slice(test::FadedIn(src), 0, 22050), test::FadedIn(Slice(src, 132300, 154350))})));
+}
+
 }  // namespace
 }  // namespace lyravox

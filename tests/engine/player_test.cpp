@@ -2,11 +2,15 @@
 // gapless hand-off, unplayable entries; what was heard comes from the WAV sink.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <algorithm>
+#include <set>
 
 #include "clock_script.h"
 #include "engine/player.h"
 #include "platform/text/encoding.h"
+#include "platform/audio/audio_output.h"
 #include "playlist/playlist.h"
 #include "tests/test_util.h"
 #include "pcm_util.h"
@@ -402,6 +406,439 @@ TEST_F(PlayerTest, NotificationsOfAGaplessSwitch) {
   EXPECT_EQ(std::next(switching)->index, 1);
   EXPECT_GE(switching->at_ms, 1000 - 157);
   EXPECT_LT(switching->at_ms, 1000);
+}
+
+// ---------------------------------------------------------------------------
+// Track ends: every track plays to its last sample before what follows.
+
+// A CUE track (a cut of an image) followed by another file: the next run
+// begins right after the cut's last sample, as two whole files join.
+TEST_F(PlayerTest, ACutFollowedByAnotherFileEndsOnItsLastSample) {
+  const Pcm src = Ramp(80, 1000), next = Ramp(20, -2000);
+  Add(Wav("image.wav", src), 0, 3000);
+  Add(Wav("next.wav", next));
+  Run([&] {
+    player_->PlayCurrent();
+    EXPECT_TRUE(WaitIdle());
+  });
+  EXPECT_EQ(Graphs(MSG_PLAYER_SWITCHING), "B");
+  const Pcm heard = Heard();
+  EXPECT_EQ(heard.frames(), 220500);
+  EXPECT_TRUE(SamePcm(heard, Concat({test::FadedIn(Slice(src, 0, 132300)), test::FadedIn(next)})));
+}
+
+// Two cuts of one file that do not touch: the one graph seeks, but only after
+// the first cut's last sample, and the second follows it without a gap.
+TEST_F(PlayerTest, CutsOfOneFileThatDoNotTouchEachPlayToTheirLastSample) {
+  const Pcm src = Ramp(80, 1000);
+  const std::string file = Wav("image.wav", src);
+  Add(file, 0, 3000);
+  Add(file, 5000, 8000);
+  Run([&] {
+    player_->PlayCurrent();
+    clock_.SleepMs(2950);
+    EXPECT_EQ(list_.CurrentIndex(), 1);  // the switch is told 157 ms ahead, as between files
+    EXPECT_TRUE(WaitIdle());
+  });
+  EXPECT_EQ(Graphs(MSG_PLAYER_SWITCHING), "A");  // a seek in one graph
+  EXPECT_FALSE(std::any_of(notes_.begin(), notes_.end(), [](const Note& n) { return n.graph == 'B'; }));
+  const Pcm heard = Heard();
+  EXPECT_EQ(heard.frames(), 264600);
+  EXPECT_TRUE(SamePcm(heard, Concat({test::FadedIn(Slice(src, 0, 132300)), test::FadedIn(Slice(src, 220500, 352800))})));
+}
+
+// The same with gapless play off: nothing is prepared, and still no sample of
+// the first cut is lost to the seek.
+TEST_F(PlayerTest, CutsOfOneFileWithoutGaplessLoseNothing) {
+  const Pcm src = Ramp(80, 1000);
+  const std::string file = Wav("image.wav", src);
+  Add(file, 0, 3000);
+  Add(file, 5000, 8000);
+  player_->SetGapless(false);
+  Run([&] {
+    player_->PlayCurrent();
+    EXPECT_TRUE(WaitIdle());
+  });
+  EXPECT_TRUE(SamePcm(Heard(), Concat({test::FadedIn(Slice(src, 0, 132300)), test::FadedIn(Slice(src, 220500, 352800))})));
+}
+
+// A short cut whose source reaches its end before the next cut is prepared:
+// the stream still runs on into the adjacent cut, without a seek or a fade.
+TEST_F(PlayerTest, AShortCutRunsOnIntoTheAdjacentOne) {
+  const Pcm src = Ramp(70, 1000);
+  const std::string file = Wav("image.wav", src);
+  Add(file, 0, 300);
+  Add(file, 300, 2000);
+  Run([&] {
+    player_->PlayCurrent();
+    EXPECT_TRUE(WaitIdle());
+  });
+  EXPECT_EQ(Graphs(MSG_PLAYER_SWITCHING), "A");
+  EXPECT_TRUE(SamePcm(Heard(), test::FadedIn(Slice(src, 0, 88200))));
+}
+
+// The list changes while the adjacent cut is prepared (the stream already
+// reads on past the first cut's end): what was read past it is not heard.
+TEST_F(PlayerTest, ACutWhoseAdjacentSuccessorIsRemovedEndsOnItsLastSample) {
+  const Pcm src = Ramp(30, 1000), other = Ramp(10, -2000);
+  const std::string file = Wav("image.wav", src);
+  Add(file, 0, 1000);
+  Add(file, 1000, 2000);
+  Add(Wav("other.wav", other));
+  Run([&] {
+    player_->PlayCurrent();
+    clock_.SleepMs(500);
+    list_.RemoveAt(1);
+    EXPECT_TRUE(WaitIdle());
+  });
+  EXPECT_TRUE(SamePcm(Heard(), Concat({test::FadedIn(Slice(src, 0, 44100)), test::FadedIn(other)})));
+}
+
+// One entry that repeats (all, or at random): each round plays to the last
+// sample and the next round follows it at once.
+class OneEntryLoopTest : public PlayerTest {
+ protected:
+  void Check(bool random) {
+    const Pcm src = Ramp(10, 4000);
+    Add(Wav("a.wav", src));
+    player_->SetRepeat(random ? 0 : 1);
+    player_->SetRandom(random);
+    Run([&] {
+      player_->PlayCurrent();
+      clock_.SleepMs(2500);
+      player_->Stop();
+      EXPECT_TRUE(WaitIdle());
+    });
+    const Pcm once = test::FadedIn(src);
+    EXPECT_TRUE(SamePcm(Heard(), Concat({once, once, Slice(once, 0, 22050)})));
+  }
+};
+
+TEST_F(OneEntryLoopTest, RepeatAllLosesNothingAtTheEnd) { Check(false); }
+TEST_F(OneEntryLoopTest, RandomPlayLosesNothingAtTheEnd) { Check(true); }
+
+TEST_F(PlayerTest, AOneCutListRepeatingAllPlaysTheWholeCutEachRound) {
+  const Pcm src = Ramp(70, -3000);
+  Add(Wav("image.wav", src), 1000, 2000);
+  player_->SetRepeat(1);
+  Run([&] {
+    player_->PlayCurrent();
+    clock_.SleepMs(2500);
+    player_->Stop();
+    EXPECT_TRUE(WaitIdle());
+  });
+  const Pcm cut = test::FadedIn(Slice(src, 44100, 88200));
+  EXPECT_TRUE(SamePcm(Heard(), Concat({cut, cut, Slice(cut, 0, 22050)})));
+}
+
+// A pause in the last 157 ms of a track whose successor is prepared: the
+// player stays paused until play, then the track ends and the next follows.
+TEST_F(PlayerTest, APauseCloseToTheEndStaysPaused) {
+  const Pcm a = Ramp(10, -3000), b = Ramp(10, 3000);
+  Add(Wav("a.wav", a));
+  Add(Wav("b.wav", b));
+  Run([&] {
+    player_->PlayCurrent();
+    clock_.SleepMs(500);
+    player_->Pause();
+    player_->Seek(900);  // now 100 ms before the end, b prepared
+    clock_.SleepMs(1000);
+    EXPECT_TRUE(player_->graph_b().IsOpen());
+    EXPECT_EQ(player_->current_graph(), &player_->graph_a());
+    EXPECT_EQ(list_.CurrentIndex(), 0);
+    EXPECT_EQ(player_->Position(), 900);
+    EXPECT_FALSE(player_->IsPlaying());
+    EXPECT_FALSE(player_->graph_b().IsRunning());
+    player_->Play();
+    EXPECT_TRUE(WaitIdle());
+  });
+  EXPECT_TRUE(SamePcm(Heard(), Concat({Slice(test::FadedIn(a), 0, 22050), Silence(a, 44100),
+                                        test::FadedIn(Slice(a, 39690, 44100)), test::FadedIn(b)})));
+}
+
+// ---------------------------------------------------------------------------
+// Play order through the player thread
+
+TEST_F(PlayerTest, PreviousGoesBackToTheEntryBefore) {
+  const Pcm a = Ramp(10, -4000), b = Ramp(10, 100), c = Ramp(10, 4000);
+  Add(Wav("a.wav", a));
+  Add(Wav("b.wav", b));
+  Add(Wav("c.wav", c));
+  Run([&] {
+    player_->PlayCurrent();
+    clock_.SleepMs(1500);
+    EXPECT_EQ(list_.CurrentIndex(), 1);
+    player_->Previous();
+    clock_.SleepMs(100);
+    EXPECT_EQ(list_.CurrentIndex(), 0);
+    EXPECT_EQ(player_->Position(), 100);
+    EXPECT_TRUE(WaitIdle());
+  });
+  EXPECT_TRUE(SamePcm(Heard(), Concat({test::FadedIn(a), Slice(test::FadedIn(b), 0, 22050), test::FadedIn(a),
+                                        test::FadedIn(b), test::FadedIn(c)})));
+}
+
+TEST_F(PlayerTest, PreviousAtTheFirstEntryWrapsOnlyWhenRepeatingAll) {
+  const Pcm a = Ramp(10, -4000), b = Ramp(10, 4000);
+  Add(Wav("a.wav", a));
+  Add(Wav("b.wav", b));
+  Run([&] {
+    player_->PlayCurrent();
+    clock_.SleepMs(300);
+    player_->Previous();  // repeat off: there is none, a plays on
+    clock_.SleepMs(100);
+    EXPECT_EQ(list_.CurrentIndex(), 0);
+    EXPECT_EQ(player_->Position(), 400);
+    player_->SetRepeat(1);
+    player_->Previous();  // repeat all: the last entry
+    clock_.SleepMs(100);
+    EXPECT_EQ(list_.CurrentIndex(), 1);
+    EXPECT_EQ(player_->Position(), 100);
+    player_->SetRepeat(0);
+    EXPECT_TRUE(WaitIdle());
+  });
+  EXPECT_TRUE(SamePcm(Heard(), Concat({Slice(test::FadedIn(a), 0, 17640), test::FadedIn(b)})));
+}
+
+TEST_F(PlayerTest, RepeatAllWrapsAroundToTheFirstEntry) {
+  const Pcm a = Ramp(5, -4000), b = Ramp(5, 4000);
+  Add(Wav("a.wav", a));
+  Add(Wav("b.wav", b));
+  player_->SetRepeat(1);
+  Run([&] {
+    player_->PlayCurrent();
+    clock_.SleepMs(1100);
+    EXPECT_EQ(list_.CurrentIndex(), 0);  // after b came a again
+    clock_.SleepMs(150);
+    player_->Stop();
+    EXPECT_TRUE(WaitIdle());
+  });
+  EXPECT_EQ(Graphs(MSG_PLAYER_SWITCHING), "BA");
+  EXPECT_TRUE(SamePcm(Heard(), Concat({test::FadedIn(a), test::FadedIn(b), Slice(test::FadedIn(a), 0, 11025)})));
+}
+
+TEST_F(PlayerTest, RandomPlayFollowsTheListsRandomCycle) {
+  std::vector<Pcm> tracks;
+  for (int i = 0; i < 4; ++i) {
+    tracks.push_back(Ramp(5, -6000 + 3000 * i));
+    Add(Wav("t" + std::to_string(i) + ".wav", tracks.back()));
+  }
+  // The order the list gives: the successor of each entry.
+  int successor[4];
+  for (int i = 0; i < 4; ++i) {
+    list_.SetCurrent(i);
+    successor[i] = list_.NextIndex(0, true, false);
+  }
+  list_.SetCurrent(0);
+  std::vector<int> order = {0};
+  for (int k = 0; k < 4; ++k) order.push_back(successor[order.back()]);
+  EXPECT_EQ(order[4], 0);  // one cycle through all four
+  EXPECT_EQ(std::set<int>(order.begin(), order.begin() + 4).size(), 4u);
+
+  player_->SetRandom(true);
+  std::vector<int> seen;
+  Run([&] {
+    player_->PlayCurrent();
+    for (int k = 0; k < 5; ++k) {
+      clock_.SleepMs(k == 0 ? 250 : 500);  // the middle of each track
+      seen.push_back(list_.CurrentIndex());
+    }
+    player_->Stop();  // at 2250 ms: a quarter second into the fifth track
+    EXPECT_TRUE(WaitIdle());
+  });
+  EXPECT_EQ(seen, order);
+  EXPECT_TRUE(SamePcm(Heard(), Concat({test::FadedIn(tracks[order[0]]), test::FadedIn(tracks[order[1]]),
+                                        test::FadedIn(tracks[order[2]]), test::FadedIn(tracks[order[3]]),
+                                        Slice(test::FadedIn(tracks[order[4]]), 0, 11025)})));
+}
+
+// ---------------------------------------------------------------------------
+// Volume and preparation
+
+Pcm Scaled(const Pcm& pcm, int32_t gain_q16) {
+  Pcm out = pcm;
+  for (int16_t& s : out.samples) s = static_cast<int16_t>((int32_t{s} * gain_q16) >> 16);
+  return out;
+}
+
+// SetVolume and SetMute reach the graph that plays at once, and the graph of
+// the next track starts at the volume set.
+TEST_F(PlayerTest, VolumeAndMuteReachThePlayingGraph) {
+  const Pcm a = Ramp(20, 5000), b = Ramp(20, -5000);
+  Add(Wav("a.wav", a));
+  Add(Wav("b.wav", b));
+  const int32_t half = GainFromHundredthsDb(VolumeFor(50, false));
+  ASSERT_LT(half, 65536);
+  ASSERT_GT(half, 0);
+  Run([&] {
+    player_->PlayCurrent();
+    clock_.SleepMs(500);
+    player_->SetVolume(50);
+    EXPECT_EQ(player_->Volume(), 50);
+    clock_.SleepMs(500);
+    player_->SetMute(true);
+    EXPECT_TRUE(player_->Mute());
+    clock_.SleepMs(1500);  // b starts muted
+    player_->SetMute(false);
+    EXPECT_TRUE(WaitIdle());
+  });
+  const Pcm heard = Heard();
+  ASSERT_EQ(heard.frames(), 176400);
+  const Pcm fa = test::FadedIn(a), fb = test::FadedIn(b);
+  // What the device held when a setting changed (up to its 100 ms and one
+  // 20-ms chunk) is heard at the old setting.
+  constexpr int64_t kLag = 44100 * 130 / 1000;
+  EXPECT_TRUE(SamePcm(Slice(heard, 0, 22050), Slice(fa, 0, 22050)));
+  EXPECT_TRUE(SamePcm(Slice(heard, 22050 + kLag, 44100), Slice(Scaled(fa, half), 22050 + kLag, 44100)));
+  EXPECT_TRUE(SamePcm(Slice(heard, 44100 + kLag, 110250), Silence(a, 110250 - 44100 - kLag)));
+  EXPECT_TRUE(SamePcm(Slice(heard, 110250 + kLag, 176400), Slice(Scaled(fb, half), 110250 + kLag - 88200, 88200)));
+}
+
+// The next track is opened in the other graph only in the last 10 s.
+TEST_F(PlayerTest, TheNextTrackIsPreparedOnlyInTheLastTenSeconds) {
+  const Pcm a = Ramp(150, -2000), b = Ramp(10, 2000);
+  Add(Wav("a.wav", a));
+  Add(Wav("b.wav", b));
+  Run([&] {
+    player_->PlayCurrent();
+    clock_.SleepMs(4950);
+    EXPECT_FALSE(player_->graph_b().IsOpen());
+    clock_.SleepMs(150);  // 5.1 s: 9.9 s are left
+    EXPECT_TRUE(player_->graph_b().IsOpen());
+    EXPECT_FALSE(player_->graph_b().IsRunning());
+    EXPECT_EQ(list_.CurrentIndex(), 0);
+    EXPECT_TRUE(WaitIdle());
+  });
+  EXPECT_EQ(Graphs(MSG_PLAYER_SWITCHING), "B");
+  EXPECT_TRUE(SamePcm(Heard(), Concat({test::FadedIn(a), test::FadedIn(b)})));
+}
+
+// ---------------------------------------------------------------------------
+// Dead entries
+
+// Repeat one on an entry whose file is gone: the player stops on it (it does
+// not try it again for ever), and the mailbox is served.
+TEST_F(PlayerTest, RepeatOneStopsOnAnEntryThatWillNotOpen) {
+  const Pcm good = Ramp(10, 2500);
+  Add((dir_ / "gone.wav").string());
+  Add(Wav("good.wav", good));
+  player_->SetRepeat(2);
+  Run([&] {
+    player_->PlayCurrent();
+    EXPECT_TRUE(WaitIdle(1000));
+    EXPECT_EQ(list_.CurrentIndex(), 0);
+    EXPECT_TRUE(list_.CopyAt(0)->unplayable);
+    EXPECT_FALSE(player_->IsOpen());
+    player_->Next(true);  // the user moves on
+    clock_.SleepMs(300);
+    EXPECT_EQ(list_.CurrentIndex(), 1);
+    EXPECT_EQ(player_->Position(), 300);
+    player_->Stop();
+    EXPECT_TRUE(WaitIdle(100));
+  });
+  EXPECT_TRUE(SamePcm(Heard(), Slice(test::FadedIn(good), 0, 13230)));
+}
+
+// With repeat one, the user's Next onto entries that will not open walks on
+// in the order asked for and stops after the last entry.
+TEST_F(PlayerTest, RepeatOneAndNextPassOverDeadEntries) {
+  const Pcm a = Ramp(20, 2500);
+  Add(Wav("a.wav", a));
+  Add((dir_ / "gone1.wav").string());
+  Add((dir_ / "gone2.wav").string());
+  player_->SetRepeat(2);
+  Run([&] {
+    player_->PlayCurrent();
+    clock_.SleepMs(500);
+    player_->Next(true);
+    EXPECT_TRUE(WaitIdle(2000));
+  });
+  const auto entries = list_.Snapshot();
+  EXPECT_TRUE(entries[1].unplayable);
+  EXPECT_TRUE(entries[2].unplayable);
+  EXPECT_TRUE(entries[2].playing);
+}
+
+// A list of thousands of files that have gone (a disk no longer mounted) is
+// walked without a stack frame per entry: the player thread here runs on a
+// stack of 1 MiB (the least ThreadSanitizer allows), which the old recursion
+// overflowed after about 940 entries.
+TEST_F(PlayerTest, ThousandsOfMissingFilesAreWalkedOnASmallStack) {
+  player_->StopThread();
+  pthread_attr_t saved, small;
+  ASSERT_EQ(pthread_getattr_default_np(&saved), 0);
+  ASSERT_EQ(pthread_attr_init(&small), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&small, 1024 * 1024), 0);
+  ASSERT_EQ(pthread_setattr_default_np(&small), 0);
+  player_->StartThread();
+  ASSERT_EQ(pthread_setattr_default_np(&saved), 0);
+  pthread_attr_destroy(&small);
+  pthread_attr_destroy(&saved);
+
+  constexpr int kMissing = 9000;
+  for (int i = 0; i < kMissing; ++i) Add((dir_ / ("unmounted/" + std::to_string(i) + ".wav")).string());
+  const Pcm good = Ramp(3, 700);
+  Add(Wav("good.wav", good));
+  int changes = 0;
+  const WindowId counter = RegisterWindow([&](uint32_t msg, uintptr_t, intptr_t) {
+    changes += msg == MSG_ENTRY_CHANGED;
+    return intptr_t{0};
+  });
+  player_->SetNotifyWindow(counter);  // the fixture's window copies the whole list per note
+  Run([&] {
+    player_->PlayCurrent();
+    EXPECT_TRUE(WaitIdle(600000));
+  });
+  player_->SetNotifyWindow(kNoWindow);
+  UnregisterWindow(counter);
+  const auto entries = list_.Snapshot();
+  EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [](const PlaylistEntry& e) { return e.unplayable; }), kMissing);
+  EXPECT_TRUE(entries.back().playing);
+  EXPECT_GE(changes, kMissing);
+  EXPECT_TRUE(SamePcm(Heard(), test::FadedIn(good)));
+}
+
+// Entries known to be dead are tried one after another with 100-ms pauses on
+// the player's clock, and a stop given during that walk ends it at once.
+TEST_F(PlayerTest, AStopEndsAWalkOverEntriesKnownDead) {
+  const Pcm good = Ramp(2, 700);
+  Add(Wav("good.wav", good));
+  for (int i = 0; i < 2000; ++i) {
+    Add((dir_ / ("gone" + std::to_string(i) + ".wav")).string());
+    list_.SetUnplayable(*list_.CopyAt(i + 1), true);
+  }
+  Run([&] {
+    player_->PlayCurrent();
+    clock_.SleepMs(650);
+    const int at_650 = list_.CurrentIndex();
+    clock_.SleepMs(100);
+    const int at_750 = list_.CurrentIndex();
+    EXPECT_GE(at_650, 3);
+    EXPECT_LE(at_650, 5);
+    EXPECT_EQ(at_750, at_650 + 1);  // one try per 100 ms
+    EXPECT_FALSE(player_->Idle());
+    player_->Stop();
+    EXPECT_TRUE(test::SleepUntil(clock_, [&] { return player_->Idle(); }, 20, 1));
+    clock_.SleepMs(1000);
+    EXPECT_EQ(list_.CurrentIndex(), at_750);
+  });
+  EXPECT_FALSE(player_->IsOpen());
+}
+
+// A whole list of entries known to be dead stops at once, whatever the mode.
+TEST_F(PlayerTest, AListOfEntriesKnownDeadStops) {
+  for (int i = 0; i < 3; ++i) {
+    Add((dir_ / ("gone" + std::to_string(i) + ".wav")).string());
+    list_.SetUnplayable(*list_.CopyAt(i), true);
+  }
+  player_->SetRepeat(1);
+  player_->SetRandom(true);
+  Run([&] {
+    player_->PlayCurrent();
+    EXPECT_TRUE(WaitIdle(1000));
+    player_->Next(true);
+    EXPECT_TRUE(WaitIdle(1000));
+  });
 }
 
 // A sound device that can be unplugged and plugged in again.

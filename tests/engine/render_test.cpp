@@ -61,6 +61,22 @@ TEST(Render, BadUsageAndUnplayableItems) {
   EXPECT_NE(out.find("{\"frames\":0,"), std::string::npos) << out;
 }
 
+// Repeat one on a file that has gone: the player stops on it instead of trying
+// it again for ever, so the render ends long before --max-ms.
+TEST(Render, RepeatOneOnAMissingFileEnds) {
+  test::TempDir dir;
+  const std::string missing = (dir / "nosuch.wav").string();
+  std::string out;
+  ASSERT_EQ(test::RunCli("render --repeat 2 --max-ms 5000 " + missing, &out), 0) << out;
+  EXPECT_NE(out.find("{\"frames\":0,"), std::string::npos) << out;
+  // Played through the whole list of dead entries as well, in every mode.
+  const std::string more = missing + " " + (dir / "gone.wav").string() + " " + (dir / "away.wav").string();
+  for (const std::string mode : {"--repeat 0", "--repeat 1", "--repeat 2", "--random"}) {
+    ASSERT_EQ(test::RunCli("render " + mode + " --max-ms 600000 " + more, &out), 0) << mode;
+    EXPECT_NE(out.find("{\"frames\":0,"), std::string::npos) << mode << out;
+  }
+}
+
 }  // namespace
 }  // namespace lyravox
 
