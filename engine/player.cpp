@@ -189,10 +189,10 @@ void Player::ThreadMain() {
       }
       AudioGraph* g = current_;
       idle_ = !g || !g->IsOpen();
-      if (sleep_ms > 0) {
+      if (sleep_ms != 0) {
         std::unique_lock lock(wake_lock_);
         if (command_ == kNone && pending_seek_ < 0 && running_) {
-          clock_.WaitUntilUs(wake_, lock, clock_.NowUs() + int64_t{sleep_ms} * 1000);
+          clock_.WaitUntilUs(wake_, lock, sleep_ms < 0 ? Clock::kForever : clock_.NowUs() + int64_t{sleep_ms} * 1000);
         }
       }
       continue;
@@ -212,14 +212,15 @@ void Player::Notify(uint32_t msg) {
 int32_t Player::Poll() {
   if (walk_ != Walk::kNone) return 10;
   AudioGraph* g = current_;
-  if (!g || !g->IsOpen()) return 10;
+  if (!g || !g->IsOpen()) return -1;  // nothing plays: only a command has work here
   if (g->DeviceFailed()) {
     // The sound device went away: stop; a later play opens it again.
     DoStop();
     return 10;
   }
-  // A paused player stays paused, however close to the end it stands.
-  if (g->IsPaused()) return 50;
+  // A paused player stays paused, however close to the end it stands; only the
+  // device's health is looked at now and then.
+  if (g->IsPaused()) return 500;
   const int32_t begin = time_begin_;
   const bool cut = begin >= 0;
   const int64_t p = PositionTime();
