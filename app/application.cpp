@@ -3,17 +3,17 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include "app/configuration_wiring.h"
 
+#include "app/configuration_wiring.h"
 #include "config/association_icons.h"
 #include "config/configuration.h"
 #include "config/data_folder.h"
 #include "config/options.h"
 #include "config/player_settings.h"
 #include "engine/audio_graph.h"
-#include "gfx/icon_png.h"
 #include "engine/player.h"
 #include "engine/source_route.h"
+#include "gfx/icon_png.h"
 #include "lyrics/lyrics.h"
 #include "lyrics/lyrics_holder.h"
 #include "lyrics/picture_holder.h"
