@@ -20,7 +20,9 @@ namespace {
 
 constexpr int kFadeInMs = 250, kFadeOutMs = 500, kBoxHeight = 18;
 
-// Three passes of a 3 x 3 box blur soften the text's outline into a halo.
+// Three passes of a 3 x 3 box blur spread the text's outline into a halo. Each
+// pass keeps three times the mean (clamped), so thin strokes still end up with
+// an opaque core and the halo reads as a soft dark backing for the text.
 void BlurPlane(Plane& plane) {
   const int w = plane.width, h = plane.height;
   std::vector<uint8_t> out(plane.bytes.size());
@@ -29,7 +31,7 @@ void BlurPlane(Plane& plane) {
       int sum = 0;
       for (int j = std::max(0, y - 1); j <= std::min(h - 1, y + 1); ++j)
         for (int i = std::max(0, x - 1); i <= std::min(w - 1, x + 1); ++i) sum += plane.At(i, j);
-      out[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(sum / 9);
+      out[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(std::min(255, sum / 3));
     }
   }
   plane.bytes.swap(out);
@@ -42,6 +44,9 @@ class HintPopup : public GuiObject {
   void ShowText(std::u16string_view text, int ms) {
     if (!native_) CreateNative(nullptr, true);
     const Font& font = UiFont();
+    // Measuring needs text-capable storage, whatever the box held before.
+    box_.SetGdiBacked(true);
+    if (box_.Empty()) box_.Create(1, 1, false);
     const TextSize size = box_.MeasureText(font, text);
     const int box_w = (size.cx + 24 + 1) / 2 * 2;
     // The halo: the text's coverage, blurred, becomes the box's alpha.

@@ -1,0 +1,145 @@
+// gallery --out DIR: frame windows of the toolkit in their states, and the
+// hint, drawn off-screen and written as PNGs of the presented canvases.
+#include <iostream>
+
+#include "cli/cli.h"
+#include "gfx/coloured_text.h"
+#include "gfx/font.h"
+#include "gfx/image_file.h"
+#include "gfx/surface.h"
+#include "gui/gui_tick.h"
+#include "gui/gui_window.h"
+#include "gui/hint_popup.h"
+#include "gui/window_canvas.h"
+#include "platform/clock.h"
+#include "platform/fs/paths.h"
+#include "platform/ui/gui_application.h"
+
+namespace lyravox::cli {
+namespace {
+
+constexpr const char* kUsage = "gallery --out DIR";
+
+class GalleryWindow : public GuiWindow {
+ public:
+  void PaintContent(Surface& canvas) override {
+    GuiWindow::PaintContent(canvas);
+    const ScreenRect c = client_rect();
+    DrawColouredText(canvas, UiFont(), u"LyraVox 播放器 — 窗口与控件", c.x + 12, c.y + 8, c.w - 24, 20, 0xFFFFFFFFu);
+    DrawColouredText(canvas, UiFont(), u"半透明文字：歌词、标题与时间 0:42", c.x + 12, c.y + 32, c.w - 24, 20,
+                     0x80FFFFFFu);
+  }
+};
+
+class Gallery {
+ public:
+  explicit Gallery(fs::path dir) : dir_(std::move(dir)) { SetGuiClock(&clock_); }
+  ~Gallery() { SetGuiClock(nullptr); }
+
+  void Ticks(int n) {
+    for (int i = 0; i < n; ++i) {
+      clock_.Advance(kGuiTickMs * 1000);
+      GuiTick();
+    }
+  }
+
+  // The canvas the object presented last, as a PNG of w x h pixels.
+  bool Write(const std::string& name, GuiObject& object, int w, int h) {
+    object.Present();
+    Surface& canvas = WindowCanvas(&object, w, h);
+    Surface shot;
+    if (!shot.Create(w, h, true)) return false;
+    canvas.SelectRegion(0, 0, w, h);
+    shot.Blit(canvas, 0, 0, true);
+    canvas.SelectAll();
+    auto png = SurfaceToPng(shot, true);
+    if (!png || !WriteFileAtomically(dir_ / (name + ".png"), *png)) return false;
+    files_.push_back(JsonObject().Add("name", name + ".png").Add("width", w).Add("height", h).Str());
+    return true;
+  }
+  bool WriteFrame(const std::string& name, GuiWindow& w) {
+    return Write(name, w, w.screen_rect().w, w.screen_rect().h + GuiWindow::kBand);
+  }
+  const std::vector<std::string>& files() const { return files_; }
+
+ private:
+  fs::path dir_;
+  SimulatedClock clock_{1'000'000'000};
+  std::vector<std::string> files_;
+};
+
+void MouseAt(GuiWindow& w, MouseAction action, int x, int y) {
+  MouseInput in;
+  in.action = action;
+  in.button = action == MouseAction::kMove ? MouseButton::kNone : MouseButton::kLeft;
+  in.x = x, in.y = y;
+  in.screen_x = w.screen_rect().x + x, in.screen_y = w.screen_rect().y + y;
+  w.OnNativeMouse(in);
+}
+
+int RunGallery(const std::vector<std::string>& args) {
+  Options opts = ParseOptions(args, {"--out"});
+  if (!opts.Has("--out") || !opts.positional.empty()) return BadUsage(kUsage);
+  const fs::path dir = fs::u8path(opts.Get("--out"));
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (!fs::is_directory(dir)) return Fail("cannot create " + opts.Get("--out"));
+  // Pictures, not windows on somebody's screen.
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  if (!EnsureGuiApplication()) return Fail("the window system could not be started");
+
+  Gallery g(dir);
+  GalleryWindow w;
+  w.SetFrameButtons(0x7F);
+  w.AddCustomButton(15, u"列表");
+  w.AddCustomButton(16, u"编辑");
+  w.Create(nullptr, 40, 40, 400, 120);
+  bool ok = true;
+
+  // Opening: the zoom a few ticks in.
+  w.Open(true, false);
+  g.Ticks(3);
+  ok &= g.WriteFrame("frame_opening", w);
+  g.Ticks(40);
+  ok &= g.WriteFrame("frame_inactive", w);
+
+  // Active, the cursor inside: the frame buttons fade in.
+  w.OnNativeActivate(true);
+  MouseAt(w, MouseAction::kMove, 200, 70);
+  g.Ticks(10);
+  ok &= g.WriteFrame("frame_active", w);
+
+  const ScreenPoint close = w.ButtonPosition(GuiWindow::kIdClose);
+  MouseAt(w, MouseAction::kMove, close.x + 6, close.y + 6);
+  g.Ticks(8);  // the button's tool-tip has faded in by now
+  ok &= g.WriteFrame("frame_button_hovered", w);
+  if (GuiObject* hint = HintObject()) ok &= g.Write("hint", *hint, hint->screen_rect().w, hint->screen_rect().h);
+  MouseAt(w, MouseAction::kPress, close.x + 6, close.y + 6);
+  ok &= g.WriteFrame("frame_button_pressed", w);
+  MouseAt(w, MouseAction::kMove, 200, 70);
+  MouseAt(w, MouseAction::kRelease, 200, 70);
+
+  // The reflection band at its full 64 rows.
+  w.SetReflection(true);
+  g.Ticks(14);
+  ok &= g.WriteFrame("frame_reflection", w);
+  w.SetReflection(false);
+  g.Ticks(30);
+
+  // Dimmed under a box: disabled, glowing and tinted.
+  w.SetEnabled(false);
+  w.SetGlowTarget(64);
+  w.SetTintTarget(160);
+  w.OnNativeActivate(false);
+  g.Ticks(40);
+  ok &= g.WriteFrame("frame_disabled", w);
+
+  if (!ok) return Fail("cannot write the pictures into " + opts.Get("--out"));
+  std::cout << JsonObject().Raw("files", JsonArray(g.files())).Str() << "\n";
+  return 0;
+}
+
+const Registration kGallery("gallery", kUsage, RunGallery);
+
+}  // namespace
+}  // namespace lyravox::cli
