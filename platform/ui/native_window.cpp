@@ -258,6 +258,10 @@ void NativeWindow::Present(const uint32_t* pixels, int stride, int w, int h, boo
   QImage shape;
   if (blend) {
     shape = QImage(w, h, QImage::Format_Mono);
+    // Index 1 (colour1, black) marks the pixels the region keeps.
+    shape.setColorCount(2);
+    shape.setColor(0, qRgb(255, 255, 255));
+    shape.setColor(1, qRgb(0, 0, 0));
     shape.fill(0);
   }
   for (int y = 0; y < rows; ++y) {
