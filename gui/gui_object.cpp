@@ -6,6 +6,7 @@
 #include "gui/gui_tick.h"
 #include "gui/widget.h"
 #include "gui/window_canvas.h"
+#include "platform/ui/x11_desktop.h"
 
 namespace lyravox {
 
@@ -43,6 +44,39 @@ void GuiObject::CreateNative(GuiObject* owner, bool click_through) {
   NativeWindowKind kind = click_through ? NativeWindowKind::kHint : NativeWindowKind::kPopup;
   if (kind_ == WindowKind::kFrame) kind = NativeWindowKind::kFrame;
   native_ = std::make_unique<NativeWindow>(kind, owner ? owner->native() : nullptr, this);
+  native_->SetAcceptDrops(accept_drops_);
+  static const bool watching = [] {
+    // A compositor came or went: every shown window presents again in the other way.
+    SetCompositorChangedHandler([] {
+      for (GuiObject* o : GuiObjects()) {
+        if (o->IsVisible()) o->Present();
+      }
+    });
+    return true;
+  }();
+  (void)watching;
+}
+
+void GuiObject::SetAcceptDrops(bool accept) {
+  accept_drops_ = accept;
+  if (native_) native_->SetAcceptDrops(accept);
+}
+
+ImState GuiObject::NativeImState() {
+  ImState state;
+  Widget* w = focused_widget_;
+  if (!w || !w->IsEnabled() || !w->IsVisible() || !w->InputMethodState(&state)) return {};
+  state.enabled = true;
+  state.caret.x += ClientOriginX() + w->x;
+  state.caret.y += ClientOriginY() + w->y;
+  return state;
+}
+
+void GuiObject::OnNativeImCommit(const std::u16string& text) {
+  // Composed text arrives as characters, as typed ones do.
+  for (char16_t c : text) {
+    if (focused_widget_) focused_widget_->OnChar(c);
+  }
 }
 
 void GuiObject::Destroy() {

@@ -4,6 +4,7 @@
 // mouse input to its widgets and takes part in the toolkit's tick.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/ui/native_window.h"
@@ -60,6 +61,10 @@ class GuiObject : public NativeWindowListener {
   Widget* pressed_widget() const { return pressed_widget_; }
   // Moves the keyboard focus; the widget that had it gets OnFocusLost.
   void SetFocusWidget(Widget* widget);
+  // The focused widget's caret moved: the input method asks for it again.
+  void InputMethodChanged() {
+    if (native_) native_->UpdateInputMethod();
+  }
 
   // --- handlers: a true result asks for a repaint ------------------------------
   virtual bool OnMouseMove(int x, int y);
@@ -78,7 +83,16 @@ class GuiObject : public NativeWindowListener {
   // Keeps the tick running while hidden (a closing animation, a pending timer).
   virtual bool Animating() const { return false; }
 
+  // File drops: only a window that accepts them hears of them.
+  void SetAcceptDrops(bool accept);
+  virtual bool OnDragOver(int x, int y) { return (void)x, (void)y, true; }
+  virtual void OnDropFiles(std::vector<std::u16string> paths, int x, int y) { (void)paths, (void)x, (void)y; }
+
   // --- the platform window's input ------------------------------------------------
+  ImState NativeImState() override;
+  void OnNativeImCommit(const std::u16string& text) override;
+  bool OnNativeDragOver(int x, int y) override { return OnDragOver(x, y); }
+  void OnNativeDrop(std::vector<std::u16string> paths, int x, int y) override { OnDropFiles(std::move(paths), x, y); }
   void OnNativeMouse(const MouseInput& input) override;
   void OnNativeKeyDown(uint32_t key, uint32_t modifiers, bool repeat) override;
   void OnNativeChar(char16_t code) override;
@@ -113,6 +127,7 @@ class GuiObject : public NativeWindowListener {
   Widget* focused_widget_ = nullptr;
   Widget* pressed_widget_ = nullptr;
   std::vector<Widget*> widgets_;
+  bool accept_drops_ = false;
 };
 
 // The live window objects, in creation order; the tick walks them.

@@ -3,6 +3,8 @@
 // The owner routes mouse and keys to it and paints it in its paint pipeline.
 #include <cstdint>
 
+#include "platform/ui/native_window.h"
+
 namespace lyravox {
 
 class GuiObject;
@@ -37,6 +39,10 @@ class Widget {
   virtual void OnKeyDown(uint32_t key, uint32_t flags) { (void)key, (void)flags; }
   virtual void OnChar(char16_t code) { (void)code; }
   virtual void OnFocusLost() { has_focus = false; }
+  // A widget that edits text fills in the input method's state while it has
+  // the focus: its line, the caret index, and the caret rectangle in local
+  // coordinates. False: no composed text goes here.
+  virtual bool InputMethodState(ImState* state) { return (void)state, false; }
   // Draws onto the owner's canvas with the widget's corner at (x, y).
   virtual void Paint(Surface& canvas, int x, int y) { (void)canvas, (void)x, (void)y; }
 

@@ -57,6 +57,7 @@ class LyravoxQWindow : public QWindow {
     (void)kind;
   }
   QBackingStore& Store() { return store_; }
+  bool accept_drops = false;
 
  protected:
   bool event(QEvent* e) override {
@@ -86,12 +87,13 @@ class LyravoxQWindow : public QWindow {
       case QEvent::DragMove: {
         auto* d = static_cast<QDragMoveEvent*>(e);
         QPoint p = d->position().toPoint();
-        if (d->mimeData()->hasUrls() && listener_->OnNativeDragOver(p.x(), p.y())) d->acceptProposedAction();
+        if (accept_drops && d->mimeData()->hasUrls() && listener_->OnNativeDragOver(p.x(), p.y())) d->acceptProposedAction();
         else d->ignore();
         return true;
       }
       case QEvent::Drop: {
         auto* d = static_cast<QDropEvent*>(e);
+        if (!accept_drops) return true;
         std::vector<std::u16string> paths;
         const QList<QUrl> urls = d->mimeData()->urls();
         paths.reserve(static_cast<size_t>(urls.size()));
@@ -165,6 +167,7 @@ struct NativeWindow::Impl {
   uint32_t backdrop = 0x202020;
   QRegion mask;  // the shape set without a compositor
   bool masked = false;
+  QImage shape, last_shape;  // this present's and the previous one's pixels of alpha >= 128
 };
 
 NativeWindow::NativeWindow(NativeWindowKind kind, NativeWindow* owner, NativeWindowListener* listener)
@@ -217,7 +220,7 @@ bool NativeWindow::Visible() const { return impl_->window->isVisible(); }
 bool NativeWindow::Active() const { return impl_->window->isActive(); }
 void NativeWindow::Activate() { impl_->window->requestActivate(); }
 void NativeWindow::SetTopmost(bool topmost) { impl_->window->setFlag(Qt::WindowStaysOnTopHint, topmost); }
-void NativeWindow::SetAcceptDrops(bool accept) { (void)accept; }  // Qt offers drags to every window; the listener decides
+void NativeWindow::SetAcceptDrops(bool accept) { impl_->window->accept_drops = accept; }
 void NativeWindow::SetCapture(bool capture) { impl_->window->setMouseGrabEnabled(capture); }
 void NativeWindow::UpdateInputMethod() {
   if (QGuiApplication::focusWindow() == impl_->window.get())
@@ -255,13 +258,15 @@ void NativeWindow::Present(const uint32_t* pixels, int stride, int w, int h, boo
   const int rows = std::min(h, image->height()), cols = std::min(w, image->width());
   // Without a compositor alpha would show as black: the shape keeps the
   // pixels of alpha >= 128 and those are drawn over the backdrop colour.
-  QImage shape;
+  QImage& shape = impl_->shape;
   if (blend) {
-    shape = QImage(w, h, QImage::Format_Mono);
-    // Index 1 (colour1, black) marks the pixels the region keeps.
-    shape.setColorCount(2);
-    shape.setColor(0, qRgb(255, 255, 255));
-    shape.setColor(1, qRgb(0, 0, 0));
+    if (shape.size() != size) {
+      shape = QImage(w, h, QImage::Format_Mono);
+      // Index 1 (colour1, black) marks the pixels the region keeps.
+      shape.setColorCount(2);
+      shape.setColor(0, qRgb(255, 255, 255));
+      shape.setColor(1, qRgb(0, 0, 0));
+    }
     shape.fill(0);
   }
   for (int y = 0; y < rows; ++y) {
@@ -289,11 +294,12 @@ void NativeWindow::Present(const uint32_t* pixels, int stride, int w, int h, boo
   }
   store.endPaint();
   if (blend) {
-    QRegion region(QBitmap::fromImage(shape));
-    if (!impl_->masked || region != impl_->mask) {
-      impl_->mask = region;
+    // The region is rebuilt only when the shape changed: most repaints keep it.
+    if (!impl_->masked || shape != impl_->last_shape) {
+      impl_->mask = QRegion(QBitmap::fromImage(shape));
       impl_->masked = true;
-      win.setMask(region);
+      impl_->last_shape = shape.copy();
+      win.setMask(impl_->mask);
     }
   } else if (impl_->masked) {
     impl_->masked = false;

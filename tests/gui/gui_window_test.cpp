@@ -13,6 +13,7 @@
 #include "gui/window_canvas.h"
 #include "platform/clock.h"
 #include "platform/ui/desktop.h"
+#include "platform/ui/ui_loop.h"
 
 namespace lyravox {
 namespace {
@@ -43,7 +44,25 @@ class ProbeWidget : public Widget {
     canvas.SetPen(0xFF10C040u);
     canvas.FillRect(x, y, width, height);
   }
-  int downs = 0, ups = 0;
+  bool OnWheel(int delta) override {
+    wheel += delta;
+    return true;
+  }
+  void OnKeyDown(uint32_t key, uint32_t) override { keys.push_back(key); }
+  void OnChar(char16_t code) override { text.push_back(code); }
+  void OnFocusLost() override {
+    Widget::OnFocusLost();
+    ++focus_lost;
+  }
+  bool InputMethodState(ImState* state) override {
+    state->surrounding = text;
+    state->cursor = static_cast<int>(text.size());
+    state->caret = {7, 2, 1, 14};
+    return true;
+  }
+  int downs = 0, ups = 0, wheel = 0, focus_lost = 0;
+  std::vector<uint32_t> keys;
+  std::u16string text;
 };
 
 class GuiWindowTest : public ::testing::Test {
@@ -123,6 +142,83 @@ TEST_F(GuiWindowTest, DeactivationDeliversThePendingRelease) {
   EXPECT_FALSE(w.left_pressed());
   EXPECT_FALSE(w.enabled());
   EXPECT_EQ(w.pressed_widget(), nullptr);
+}
+
+TEST_F(GuiWindowTest, KeysCharactersAndComposedTextGoToTheFocusedWidget) {
+  TestWindow w;
+  OpenWindow(w);
+  ProbeWidget a, b;
+  a.x = 10, a.y = 10, a.width = 50, a.height = 20;
+  b.x = 10, b.y = 40, b.width = 50, b.height = 20;
+  a.Register(&w);
+  b.Register(&w);
+  EXPECT_FALSE(w.NativeImState().enabled);  // nothing focused: no composition
+  w.SetFocusWidget(&a);
+  w.OnNativeKeyDown(37, 0, false);
+  w.OnNativeChar(u'x');
+  w.OnNativeImCommit(u"中文");
+  EXPECT_EQ(a.keys, (std::vector<uint32_t>{37}));
+  EXPECT_EQ(a.text, u"x中文");
+  EXPECT_TRUE(b.keys.empty());
+  const ImState im = w.NativeImState();
+  EXPECT_TRUE(im.enabled);
+  EXPECT_EQ(im.surrounding, u"x中文");
+  EXPECT_EQ(im.cursor, 3);
+  // The caret in window coordinates: client origin + widget + local caret.
+  EXPECT_EQ(im.caret, (ScreenRect{GuiWindow::kMarginX + 10 + 7, GuiWindow::kMarginY + 10 + 2, 1, 14}));
+  // A press taken by another widget moves the focus away.
+  Mouse(w, MouseAction::kMove, GuiWindow::kMarginX + 20, GuiWindow::kMarginY + 50);
+  Mouse(w, MouseAction::kPress, GuiWindow::kMarginX + 20, GuiWindow::kMarginY + 50);
+  EXPECT_EQ(a.focus_lost, 1);
+  EXPECT_EQ(w.focused_widget(), nullptr);
+  Mouse(w, MouseAction::kRelease, GuiWindow::kMarginX + 20, GuiWindow::kMarginY + 50);
+  // The wheel goes to the first widget in list order that takes it.
+  MouseInput wheel;
+  wheel.action = MouseAction::kWheel;
+  wheel.wheel = -120;
+  w.OnNativeMouse(wheel);
+  EXPECT_EQ(a.wheel, -120);
+  EXPECT_EQ(b.wheel, 0);
+}
+
+TEST_F(GuiWindowTest, SizingByTheBottomRightCornerKeepsTheMinimum) {
+  TestWindow w;
+  w.SetMinClientSize(200, 80);
+  w.SetResizeFlags(0xFF);
+  OpenWindow(w, 100, 100, 300, 120);
+  const ScreenRect r = w.screen_rect();
+  EXPECT_EQ(w.ZoneAt(r.w - 4, r.h - 4), 8);
+  EXPECT_EQ(w.ZoneAt(3, r.h / 2), 1);
+  EXPECT_EQ(w.ZoneAt(r.w / 2, 3), 3);
+  EXPECT_EQ(w.ZoneAt(r.w / 2, r.h / 2), 0);
+  Mouse(w, MouseAction::kMove, r.w - 4, r.h - 4);
+  Mouse(w, MouseAction::kPress, r.w - 4, r.h - 4);
+  EXPECT_EQ(w.drag_mode(), 8);
+  MouseInput move;
+  move.action = MouseAction::kMove;
+  move.left_down = true;
+  move.screen_x = r.x + r.w - 4 + 40, move.screen_y = r.y + r.h - 4 + 25;
+  w.OnNativeMouse(move);
+  EXPECT_EQ(w.screen_rect(), (ScreenRect{r.x, r.y, r.w + 40, r.h + 25}));
+  EXPECT_EQ(w.client_rect(), (ScreenRect{5, 20, r.w + 40 - 10, r.h + 25 - 40}));
+  // Far up and left: the client stops at its minimum size; the top-left corner stays put.
+  move.screen_x = r.x - 500, move.screen_y = r.y - 500;
+  w.OnNativeMouse(move);
+  EXPECT_EQ(w.screen_rect(), (ScreenRect{r.x, r.y, 200 + 10, 80 + 40}));
+  Mouse(w, MouseAction::kRelease, 0, 0);
+  EXPECT_EQ(w.drag_mode(), 0);
+}
+
+TEST_F(GuiWindowTest, TheTickTimerStopsWhenNoWindowIsShown) {
+  TestWindow w;
+  OpenWindow(w);
+  Ticks(1);
+  EXPECT_TRUE(UiTickRunning());
+  w.Hide();
+  Ticks(1);
+  EXPECT_FALSE(UiTickRunning());
+  w.Open(false);
+  EXPECT_TRUE(UiTickRunning());
 }
 
 TEST_F(GuiWindowTest, PressNobodyTakesMovesTheWindowAndASecondPressIsADoubleClick) {
