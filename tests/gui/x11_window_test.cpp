@@ -18,6 +18,7 @@
 
 #include "gfx/surface.h"
 #include "gui/gui_window.h"
+#include "gui/widget.h"
 #include "platform/fs/paths.h"
 #include "platform/ui/image_codec.h"
 #include "platform/ui/native_window.h"
@@ -172,6 +173,35 @@ TEST_F(X11WindowTest, DraggedToEightPixelsFromTheScreenEdgeLandsOnIt) {
   EXPECT_EQ(window.screen_rect().y, 200);
   EXPECT_EQ(window.native()->Geometry().x, -4);
   EXPECT_EQ(window.drag_mode(), 0);
+}
+
+// Keys typed on the X keyboard reach the focused widget as virtual-key codes
+// and characters, Ctrl+A as 1.
+TEST_F(X11WindowTest, TypingReachesTheFocusedWidget) {
+  struct Keys : Widget {
+    void OnKeyDown(uint32_t key, uint32_t) override { keys.push_back(key); }
+    void OnChar(char16_t code) override { text.push_back(code); }
+    std::vector<uint32_t> keys;
+    std::u16string text;
+  } keys;
+  ColourWindow window;
+  window.Create(nullptr, 300, 300, 200, 60);
+  keys.Register(&window);
+  window.SetFocusWidget(&keys);
+  window.Open(false, true);
+  Pump(300);
+  ASSERT_EQ(RunWhilePumping("xdotool mousemove 400 340 click 1 sleep 0.1 type --delay 20 'Ab1' && "
+                            "xdotool key --delay 20 BackSpace ctrl+a Left Return"),
+            0);
+  Pump(200);
+  ASSERT_TRUE(window.active());
+  EXPECT_EQ(keys.text, u"Ab1\b\x01\r");
+  // Shift and Ctrl are keys of their own; A, B, 1, Backspace, A, Left, Enter.
+  std::vector<uint32_t> no_modifiers;
+  for (uint32_t k : keys.keys) {
+    if (k != 16 && k != 17) no_modifiers.push_back(k);
+  }
+  EXPECT_EQ(no_modifiers, (std::vector<uint32_t>{'A', 'B', '1', 8, 'A', 37, 13}));
 }
 
 // What the screen shows at a client pixel, a pixel of the empty band below the
