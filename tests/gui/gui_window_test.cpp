@@ -358,5 +358,32 @@ TEST_F(GuiWindowTest, MovingTheLeaderMovesItsDockGroupThroughAnIntermediateWindo
   GuiWindow::SetLeader(nullptr);
 }
 
+TEST_F(GuiWindowTest, ADockedWindowThatSnapsPullsTheLeaderAlong) {
+  TestWindow leader, docked, target;
+  OpenWindow(leader, 100, 100, 300, 100);
+  OpenWindow(docked, 100, 100 + 131, 300, 100);
+  // target's visible left edge lies 57 pixels right of docked's visible right edge,
+  // level with docked and well below the leader.
+  const int docked_right = VisibleRect(docked.screen_rect(), true).right;
+  OpenWindow(target, docked_right + 57 - 4, 296, 300, 100);
+  GuiWindow::SetLeader(&leader);
+  Mouse(leader, MouseAction::kMove, 150, 60);
+  Mouse(leader, MouseAction::kPress, 150, 60);
+  ASSERT_TRUE(docked.docked());
+  ASSERT_FALSE(target.docked());
+  // Moving the leader 50 pixels right brings docked 7 pixels from target: it
+  // snaps, and the leader moves the same 7 pixels further.
+  MouseInput move;
+  move.action = MouseAction::kMove;
+  move.left_down = true;
+  move.screen_x = leader.screen_rect().x + 150 + 50, move.screen_y = leader.screen_rect().y + 60;
+  leader.OnNativeMouse(move);
+  EXPECT_EQ(leader.screen_rect().x, 100 + 57);
+  EXPECT_EQ(docked.screen_rect().x, 100 + 57);
+  EXPECT_EQ(VisibleRect(docked.screen_rect(), true).right, VisibleRect(target.screen_rect(), true).left);
+  Mouse(leader, MouseAction::kRelease, 150, 60);
+  GuiWindow::SetLeader(nullptr);
+}
+
 }  // namespace
 }  // namespace lyravox
