@@ -1,6 +1,7 @@
 // gallery --out DIR: frame windows of the toolkit in their states, and the
 // hint, drawn off-screen and written as PNGs of the presented canvases.
 #include <iostream>
+#include <memory>
 
 #include "cli/cli.h"
 #include "gfx/coloured_text.h"
@@ -9,7 +10,13 @@
 #include "gfx/surface.h"
 #include "gui/gui_tick.h"
 #include "gui/gui_window.h"
+#include "gfx/skin_images.h"
 #include "gui/hint_popup.h"
+#include "gui/icon_button.h"
+#include "gui/slider.h"
+#include "gui/text_button.h"
+#include "gui/text_label.h"
+#include "gui/time_label.h"
 #include "gui/window_canvas.h"
 #include "platform/clock.h"
 #include "platform/fs/paths.h"
@@ -66,6 +73,64 @@ class Gallery {
   fs::path dir_;
   SimulatedClock clock_{1'000'000'000};
   std::vector<std::string> files_;
+};
+
+// A window with every widget in its four states side by side: idle, hovered,
+// pressed (dragged), disabled.
+class WidgetsWindow : public GuiWindow {
+ public:
+  WidgetsWindow() {
+    SetFrameButtons(kButtonMinimise | kButtonClose);
+    Create(nullptr, 40, 300, 4 * kColumn + 20, 150);
+    for (int i = 0; i < 4; ++i) {
+      const int x = 10 + i * kColumn;
+      icons_.push_back(std::make_unique<IconButton>(this, x, 10, &IconButtonImage(), SurfaceRect{(i + 2) * 15, 0, 15, 15}));
+      icons_.push_back(std::make_unique<IconButton>(this, x + 20, 10, &MainControlImage(), SurfaceRect{64, 0, 32, 32}));
+      buttons_.push_back(std::make_unique<TextButton>(this, x, 50, 80, 20, u"确定"));
+      times_.push_back(std::make_unique<TimeLabel>(this, x, 80, false));
+      times_.back()->SetValue(-65000 + i * 3600000);
+      sliders_.push_back(std::make_unique<Slider>(this, x, 96, 100, 10, true, 10));
+      sliders_.back()->SetRange(0, 100);
+      sliders_.back()->SetValue(30 + 15 * i);
+    }
+  }
+
+  // Puts column i of every widget into state i.
+  void SetStates() {
+    for (int i = 0; i < 4; ++i) {
+      const bool disabled = i == 3;
+      const int state = disabled ? 0 : i;
+      for (int k = 0; k < 2; ++k) {
+        icons_[2 * i + k]->state = state;
+        icons_[2 * i + k]->enabled = !disabled;
+      }
+      buttons_[i]->state = state;
+      buttons_[i]->enabled = !disabled;
+      times_[i]->state = state;
+      Slider& s = *sliders_[i];
+      const int thumb = s.thumb_position() + 5;
+      if (i >= 1) s.OnMouseMove(thumb, 5);
+      if (i == 2) s.OnLeftDown();
+      if (disabled) s.SetInactive(true);
+    }
+    SetDirty();
+  }
+
+  void PaintContent(Surface& canvas) override {
+    GuiWindow::PaintContent(canvas);
+    const ScreenRect c = client_rect();
+    title_.Draw(canvas, c.x + 10, c.y + 112);
+    glow_.Draw(canvas, c.x + 10, c.y + 130, true);
+  }
+
+ private:
+  static constexpr int kColumn = 130;
+  std::vector<std::unique_ptr<IconButton>> icons_;
+  std::vector<std::unique_ptr<TextButton>> buttons_;
+  std::vector<std::unique_ptr<TimeLabel>> times_;
+  std::vector<std::unique_ptr<Slider>> sliders_;
+  TextLabel title_{400, 18, 0xC0FFFFFFu, u"空闲 · 悬停 · 按下 · 禁用"};
+  TextLabel glow_{400, 18, 0x60FFA040u, u"发光的标签文字 Glow"};
 };
 
 void MouseAt(GuiWindow& w, MouseAction action, int x, int y) {
@@ -133,6 +198,15 @@ int RunGallery(const std::vector<std::string>& args) {
   w.OnNativeActivate(false);
   g.Ticks(40);
   ok &= g.WriteFrame("frame_disabled", w);
+
+  // Every widget in its states, in an active window under the cursor.
+  WidgetsWindow widgets;
+  widgets.Open(false, false);
+  widgets.OnNativeActivate(true);
+  MouseAt(widgets, MouseAction::kMove, widgets.screen_rect().w - 20, 40);
+  g.Ticks(10);
+  widgets.SetStates();
+  ok &= g.WriteFrame("widgets", widgets);
 
   if (!ok) return Fail("cannot write the pictures into " + opts.Get("--out"));
   std::cout << JsonObject().Raw("files", JsonArray(g.files())).Str() << "\n";

@@ -80,6 +80,8 @@ class GuiObject : public NativeWindowListener {
   virtual void Tick(bool visible);
   // Paints and hands the picture to the screen.
   virtual void Present() = 0;
+  // How far the hover highlight has faded in (0..255); widgets dim with it.
+  virtual int FadeLevel() const { return 255; }
   // Keeps the tick running while hidden (a closing animation, a pending timer).
   virtual bool Animating() const { return false; }
 

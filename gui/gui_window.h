@@ -73,6 +73,7 @@ class GuiWindow : public GuiObject {
   bool reflection() const { return reflection_; }
   bool maximised() const { return maximised_; }
   int fade_level() const { return fade_level_; }
+  int FadeLevel() const override { return fade_level_; }
   int reflection_height() const { return reflection_height_; }
   int glow_level() const { return glow_level_; }
   int tint_level() const { return tint_level_; }

@@ -44,10 +44,7 @@ class HintPopup : public GuiObject {
   void ShowText(std::u16string_view text, int ms) {
     if (!native_) CreateNative(nullptr, true);
     const Font& font = UiFont();
-    // Measuring needs text-capable storage, whatever the box held before.
-    box_.SetGdiBacked(true);
-    if (box_.Empty()) box_.Create(1, 1, false);
-    const TextSize size = box_.MeasureText(font, text);
+    const TextExtent size = MeasureText(font, text);
     const int box_w = (size.cx + 24 + 1) / 2 * 2;
     // The halo: the text's coverage, blurred, becomes the box's alpha.
     box_.Create(box_w, kBoxHeight, false);

@@ -1,0 +1,176 @@
+// Buttons, labels and sliders: the hover model, time texts, scrolling labels
+// and the slider's arithmetic.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "gfx/font.h"
+#include "gfx/skin_images.h"
+#include "gfx/surface.h"
+#include "gui/gui_window.h"
+#include "gui/icon_button.h"
+#include "gui/slider.h"
+#include "gui/text_button.h"
+#include "gui/text_label.h"
+#include "gui/time_label.h"
+#include "gui/window_canvas.h"
+
+namespace lyravox {
+namespace {
+
+const bool kOffscreen = [] { return setenv("QT_QPA_PLATFORM", "offscreen", 1) == 0; }();
+
+TEST(TimeLabelText, Formats) {
+  const std::pair<int32_t, std::u16string> cases[] = {
+      {0, u"0:00"},         {59999, u"0:59"},        {60000, u"1:00"},     {-65000, u"-1:05"},
+      {-500, u"0:00"},      {3599000, u"59:59"},     {3600000, u"1:00:00"}, {3661000, u"1:01:01"},
+      {-3725000, u"-1:02:05"}, {INT32_MAX, u"596:31:23"},
+  };
+  for (const auto& [ms, text] : cases) EXPECT_EQ(TimeLabelText(ms), text) << ms;
+}
+
+TEST(TimeLabel, WidthAnchorAndInclusiveHover) {
+  TimeLabel label(nullptr, 100, 10, true);
+  label.SetValue(-65000);
+  EXPECT_EQ(label.text(), u"-1:05");
+  EXPECT_EQ(label.width, 7 * 5 - 1);
+  EXPECT_EQ(label.x, 100 - label.width);  // right end at the anchor
+  EXPECT_EQ(label.height, 7);
+  // The hover test includes both ends.
+  EXPECT_TRUE(label.OnMouseMove(label.width, 7));
+  EXPECT_EQ(label.state, ThreeStateWidget::kHovered);
+  EXPECT_TRUE(label.OnMouseMove(label.width + 1, 3));
+  EXPECT_EQ(label.state, ThreeStateWidget::kIdle);
+}
+
+TEST(IconButton, ReleaseActsOnlyOverTheButton) {
+  IconButton button(nullptr, 10, 10, &IconButtonImage(), {0, 0, 15, 15});
+  EXPECT_EQ(button.width, 15);
+  int clicks = 0;
+  button.on_click = [&] { ++clicks; };
+  // Not hovered: a press is not taken.
+  button.OnMouseMove(40, 40);
+  EXPECT_FALSE(button.OnLeftDown());
+  // Pressed, dragged out, released outside: nothing.
+  button.OnMouseMove(5, 5);
+  EXPECT_TRUE(button.OnLeftDown());
+  EXPECT_EQ(button.state, ThreeStateWidget::kPressed);
+  button.OnMouseMove(30, 5);
+  EXPECT_EQ(button.state, ThreeStateWidget::kPressed);  // stays pressed while away
+  button.OnLeftUp();
+  EXPECT_EQ(clicks, 0);
+  EXPECT_EQ(button.state, ThreeStateWidget::kIdle);
+  // Pressed, out and back in, released: it acts.
+  button.OnMouseMove(5, 5);
+  button.OnLeftDown();
+  button.OnMouseMove(30, 5);
+  button.OnMouseMove(7, 7);
+  button.OnLeftUp();
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(button.state, ThreeStateWidget::kHovered);
+}
+
+TEST(Slider, NoRangeKeepsTheThumbAtTheStart) {
+  Slider slider(nullptr, 0, 0, 200, 10, true, 10);
+  slider.SetRange(0, 0);
+  slider.SetValue(50);
+  EXPECT_EQ(slider.value(), 0);
+  EXPECT_EQ(slider.thumb_position(), 0);
+  // A press beside the thumb and a drag do not move it either.
+  slider.OnMouseMove(150, 5);
+  EXPECT_TRUE(slider.OnLeftDown());
+  EXPECT_EQ(slider.thumb_position(), 0);
+  slider.OnMouseMove(5, 5);
+  slider.OnLeftDown();
+  slider.OnMouseMove(120, 5);
+  EXPECT_EQ(slider.thumb_position(), 0);
+  slider.OnLeftUp();
+}
+
+TEST(Slider, ValuePositionDragAndJump) {
+  Slider slider(nullptr, 0, 0, 110, 10, true, 10);  // 100 pixels of room
+  slider.SetRange(1000, 0);                        // the ends are sorted
+  EXPECT_EQ(slider.min(), 0);
+  EXPECT_EQ(slider.max(), 1000);
+  slider.SetValue(2500);
+  EXPECT_EQ(slider.value(), 1000);
+  EXPECT_EQ(slider.thumb_position(), 100);
+  slider.SetValue(500);
+  EXPECT_EQ(slider.thumb_position(), 50);
+  std::vector<int> changes;
+  int ends = 0;
+  slider.on_value_changed = [&](int v) { changes.push_back(v); };
+  slider.on_drag_end = [&] { ++ends; };
+  // Grab the thumb 3 pixels in and drag: the value follows, the end comes on release.
+  slider.OnMouseMove(53, 5);
+  slider.OnLeftDown();
+  EXPECT_TRUE(slider.dragging());
+  slider.OnMouseMove(73, 5);
+  slider.OnMouseMove(73, 9);  // same position: no notification
+  slider.OnMouseMove(500, 5);
+  EXPECT_EQ(changes, (std::vector<int>{700, 1000}));
+  EXPECT_EQ(ends, 0);
+  slider.OnLeftUp();
+  EXPECT_EQ(ends, 1);
+  // A press beside the thumb centres it under the cursor and ends at once.
+  changes.clear();
+  slider.OnMouseMove(20, 5);
+  slider.OnLeftDown();
+  EXPECT_EQ(slider.thumb_position(), 15);
+  EXPECT_EQ(changes, (std::vector<int>{150}));
+  EXPECT_EQ(ends, 2);
+  EXPECT_FALSE(slider.dragging());
+}
+
+TEST(TextLabel, ScrollsForthPausesAndBack) {
+  TextLabel label(40, 18, 0x80FFFFFFu, u"一行比标签宽得多的文字");
+  const int over = label.text_width() + 5 - 40;  // the furthest offset
+  ASSERT_GT(over, 10);
+  int repaints = 0;
+  for (int i = 0; i < 10; ++i) repaints += label.Tick();
+  EXPECT_EQ(repaints, 0);  // the first pause
+  for (int i = 0; i < over; ++i) EXPECT_TRUE(label.Tick());
+  EXPECT_EQ(label.offset(), over);
+  EXPECT_FALSE(label.Tick());  // turns back
+  for (int i = 0; i < 30; ++i) EXPECT_FALSE(label.Tick());
+  EXPECT_TRUE(label.Tick());
+  EXPECT_EQ(label.offset(), over - 1);
+  // A text that fits never scrolls; a new text starts over.
+  label.SetText(u"短");
+  EXPECT_EQ(label.offset(), 0);
+  EXPECT_FALSE(label.Tick());
+}
+
+// Each widget in each state paints inside its own rectangle.
+TEST(Widgets, PaintInsideTheirRectangles) {
+  GuiWindow window;
+  window.Create(nullptr, 0, 0, 300, 100);
+  TextButton button(&window, 20, 20, 80, 20, u"确定");
+  Slider slider(&window, 120, 20, 100, 10, true, 10);
+  slider.SetRange(0, 100);
+  slider.SetValue(40);
+  Surface canvas;
+  for (int state = 0; state < 3; ++state) {
+    SCOPED_TRACE(state);
+    button.state = state;
+    canvas.Create(300, 100, false);
+    canvas.FillRaw(0);
+    button.Paint(canvas, 20, 20);
+    slider.Paint(canvas, 120, 20);
+    int outside = 0, inside = 0;
+    for (int y = 0; y < 100; ++y) {
+      for (int x = 0; x < 300; ++x) {
+        const bool in_button = x >= 20 && x < 100 && y >= 17 && y < 43;  // raised edges reach 3 rows out
+        const bool in_slider = x >= 120 && x < 220 && y >= 20 && y < 30;
+        if (!canvas.Row(y)[x]) continue;
+        if (in_button || in_slider) ++inside;
+        else ++outside;
+      }
+    }
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(inside, 200);
+  }
+}
+
+}  // namespace
+}  // namespace lyravox
