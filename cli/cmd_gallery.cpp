@@ -11,6 +11,7 @@
 #include "gui/gui_tick.h"
 #include "gui/gui_window.h"
 #include "gfx/skin_images.h"
+#include "gui/edit_box.h"
 #include "gui/hint_popup.h"
 #include "gui/icon_button.h"
 #include "gui/slider.h"
@@ -81,7 +82,7 @@ class WidgetsWindow : public GuiWindow {
  public:
   WidgetsWindow() {
     SetFrameButtons(kButtonMinimise | kButtonClose);
-    Create(nullptr, 40, 300, 4 * kColumn + 20, 150);
+    Create(nullptr, 40, 300, 4 * kColumn + 20, 180);
     for (int i = 0; i < 4; ++i) {
       const int x = 10 + i * kColumn;
       icons_.push_back(std::make_unique<IconButton>(this, x, 10, &IconButtonImage(), SurfaceRect{(i + 2) * 15, 0, 15, 15}));
@@ -92,6 +93,8 @@ class WidgetsWindow : public GuiWindow {
       sliders_.push_back(std::make_unique<Slider>(this, x, 96, 100, 10, true, 10));
       sliders_.back()->SetRange(0, 100);
       sliders_.back()->SetValue(30 + 15 * i);
+      edits_.push_back(std::make_unique<EditBox>(this, x + 2, 118, 110, 18, 64, false, i == 0 ? u"3" : u""));
+      edits_.back()->SetText(i == 2 ? u"周杰伦 - 晴天 (Live)" : u"歌手 - 标题");
     }
   }
 
@@ -112,6 +115,15 @@ class WidgetsWindow : public GuiWindow {
       if (i >= 1) s.OnMouseMove(thumb, 5);
       if (i == 2) s.OnLeftDown();
       if (disabled) s.SetInactive(true);
+      EditBox& e = *edits_[i];
+      e.enabled = !disabled;
+      if (i == 1) e.OnMouseMove(10, 5);
+      if (i == 2) {
+        SetFocusWidget(&e);
+        e.OnKeyDown(36, 0);
+        for (int k = 0; k < 2; ++k) e.OnKeyDown(39, 0);
+        for (int k = 0; k < 3; ++k) e.OnKeyDown(39, 1);  // Shift+Right
+      }
     }
     SetDirty();
   }
@@ -119,8 +131,8 @@ class WidgetsWindow : public GuiWindow {
   void PaintContent(Surface& canvas) override {
     GuiWindow::PaintContent(canvas);
     const ScreenRect c = client_rect();
-    title_.Draw(canvas, c.x + 10, c.y + 112);
-    glow_.Draw(canvas, c.x + 10, c.y + 130, true);
+    title_.Draw(canvas, c.x + 10, c.y + 140);
+    glow_.Draw(canvas, c.x + 10, c.y + 158, true);
   }
 
  private:
@@ -129,6 +141,7 @@ class WidgetsWindow : public GuiWindow {
   std::vector<std::unique_ptr<TextButton>> buttons_;
   std::vector<std::unique_ptr<TimeLabel>> times_;
   std::vector<std::unique_ptr<Slider>> sliders_;
+  std::vector<std::unique_ptr<EditBox>> edits_;
   TextLabel title_{400, 18, 0xC0FFFFFFu, u"空闲 · 悬停 · 按下 · 禁用"};
   TextLabel glow_{400, 18, 0x60FFA040u, u"发光的标签文字 Glow"};
 };

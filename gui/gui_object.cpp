@@ -168,7 +168,17 @@ void GuiObject::OnWheel(int delta) {
 }
 
 void GuiObject::Tick(bool visible) {
-  if (visible && dirty_) Present();
+  if (!visible) return;
+  if (TickWidgets()) dirty_ = true;
+  if (dirty_) Present();
+}
+
+bool GuiObject::TickWidgets() {
+  bool repaint = false;
+  for (Widget* w : widgets_) {
+    if (w->IsVisible()) repaint |= w->Tick();
+  }
+  return repaint;
 }
 
 void GuiObject::PaintWidgets(Surface& canvas) {

@@ -110,6 +110,8 @@ class GuiObject : public NativeWindowListener {
   // Where widget coordinates start inside the window.
   virtual int ClientOriginX() const { return client_rect_.x; }
   virtual int ClientOriginY() const { return client_rect_.y; }
+  // Runs the visible widgets' ticks; true when one of them needs a repaint.
+  bool TickWidgets();
   // Paints the visible widgets in reverse list order, so index 0 ends on top.
   void PaintWidgets(Surface& canvas);
   // Hands rows of the shared canvas to the platform window (premultiplied).

@@ -244,6 +244,7 @@ bool GuiWindow::StepAnimations() {
 void GuiWindow::Tick(bool visible) {
   if (!visible) return;
   if (StepAnimations()) dirty_ = true;
+  if (TickWidgets()) dirty_ = true;
   if (dirty_) Present();
 }
 

@@ -39,6 +39,8 @@ class Widget {
   virtual void OnKeyDown(uint32_t key, uint32_t flags) { (void)key, (void)flags; }
   virtual void OnChar(char16_t code) { (void)code; }
   virtual void OnFocusLost() { has_focus = false; }
+  // Every tick of the owner while the widget is visible; true asks for a repaint.
+  virtual bool Tick() { return false; }
   // A widget that edits text fills in the input method's state while it has
   // the focus: its line, the caret index, and the caret rectangle in local
   // coordinates. False: no composed text goes here.
