@@ -14,6 +14,7 @@
 #include "gui/edit_box.h"
 #include "gui/hint_popup.h"
 #include "gui/icon_button.h"
+#include "gui/menu_popup.h"
 #include "gui/slider.h"
 #include "gui/text_button.h"
 #include "gui/text_label.h"
@@ -220,6 +221,43 @@ int RunGallery(const std::vector<std::string>& args) {
   g.Ticks(10);
   widgets.SetStates();
   ok &= g.WriteFrame("widgets", widgets);
+
+  // A menu with icons, separators, a disabled item and an open submenu.
+  Menu sub;
+  sub.AddItem(u"顺序播放", 40);
+  sub.AddItem(u"单曲循环", 41);
+  sub.AddItem(u"随机播放", 42);
+  Menu menu;
+  const std::pair<const char16_t*, int> items[] = {{u"播放", 2}, {u"暂停", 3}, {u"停止", 4}, {u"", -1},
+                                                   {u"播放模式", 11}, {u"打开文件…", 7}, {u"", -1}, {u"退出", 14}};
+  for (auto [text, icon] : items) {
+    Menu::Item& item = menu.AddItem(text, icon + 100, icon != 4);
+    if (icon >= 0) {
+      item.icon_sheet = &MenuIconImage();
+      item.icon_cell = {icon * 14, 0, 14, 14};
+    }
+  }
+  menu.ItemAt(4).submenu = &sub;
+  menu.Layout();
+  MenuPopup popup(menu, nullptr, &widgets);
+  popup.Open(100, 100);
+  auto at_item = [&](MenuPopup& m, Menu& content, int i) {
+    MouseInput in;
+    in.action = MouseAction::kMove;
+    const ScreenRect c = m.ContentRect();
+    in.screen_x = c.x + c.w / 2;
+    in.screen_y = c.y + content.ItemTop(static_cast<size_t>(i)) + 9;
+    popup.OnNativeMouse(in);
+  };
+  at_item(popup, menu, 4);
+  g.Ticks(20);  // faded in, the submenu open after its rest
+  if (MenuPopup* child = popup.submenu()) {
+    at_item(*child, sub, 1);
+    g.Ticks(10);
+    ok &= g.Write("submenu", *child, child->screen_rect().w, child->screen_rect().h);
+  }
+  ok &= g.Write("menu", popup, popup.screen_rect().w, popup.screen_rect().h);
+  popup.Close();
 
   if (!ok) return Fail("cannot write the pictures into " + opts.Get("--out"));
   std::cout << JsonObject().Raw("files", JsonArray(g.files())).Str() << "\n";

@@ -221,7 +221,11 @@ bool NativeWindow::Active() const { return impl_->window->isActive(); }
 void NativeWindow::Activate() { impl_->window->requestActivate(); }
 void NativeWindow::SetTopmost(bool topmost) { impl_->window->setFlag(Qt::WindowStaysOnTopHint, topmost); }
 void NativeWindow::SetAcceptDrops(bool accept) { impl_->window->accept_drops = accept; }
-void NativeWindow::SetCapture(bool capture) { impl_->window->setMouseGrabEnabled(capture); }
+void NativeWindow::SetCapture(bool capture) {
+  // Off-screen there is no pointer to grab (and Qt would complain on every call).
+  if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+  impl_->window->setMouseGrabEnabled(capture);
+}
 void NativeWindow::UpdateInputMethod() {
   if (QGuiApplication::focusWindow() == impl_->window.get())
     QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImSurroundingText | Qt::ImCursorPosition);
