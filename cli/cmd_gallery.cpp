@@ -15,6 +15,8 @@
 #include "gui/hint_popup.h"
 #include "gui/icon_button.h"
 #include "gui/menu_popup.h"
+#include "gui/message_box.h"
+#include "platform/messages.h"
 #include "gui/slider.h"
 #include "gui/text_button.h"
 #include "gui/text_label.h"
@@ -258,6 +260,29 @@ int RunGallery(const std::vector<std::string>& args) {
   }
   ok &= g.Write("menu", popup, popup.screen_rect().w, popup.screen_rect().h);
   popup.Close();
+
+  // The two boxes, pictured from inside their modal loops, over the dimmed window.
+  auto picture_box = [&](const std::string& name) {
+    WindowId id = RegisterWindow([&](uint32_t, uintptr_t, intptr_t) -> intptr_t {
+      if (GuiWindow* box = ActiveBox()) {
+        g.Ticks(12);
+        ok &= g.WriteFrame(name, *box);
+        box->OnClose();
+      }
+      return 0;
+    });
+    PostMessage(id, 1);
+    return id;
+  };
+  SetUiThread();
+  WindowId ask = picture_box("ask_box");
+  AskBox(&widgets, u"确定要删除列表“我的最爱”吗？", false);
+  UnregisterWindow(ask);
+  ok &= g.WriteFrame("widgets_dimmed", widgets);
+  WindowId input = picture_box("input_box");
+  std::u16string name = u"新建列表";
+  InputBox(&widgets, u"请输入列表名称：", name);
+  UnregisterWindow(input);
 
   if (!ok) return Fail("cannot write the pictures into " + opts.Get("--out"));
   std::cout << JsonObject().Raw("files", JsonArray(g.files())).Str() << "\n";
