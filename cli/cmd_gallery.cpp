@@ -14,6 +14,7 @@
 #include "gui/edit_box.h"
 #include "gui/hint_popup.h"
 #include "gui/icon_button.h"
+#include "gui/list_view.h"
 #include "gui/menu_popup.h"
 #include "gui/message_box.h"
 #include "platform/messages.h"
@@ -149,6 +150,30 @@ class WidgetsWindow : public GuiWindow {
   TextLabel glow_{400, 18, 0x60FFA040u, u"发光的标签文字 Glow"};
 };
 
+// A playlist-like list: numbers, titles, durations; rows 3-5 and 7 selected.
+class GalleryRows : public ListRows {
+ public:
+  int RowCount() const override { return 200; }
+  bool RowSelected(int row) const override { return (row >= 3 && row <= 5) || row == 7; }
+  void RowCell(int row, int column, ListCell& cell) const override {
+    static const char16_t* const kTitles[] = {u"晴天 - 周杰伦", u"后来 - 刘若英", u"Yesterday - The Beatles",
+                                              u"十年 - 陈奕迅", u"小幸运 - 田馥甄", u"海阔天空 - Beyond"};
+    if (column == 1) cell.text = kTitles[row % 6];
+    if (column == 2) cell.number = row == 2 ? -1 : 180000 + row * 7919 % 120000;
+  }
+};
+
+std::vector<ListColumn> GalleryColumns() {
+  auto column = [](int kind, int width, const char16_t* title, uint32_t format) {
+    ListColumn c;
+    c.kind = kind, c.width = width, c.title = title, c.format = format;
+    return c;
+  };
+  const uint32_t line = kTextSingleLine | kTextVCentre | kTextEndEllipsis;
+  return {column(kColumnRowNumber, 40, u"#", line | kTextRight), column(kColumnText, 230, u"标题", line),
+          column(kColumnDuration, 60, u"时长", line | kTextRight)};
+}
+
 void MouseAt(GuiWindow& w, MouseAction action, int x, int y) {
   MouseInput in;
   in.action = action;
@@ -260,6 +285,18 @@ int RunGallery(const std::vector<std::string>& args) {
   }
   ok &= g.Write("menu", popup, popup.screen_rect().w, popup.screen_rect().h);
   popup.Close();
+
+  // A list view with a header, a hovered row and two selected blocks.
+  GalleryRows rows;
+  GuiWindow list_window;
+  list_window.SetFrameButtons(GuiWindow::kButtonClose);
+  list_window.Create(nullptr, 500, 40, 360, 19 + 12 * 18);
+  ListView list(&list_window, 0, 0, 360, 19 + 12 * 18, GalleryColumns(), true);
+  list.SetRows(&rows);
+  list_window.Open(false, false);
+  MouseAt(list_window, MouseAction::kMove, GuiWindow::kMarginX + 100, GuiWindow::kMarginY + 19 + 9 * 18 + 5);
+  g.Ticks(10);
+  ok &= g.WriteFrame("list_view", list_window);
 
   // The two boxes, pictured from inside their modal loops, over the dimmed window.
   auto picture_box = [&](const std::string& name) {

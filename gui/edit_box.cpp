@@ -7,6 +7,7 @@
 #include "gfx/pixel_math.h"
 #include "gfx/surface.h"
 #include "gui/gui_object.h"
+#include "gui/shading.h"
 #include "platform/ui/desktop.h"
 
 namespace lyravox {
@@ -15,10 +16,6 @@ namespace {
 
 constexpr uint32_t kVkBack = 8, kVkTab = 9, kVkReturn = 13, kVkEscape = 27, kVkEnd = 35, kVkHome = 36,
                    kVkLeft = 37, kVkRight = 39, kVkDelete = 46;
-
-uint32_t AddRgb(uint32_t colour, uint32_t amount) {
-  return AddSaturating(colour & 0xFFFFFFu, amount * 0x010101u) & 0xFFFFFFu;
-}
 
 // The text of every box is composed here before it goes onto the canvas.
 Surface& TextSurface(int w, int h) {

@@ -9,15 +9,12 @@
 #include "gfx/skin_images.h"
 #include "gfx/surface.h"
 #include "gui/gui_window.h"
+#include "gui/shading.h"
 #include "gui/window_canvas.h"
 
 namespace lyravox {
 
 namespace {
-
-uint32_t Brighten(uint32_t colour, uint32_t amount) {
-  return AddSaturating(colour & 0xFFFFFFu, amount * 0x010101u) & 0xFFFFFFu;
-}
 
 // The glass frame from the skin's halves: corners, 1-pixel repeats along the
 // top and bottom, 6-pixel rows down the sides. The inside is left alone.
@@ -67,7 +64,7 @@ void GuiWindow::PaintButton(Surface& canvas, int cell, int x, int y, bool hovere
   Surface& sheet = WindowButtonImage();
   const Options& o = TheOptions();
   const int alpha = fade_level_ * 160 / 256;
-  canvas.SetPen(static_cast<uint32_t>(alpha) << 24 | Brighten(o.color_body, 0x20));
+  canvas.SetPen(static_cast<uint32_t>(alpha) << 24 | AddRgb(o.color_body, 0x20));
   canvas.FillRect(x, y, 14, 13);
   sheet.SelectRegion(cell % 10 * 13, cell / 10 * 13, 13, 13);
   if (pressed) {
@@ -84,7 +81,7 @@ void GuiWindow::PaintButton(Surface& canvas, int cell, int x, int y, bool hovere
 }
 
 void GuiWindow::PaintButtons(Surface& canvas, int w, int h) {
-  const uint32_t box = Brighten(TheOptions().color_body, 0x20);
+  const uint32_t box = AddRgb(TheOptions().color_body, 0x20);
   const uint32_t strip_alpha = static_cast<uint32_t>(fade_level_ * 5 / 8) << 24;
   if (!frame_buttons_.empty()) {
     const ScreenPoint first = ButtonPosition(frame_buttons_.front());

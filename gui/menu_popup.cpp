@@ -8,6 +8,7 @@
 #include "gfx/skin_images.h"
 #include "gfx/surface.h"
 #include "gui/gui_tick.h"
+#include "gui/shading.h"
 #include "gui/window_canvas.h"
 #include "platform/clock.h"
 #include "platform/ui/desktop.h"
@@ -37,10 +38,6 @@ uint32_t MenuColour(uint32_t body) {
   return out;
 }
 
-uint32_t AddRgb(uint32_t colour, uint32_t amount) {
-  return AddSaturating(colour & 0xFFFFFFu, amount * 0x010101u) & 0xFFFFFFu;
-}
-
 // The submenu arrow: a white triangle drawn at 80 x 80 and halved three times.
 Surface& Arrow() {
   static Surface arrow = [] {
@@ -58,13 +55,6 @@ Surface& Arrow() {
     return s;
   }();
   return arrow;
-}
-
-// A 1-row horizontal highlight: from clear to `peak` over the left half and back.
-void Highlight(Surface& canvas, int x, int y, int w, int h, uint32_t rgb, uint32_t peak) {
-  const int half = w / 2;
-  canvas.GradientFill(x, y, half, h, rgb, peak << 24 | rgb, false);
-  canvas.GradientFill(x + half, y, w - half, h, peak << 24 | rgb, rgb, false);
 }
 
 }  // namespace
@@ -284,7 +274,7 @@ void MenuPopup::Paint(Surface& canvas) {
     uint32_t text = AddRgb(colour, 0x70);
     if (!item.enabled) text = AddRgb(colour, 0x18);
     else if (hovered) text = (button_down_ ? o.color_click : o.color_hover) & 0xFFFFFFu;
-    if (hovered) Highlight(canvas, x0, top, cw, Menu::kItemHeight, o.color_hover & 0xFFFFFFu, 0x40);
+    if (hovered) PeakBand(canvas, x0, top, cw, Menu::kItemHeight, o.color_hover, 0x40);
     if (item.icon_sheet) {
       item.icon_sheet->SelectRegion(item.icon_cell.x, item.icon_cell.y, item.icon_cell.w, item.icon_cell.h);
       canvas.Blit(*item.icon_sheet, x0 + 6, top + (Menu::kItemHeight - item.icon_cell.h) / 2);

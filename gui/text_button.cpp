@@ -7,21 +7,13 @@
 #include "gfx/pixel_math.h"
 #include "gfx/surface.h"
 #include "gui/gui_object.h"
+#include "gui/shading.h"
 
 namespace lyravox {
 
 namespace {
 
-uint32_t AddRgb(uint32_t colour, uint32_t amount) {
-  return AddSaturating(colour & 0xFFFFFFu, amount * 0x010101u) & 0xFFFFFFu;
-}
-
-// A horizontal line whose alpha rises from 0 at both ends to `peak` in the middle.
-void PeakLine(Surface& s, int x, int y, int w, uint32_t rgb, uint32_t peak) {
-  const int half = w / 2;
-  s.GradientFill(x, y, half, 1, rgb, peak << 24 | rgb, false);
-  s.GradientFill(x + half, y, w - half, 1, peak << 24 | rgb, rgb, false);
-}
+void PeakLine(Surface& s, int x, int y, int w, uint32_t rgb, uint32_t peak) { PeakBand(s, x, y, w, 1, rgb, peak); }
 
 }  // namespace
 

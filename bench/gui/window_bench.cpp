@@ -1,21 +1,22 @@
-// A full repaint of an 800 x 600 frame window, one present of its canvas, and
-// the user-interface thread's wake-ups and CPU while one window is shown and
-// nothing animates. Off-screen unless QT_QPA_PLATFORM says otherwise.
+// A full repaint of an 800 x 600 frame window holding a 40-row list view, one
+// present of its canvas, and the user-interface thread's wake-ups and CPU
+// while one window is shown and nothing animates. Off-screen unless
+// QT_QPA_PLATFORM says otherwise.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 
-#include "gfx/coloured_text.h"
-#include "gfx/font.h"
 #include "gfx/surface.h"
 #include "gui/gui_tick.h"
 #include "gui/gui_window.h"
+#include "gui/list_view.h"
 #include "gui/window_canvas.h"
 #include "platform/ui/gui_application.h"
 #include "platform/ui/ui_loop.h"
@@ -23,18 +24,36 @@
 namespace lyravox {
 namespace {
 
+// A playlist of 40 rows: number, title, duration; every fifth row selected.
+class BenchRows : public ListRows {
+ public:
+  int RowCount() const override { return 40; }
+  bool RowSelected(int row) const override { return row % 5 == 0; }
+  void RowCell(int row, int column, ListCell& cell) const override {
+    if (column == 1) cell.text = u"第 12 首 · 歌手 - 歌曲标题 (Live)";
+    if (column == 2) cell.number = 245000 + row;
+  }
+};
+
+std::vector<ListColumn> BenchColumns() {
+  auto column = [](int kind, int width) {
+    ListColumn c;
+    c.kind = kind, c.width = width;
+    return c;
+  };
+  return {column(kColumnRowNumber, 60), column(kColumnText, 600), column(kColumnDuration, 80)};
+}
+
+// A frame window whose client is a 40-row list view with a header.
 class TextWindow : public GuiWindow {
  public:
   void PaintContent(Surface& canvas) override {
     ++paints;
     GuiWindow::PaintContent(canvas);
-    const ScreenRect c = client_rect();
-    for (int row = 0; row < c.h / 18; ++row) {
-      DrawColouredText(canvas, UiFont(), u"第 12 首 · 歌手 - 歌曲标题 (Live) 4:05", c.x + 8, c.y + row * 18, c.w - 16, 18,
-                       0xE0FFFFFFu);
-    }
   }
   int paints = 0;
+  BenchRows rows;
+  std::unique_ptr<ListView> list;
 };
 
 // 800 x 600 on screen: the client is 790 x 560.
@@ -45,6 +64,11 @@ TextWindow& BenchWindow() {
     auto* window = new TextWindow;
     window->SetFrameButtons(0x3F);
     window->Create(nullptr, 0, 0, 800 - 2 * GuiWindow::kMarginX, 600 - 2 * GuiWindow::kMarginY);
+    // The client (790 x 560) is the list: a header and 30 of its 40 rows on screen.
+    window->list = std::make_unique<ListView>(window, 0, 0, window->client_rect().w, window->client_rect().h,
+                                              BenchColumns(), true);
+    window->list->SetRows(&window->rows);
+    window->list->SetScroll(5 * 18);
     window->SetReflection(true);
     window->Open(false, false);
     return window;
