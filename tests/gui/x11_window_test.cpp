@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdlib>
 #include <span>
 #include <string>
@@ -19,6 +21,8 @@
 #include "gfx/surface.h"
 #include "gui/gui_window.h"
 #include "gui/widget.h"
+#include "gui/edit_box.h"
+#include "gui/menu_popup.h"
 #include "platform/fs/paths.h"
 #include "platform/ui/image_codec.h"
 #include "platform/ui/native_window.h"
@@ -202,6 +206,70 @@ TEST_F(X11WindowTest, TypingReachesTheFocusedWidget) {
     if (k != 16 && k != 17) no_modifiers.push_back(k);
   }
   EXPECT_EQ(no_modifiers, (std::vector<uint32_t>{'A', 'B', '1', 8, 'A', 37, 13}));
+}
+
+TEST_F(X11WindowTest, TypingIntoAnEditBox) {
+  ColourWindow window;
+  window.Create(nullptr, 300, 300, 240, 60);
+  EditBox box(&window, 20, 20, 200, 18, 64);
+  window.Open(false, true);
+  Pump(300);
+  // A click into the box focuses it; then typing, Backspace, Home.
+  const int bx = 300 + GuiWindow::kMarginX + 20 + 100, by = 300 + GuiWindow::kMarginY + 20 + 9;
+  ASSERT_EQ(RunWhilePumping("xdotool mousemove " + std::to_string(bx) + " " + std::to_string(by) +
+                            " click 1 sleep 0.1 type --delay 20 'Lyravox' && "
+                            "xdotool key --delay 20 BackSpace BackSpace BackSpace Home && "
+                            "xdotool type --delay 20 'I '"),
+            0);
+  Pump(200);
+  EXPECT_TRUE(box.has_focus);
+  EXPECT_EQ(box.text(), u"I Lyra");
+  EXPECT_EQ(box.caret(), 2);
+}
+
+// A menu grabs the pointer: a press anywhere outside it ends it.
+TEST_F(X11WindowTest, APressOutsideAnOpenMenuClosesIt) {
+  ColourWindow window;
+  window.Create(nullptr, 100, 100, 300, 200);
+  window.Open(false, true);
+  Pump(200);
+  Menu menu;
+  menu.AddItem(u"播放", 1);
+  menu.AddItem(u"暂停", 2);
+  // Once the menu is up, a click far from it; a watchdog ends a menu that
+  // never heard the click.
+  bool timed_out = false;
+  pid_t clicker = -1;
+  WindowId driver = RegisterWindow([&](uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
+    if (msg == 1) {
+      Pump(300);
+      clicker = Spawn({"xdotool", "mousemove", "700", "600", "click", "1"});
+    } else if (ActiveMenu()) {
+      timed_out = true;
+      ActiveMenu()->Close();
+    }
+    return 0;
+  });
+  SetUiThread();
+  PostMessage(driver, 1);
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  std::thread watchdog([&] {
+    std::unique_lock lock(mutex);
+    if (!finished.wait_for(lock, std::chrono::seconds(8), [&] { return done; })) PostMessage(driver, 2);
+  });
+  const int chosen = ShowMenu(&window, kNoWindow, menu, 200, 150);
+  {
+    std::lock_guard lock(mutex);
+    done = true;
+  }
+  finished.notify_all();
+  watchdog.join();
+  if (clicker > 0) waitpid(clicker, nullptr, 0);
+  EXPECT_EQ(chosen, -1);
+  EXPECT_FALSE(timed_out);
+  UnregisterWindow(driver);
 }
 
 // What the screen shows at a client pixel, a pixel of the empty band below the
