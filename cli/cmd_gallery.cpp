@@ -18,7 +18,9 @@
 #include "gui/menu_popup.h"
 #include "gui/message_box.h"
 #include "platform/messages.h"
+#include "gui/search_box.h"
 #include "gui/slider.h"
+#include "gui/tab_strip.h"
 #include "gui/text_button.h"
 #include "gui/text_label.h"
 #include "gui/time_label.h"
@@ -86,7 +88,7 @@ class WidgetsWindow : public GuiWindow {
  public:
   WidgetsWindow() {
     SetFrameButtons(kButtonMinimise | kButtonClose);
-    Create(nullptr, 40, 300, 4 * kColumn + 20, 180);
+    Create(nullptr, 40, 300, 4 * kColumn + 20, 210);
     for (int i = 0; i < 4; ++i) {
       const int x = 10 + i * kColumn;
       icons_.push_back(std::make_unique<IconButton>(this, x, 10, &IconButtonImage(), SurfaceRect{(i + 2) * 15, 0, 15, 15}));
@@ -100,10 +102,15 @@ class WidgetsWindow : public GuiWindow {
       edits_.push_back(std::make_unique<EditBox>(this, x + 2, 118, 110, 18, 64, false, i == 0 ? u"3" : u""));
       edits_.back()->SetText(i == 2 ? u"周杰伦 - 晴天 (Live)" : u"歌手 - 标题");
     }
+    tabs_ = std::make_unique<TabStrip>(this, 0, 146, 260, 22, 60, std::vector<std::u16string>{u"常规", u"歌词", u"热键"});
+    search_ = std::make_unique<SearchBox>(this, 282, 148, 240, 18);
+    search_->SetText(u"jay");
+    search_->SetMatchCount(5);
   }
 
   // Puts column i of every widget into state i.
   void SetStates() {
+    tabs_->OnMouseMove(90, 10);  // the second tab hovered
     for (int i = 0; i < 4; ++i) {
       const bool disabled = i == 3;
       const int state = disabled ? 0 : i;
@@ -135,8 +142,8 @@ class WidgetsWindow : public GuiWindow {
   void PaintContent(Surface& canvas) override {
     GuiWindow::PaintContent(canvas);
     const ScreenRect c = client_rect();
-    title_.Draw(canvas, c.x + 10, c.y + 140);
-    glow_.Draw(canvas, c.x + 10, c.y + 158, true);
+    title_.Draw(canvas, c.x + 10, c.y + 172);
+    glow_.Draw(canvas, c.x + 10, c.y + 190, true);
   }
 
  private:
@@ -146,6 +153,8 @@ class WidgetsWindow : public GuiWindow {
   std::vector<std::unique_ptr<TimeLabel>> times_;
   std::vector<std::unique_ptr<Slider>> sliders_;
   std::vector<std::unique_ptr<EditBox>> edits_;
+  std::unique_ptr<TabStrip> tabs_;
+  std::unique_ptr<SearchBox> search_;
   TextLabel title_{400, 18, 0xC0FFFFFFu, u"空闲 · 悬停 · 按下 · 禁用"};
   TextLabel glow_{400, 18, 0x60FFA040u, u"发光的标签文字 Glow"};
 };

@@ -9,7 +9,9 @@
 #include "gfx/surface.h"
 #include "gui/gui_window.h"
 #include "gui/icon_button.h"
+#include "gui/search_box.h"
 #include "gui/slider.h"
+#include "gui/tab_strip.h"
 #include "gui/text_button.h"
 #include "gui/text_label.h"
 #include "gui/time_label.h"
@@ -139,6 +141,53 @@ TEST(TextLabel, ScrollsForthPausesAndBack) {
   label.SetText(u"短");
   EXPECT_EQ(label.offset(), 0);
   EXPECT_FALSE(label.Tick());
+}
+
+TEST(SearchBox, MatchCountAndFindButtons) {
+  GuiWindow window;
+  window.Create(nullptr, 0, 0, 300, 100);
+  SearchBox search(&window, 10, 10, 200, 18);
+  EXPECT_EQ(search.width, 150);
+  EXPECT_EQ(search.capacity(), 255);
+  EXPECT_EQ(search.kind, SearchBox::kKind);
+  EXPECT_EQ(search.previous_button().x, 10 + 200 - 46);
+  EXPECT_EQ(search.next_button().x, 10 + 200 - 46 + 15);
+  EXPECT_EQ(search.close_button().x, 10 + 200 - 46 + 30);
+  const std::tuple<int, std::u16string, bool> cases[] = {{0, u"", false}, {1, u"1", false}, {2, u"2", true}, {120, u"120", true}};
+  for (const auto& [count, shown, can_step] : cases) {
+    search.SetMatchCount(count);
+    EXPECT_EQ(search.placeholder(), shown) << count;
+    EXPECT_EQ(search.previous_button().enabled, can_step) << count;
+    EXPECT_EQ(search.next_button().enabled, can_step) << count;
+    EXPECT_TRUE(search.close_button().enabled);
+  }
+  int nexts = 0;
+  search.on_find_next = [&] { ++nexts; };
+  IconButton& next = search.next_button();
+  next.OnMouseMove(3, 3);
+  next.OnLeftDown();
+  next.OnLeftUp();
+  EXPECT_EQ(nexts, 1);
+}
+
+TEST(TabStrip, TabsSideBySideAndSelection) {
+  TabStrip tabs(nullptr, 0, 0, 300, 20, 60, {u"常规", u"歌词", u"热键"});
+  EXPECT_EQ(tabs.TabAt(19, 5), -1);
+  EXPECT_EQ(tabs.TabAt(20, 5), 0);
+  EXPECT_EQ(tabs.TabAt(79, 5), 0);
+  EXPECT_EQ(tabs.TabAt(80, 5), -1);  // the 2-pixel gap
+  EXPECT_EQ(tabs.TabAt(82, 5), 1);
+  EXPECT_EQ(tabs.TabAt(82, 20), -1);
+  std::vector<int> selected;
+  tabs.on_select = [&](int i) { selected.push_back(i); };
+  tabs.OnMouseMove(150, 5);
+  EXPECT_EQ(tabs.hovered(), 2);
+  EXPECT_TRUE(tabs.OnLeftDown());
+  tabs.OnMouseMove(25, 5);
+  tabs.OnLeftDown();
+  tabs.OnLeftDown();  // the selected tab again: nothing
+  EXPECT_EQ(selected, (std::vector<int>{2, 0}));
+  EXPECT_EQ(tabs.selected(), 0);
 }
 
 // Each widget in each state paints inside its own rectangle.
