@@ -321,6 +321,30 @@ int RunGallery(const std::vector<std::string>& args) {
     return id;
   };
   SetUiThread();
+  // A menu bar: titled menus side by side over the dimmed window.
+  Menu bar_list(u"播放列表"), bar_entry(u"『 晴天 』");
+  bar_list.AddItem(u"添加文件", 1);
+  bar_list.AddItem(u"添加文件夹", 3);
+  bar_list.AddItem(u"");
+  bar_list.AddItem(u"删除全部歌曲", 7);
+  bar_entry.AddItem(u"编辑歌曲信息", 21);
+  bar_entry.AddItem(u"打开歌曲文件夹", 23);
+  WindowId bar_driver = RegisterWindow([&](uint32_t, uintptr_t, intptr_t) -> intptr_t {
+    if (MenuPopup* first = ActiveMenu()) {
+      g.Ticks(12);
+      const ScreenRect c = first->ContentRect();
+      ok &= g.Write("menu_bar_1", *first, first->screen_rect().w, first->screen_rect().h);
+      MouseInput out;
+      out.action = MouseAction::kPress;
+      out.button = MouseButton::kLeft;
+      out.screen_x = c.x - 200, out.screen_y = c.y - 200;
+      first->OnNativeMouse(out);  // a press outside ends the bar
+    }
+    return 0;
+  });
+  PostMessage(bar_driver, 1);
+  ShowMenuBar(&widgets, kNoWindow, {&bar_list, &bar_entry}, 120, 340);
+  UnregisterWindow(bar_driver);
   WindowId ask = picture_box("ask_box");
   AskBox(&widgets, u"确定要删除列表“我的最爱”吗？", false);
   UnregisterWindow(ask);

@@ -53,6 +53,12 @@ class GuiWindow : public GuiObject {
   void SetGlowTarget(int level) { glow_target_ = level; }
   void SetTintTarget(int level) { tint_target_ = level; }
   void SetReflection(bool on) { reflection_ = on, dirty_ = true; }
+  // Under a box or a menu bar it opened: disabled, glowing (64) and tinted (160).
+  void SetDimmed(bool dimmed) {
+    SetEnabled(!dimmed);
+    glow_target_ = dimmed ? 64 : 0;
+    tint_target_ = dimmed ? 160 : 0;
+  }
 
   // --- snapping and docking ------------------------------------------------------
   // The window takes part in snapping (frame windows do from Create).

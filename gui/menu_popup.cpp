@@ -8,6 +8,7 @@
 #include "gfx/skin_images.h"
 #include "gfx/surface.h"
 #include "gui/gui_tick.h"
+#include "gui/gui_window.h"
 #include "gui/shading.h"
 #include "gui/window_canvas.h"
 #include "platform/clock.h"
@@ -19,7 +20,7 @@ namespace lyravox {
 namespace {
 
 // The window reaches 11 pixels left and right of the content, 18 above and below.
-constexpr int kSideX = 11, kSideY = 18, kRestMs = 500, kCloseSubmenu = -2;
+constexpr int kSideX = 11, kSideY = 18, kTitleBand = 18, kRestMs = 500, kCloseSubmenu = -2;
 
 MenuPopup*& Active() {
   static MenuPopup* active = nullptr;
@@ -59,28 +60,41 @@ Surface& Arrow() {
 
 }  // namespace
 
-MenuPopup::MenuPopup(Menu& menu, MenuPopup* parent, GuiObject* owner)
-    : GuiObject(WindowKind::kPopup), menu_(menu), parent_(parent), owner_(owner) {}
+void MenuSession::CloseAll() {
+  for (MenuPopup* root : roots) root->Close();
+  if (loop) loop->Quit();
+}
+
+MenuPopup::MenuPopup(Menu& menu, MenuPopup* parent, GuiObject* owner, MenuSession* session)
+    : GuiObject(WindowKind::kPopup),
+      menu_(menu),
+      parent_(parent),
+      owner_(owner),
+      session_(session ? session : parent ? parent->session_ : &own_session_) {
+  if (!parent) session_->roots.push_back(this);
+}
 
 MenuPopup::~MenuPopup() {
   child_.reset();
+  std::erase(session_->roots, this);
   if (Active() == this) Active() = nullptr;
 }
 
 ScreenRect MenuPopup::ContentRect() const {
-  return {screen_rect_.x + kSideX, screen_rect_.y + kSideY, menu_.Width(), menu_.Height()};
+  return {screen_rect_.x + kSideX, screen_rect_.y + Top(), menu_.Width(), menu_.Height()};
 }
 
 void MenuPopup::Open(int x, int y) {
   if (!native_) CreateNative(owner_);
-  const int w = menu_.Width(), h = menu_.Height();
-  // The visible panel stays on the monitor; the window has 8 pixels of shadow around it.
-  const ScreenRect visible = KeepOnMonitor({x - 3, y - 10, w + 6, h + 20});
+  const int w = menu_.Width(), h = menu_.Height(), band = Top() - kSideY;
+  // The visible panel stays on the monitor; the window has 8 pixels of shadow
+  // around it. A title takes a band of its own above the items.
+  const ScreenRect visible = KeepOnMonitor({x - 3, y - 10 - band, w + 6, h + 20 + band});
   screen_rect_ = {visible.x - 8, visible.y - 8, visible.w + 16, visible.h + 16};
-  client_rect_ = {kSideX, kSideY, w, h};
+  client_rect_ = {kSideX, Top(), w, h};
   native_->SetGeometry(screen_rect_);
   open_ = true;
-  chosen_ = -1;
+  if (!parent_) session_->chosen = -1;
   hovered_ = pressed_ = scheduled_ = -1;
   fade_in_ = 255;
   fade_ = 0;
@@ -97,22 +111,25 @@ void MenuPopup::Close() {
     native_->Hide();
   }
   if (parent_ && parent_->open_ && parent_->native_) parent_->native_->SetCapture(true);
-  if (loop_) loop_->Quit();
+  // The session ends when none of its menus is open any more.
+  bool any = false;
+  for (MenuPopup* root : session_->roots) any |= root->open_;
+  if (!any && session_->loop) session_->loop->Quit();
 }
 
 int MenuPopup::RunModal() {
   NestedUiLoop loop;
-  loop_ = &loop;
+  session_->loop = &loop;
   if (open_) loop.Run();
-  loop_ = nullptr;
-  return chosen_;
+  session_->loop = nullptr;
+  return session_->chosen;
 }
 
 void MenuPopup::OpenSubmenu(int item) {
   CloseSubmenu();
   Menu* sub = menu_.ItemAt(static_cast<size_t>(item)).submenu;
   if (!sub) return;
-  child_ = std::make_unique<MenuPopup>(*sub, this, owner_);
+  child_ = std::make_unique<MenuPopup>(*sub, this, owner_, session_);
   child_item_ = item;
   const ScreenRect c = ContentRect();
   if (native_) native_->SetCapture(false);
@@ -128,9 +145,8 @@ void MenuPopup::CloseSubmenu() {
 }
 
 void MenuPopup::Choose(int command) {
-  MenuPopup& root = Root();
-  root.chosen_ = command;
-  root.Close();
+  session_->chosen = command;
+  session_->CloseAll();
 }
 
 void MenuPopup::SetHovered(int item) {
@@ -155,13 +171,14 @@ void MenuPopup::SetHovered(int item) {
 void MenuPopup::OnNativeMouse(const MouseInput& in) {
   // The grab sends everything to one menu: hand it to the deepest open menu
   // under the cursor; a press outside all of them ends the menu.
-  MenuPopup& root = Root();
   MenuPopup* target = nullptr;
-  for (MenuPopup* m = &root; m && m->open_; m = m->child_.get()) {
-    if (m->screen_rect_.Contains(in.screen_x, in.screen_y)) target = m;
+  for (MenuPopup* root : session_->roots) {
+    for (MenuPopup* m = root; m && m->open_; m = m->child_.get()) {
+      if (m->screen_rect_.Contains(in.screen_x, in.screen_y)) target = m;
+    }
   }
   if (!target) {
-    if (in.action == MouseAction::kPress) root.Close();
+    if (in.action == MouseAction::kPress) session_->CloseAll();
     return;
   }
   target->Mouse(in);
@@ -173,12 +190,12 @@ void MenuPopup::Mouse(const MouseInput& in) {
   const bool inside = x >= 10 && y >= 10 && x < screen_rect_.w - 10 && y < screen_rect_.h - 10;
   if (inside != inside_) inside_ = inside, dirty_ = true;
   int item = -1;
-  if (x >= kSideX && x < kSideX + menu_.Width()) item = menu_.ItemAtY(y - kSideY);
+  if (x >= kSideX && x < kSideX + menu_.Width()) item = menu_.ItemAtY(y - Top());
   if (item >= 0 && menu_.ItemAt(static_cast<size_t>(item)).separator()) item = -1;
   switch (in.action) {
     case MouseAction::kMove:
       rest_since_ms_ = GuiClock().NowMs();
-      cursor_y_ = y - kSideY;
+      cursor_y_ = y - Top();
       SetHovered(item);
       break;
     case MouseAction::kPress:
@@ -187,7 +204,7 @@ void MenuPopup::Mouse(const MouseInput& in) {
       pressed_ = item;
       dirty_ = true;
       if (item >= 0 && menu_.ItemAt(static_cast<size_t>(item)).submenu && child_item_ != item) {
-        cursor_y_ = y - kSideY;
+        cursor_y_ = y - Top();
         OpenSubmenu(item);
       }
       break;
@@ -251,7 +268,13 @@ void MenuPopup::Paint(Surface& canvas) {
   piece(cx, cy, cx, cy, w - cx, h - cy);
   glass.SelectAll();
 
-  const int x0 = kSideX, y0 = kSideY, cw = menu_.Width(), ch = menu_.Height();
+  const int x0 = kSideX, y0 = Top(), cw = menu_.Width(), ch = menu_.Height();
+  if (!menu_.title().empty()) {
+    // The title sits on the glass above the items.
+    canvas.SetPen(0xFF000000u | AddRgb(MenuColour(o.color_body), 0x90));
+    canvas.DrawText(UiFont(), menu_.title(), x0, y0 - kTitleBand - 2, cw, kTitleBand,
+                    kTextCentre | kTextVCentre | kTextSingleLine | kTextEndEllipsis);
+  }
   canvas.SetPen(0xA5FFFFFFu);
   canvas.HLine(x0, x0 + cw - 1, y0 - 1);
   canvas.HLine(x0, x0 + cw - 1, y0 + ch);
@@ -312,6 +335,37 @@ int ShowMenu(GuiObject* owner, WindowId notify, Menu& menu, int x, int y) {
     Active() = outer;
   }
   // The menu windows are gone now: the owner gets the focus back and the command.
+  if (owner && owner->native()) owner->native()->Activate();
+  if (command >= 0 && notify != kNoWindow) PostMessage(notify, MSG_COMMAND, kMenuCommandTag, command);
+  return command;
+}
+
+int ShowMenuBar(GuiObject* owner, WindowId notify, std::vector<Menu*> menus, int x, int y) {
+  if (menus.empty()) return -1;
+  if (menus.size() > 4) menus.resize(4);
+  auto* asker = dynamic_cast<GuiWindow*>(owner);
+  if (asker) asker->SetDimmed(true);
+  int command;
+  {
+    MenuSession session;
+    std::vector<std::unique_ptr<MenuPopup>> popups;
+    // Side by side: each panel starts where the one before it ends.
+    int left = x;
+    for (Menu* menu : menus) {
+      popups.push_back(std::make_unique<MenuPopup>(*menu, nullptr, owner, &session));
+      popups.back()->Open(left, y);
+      left = popups.back()->ContentRect().x + menu->Width() + 6;
+    }
+    MenuPopup* outer = Active();
+    Active() = popups.front().get();
+    NestedUiLoop loop;
+    session.loop = &loop;
+    loop.Run();
+    session.loop = nullptr;
+    Active() = outer;
+    command = session.chosen;
+  }
+  if (asker) asker->SetDimmed(false);
   if (owner && owner->native()) owner->native()->Activate();
   if (command >= 0 && notify != kNoWindow) PostMessage(notify, MSG_COMMAND, kMenuCommandTag, command);
   return command;

@@ -4,6 +4,7 @@
 // The chosen command reaches the owner as a posted MSG_COMMAND once the menu
 // windows are gone.
 #include <memory>
+#include <vector>
 
 #include "gui/gui_object.h"
 #include "gui/menu.h"
@@ -12,13 +13,25 @@
 namespace lyravox {
 
 class NestedUiLoop;
+class MenuPopup;
+
+// The menus open together: one menu with its submenus, or the row of a menu
+// bar. Input reaches whichever of them is under the cursor; a choice or a
+// press outside all of them ends them all.
+struct MenuSession {
+  std::vector<MenuPopup*> roots;
+  NestedUiLoop* loop = nullptr;
+  int chosen = -1;
+  void CloseAll();
+};
 
 // wParam of the MSG_COMMAND a menu posts; lParam is the command.
 constexpr uintptr_t kMenuCommandTag = 0xF10000CDu;
 
 class MenuPopup : public GuiObject {
  public:
-  MenuPopup(Menu& menu, MenuPopup* parent, GuiObject* owner);
+  // session: the menus this one opens with (null: a session of its own).
+  MenuPopup(Menu& menu, MenuPopup* parent, GuiObject* owner, MenuSession* session = nullptr);
   ~MenuPopup() override;
 
   // Shows the menu with its content's top-left at (x, y) on screen, kept on the monitor.
@@ -27,7 +40,7 @@ class MenuPopup : public GuiObject {
   void Close();
   bool open() const { return open_; }
   // The command chosen in this menu or one of its submenus, -1 while none.
-  int chosen() const { return chosen_; }
+  int chosen() const { return session_->chosen; }
   int hovered() const { return hovered_; }
   MenuPopup* submenu() const { return child_.get(); }
   // The content rectangle on screen.
@@ -41,7 +54,8 @@ class MenuPopup : public GuiObject {
   bool Animating() const override { return open_; }
 
  private:
-  MenuPopup& Root() { return parent_ ? parent_->Root() : *this; }
+  // Where the items start in the window: below the title's band when there is one.
+  int Top() const { return menu_.title().empty() ? 18 : 36; }
   // Input in screen coordinates for this menu.
   void Mouse(const MouseInput& input);
   void SetHovered(int item);
@@ -53,10 +67,11 @@ class MenuPopup : public GuiObject {
   Menu& menu_;
   MenuPopup* parent_;
   GuiObject* owner_;
+  MenuSession own_session_;
+  MenuSession* session_;
   std::unique_ptr<MenuPopup> child_;
   int child_item_ = -1;
   bool open_ = false;
-  int chosen_ = -1;
   int hovered_ = -1;
   int pressed_ = -1;
   bool button_down_ = false;
@@ -67,12 +82,14 @@ class MenuPopup : public GuiObject {
   int scheduled_ = -1;
   int64_t rest_since_ms_ = 0;
   int cursor_y_ = 0;
-  NestedUiLoop* loop_ = nullptr;
 };
 
 // Opens menu at (x, y), waits until it closes and posts the chosen command to
 // `notify` (MSG_COMMAND, kMenuCommandTag, command). Returns the command or -1.
 int ShowMenu(GuiObject* owner, WindowId notify, Menu& menu, int x, int y);
+// A row of up to four menus side by side, each under its title, run like
+// ShowMenu; the owner is dimmed meanwhile as under a box.
+int ShowMenuBar(GuiObject* owner, WindowId notify, std::vector<Menu*> menus, int x, int y);
 // The menu ShowMenu shows right now (null when none), for tests and tools.
 MenuPopup* ActiveMenu();
 

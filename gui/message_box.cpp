@@ -53,11 +53,7 @@ class BoxWindow : public GuiWindow {
   // Shows the box and waits; the asking window is dimmed meanwhile.
   bool Run() {
     auto* asker = dynamic_cast<GuiWindow*>(owner_);
-    if (asker) {
-      asker->SetEnabled(false);
-      asker->SetGlowTarget(64);
-      asker->SetTintTarget(160);
-    }
+    if (asker) asker->SetDimmed(true);
     GuiWindow* outer = Active();
     Active() = this;
     Open(false, true);
@@ -68,9 +64,7 @@ class BoxWindow : public GuiWindow {
     Active() = outer;
     Hide();
     if (asker) {
-      asker->SetGlowTarget(0);
-      asker->SetTintTarget(0);
-      asker->SetEnabled(true);
+      asker->SetDimmed(false);
       if (asker->native()) asker->native()->Activate();
     }
     return result_;

@@ -9,6 +9,7 @@
 #include "gfx/font.h"
 #include "gfx/skin_images.h"
 #include "gui/gui_tick.h"
+#include "gui/gui_window.h"
 #include "platform/clock.h"
 #include "platform/ui/desktop.h"
 
@@ -188,6 +189,42 @@ TEST_F(MenuTest, TheCommandIsPostedAfterTheMenuHasGone) {
   EXPECT_EQ(received[0].second, 2);
   EXPECT_FALSE(menu_alive_at_receipt);
   UnregisterWindow(owner);
+  UnregisterWindow(driver);
+}
+
+TEST_F(MenuTest, AMenuBarShowsItsMenusSideBySideAndDimsTheOwner) {
+  GuiWindow owner;
+  owner.Create(nullptr, 50, 50, 300, 100);
+  owner.Open(false);
+  Menu list(u"播放列表"), manage(u"列表管理");
+  list.AddItem(u"添加文件", 1);
+  manage.AddItem(u"新建播放列表", 11);
+  manage.AddItem(u"重命名播放列表", 13);
+  bool dimmed = false;
+  WindowId driver = RegisterWindow([&](uint32_t, uintptr_t, intptr_t) -> intptr_t {
+    dimmed = !owner.enabled();
+    MenuPopup* first = ActiveMenu();
+    EXPECT_NE(first, nullptr);
+    if (!first) return 0;
+    // The second panel's input reaches it through the first one's grab.
+    const ScreenRect c1 = first->ContentRect();
+    MouseInput in;
+    in.screen_x = c1.x + c1.w + 6 + 20;
+    in.screen_y = c1.y + manage.ItemTop(1) + 9;
+    for (MouseAction a : {MouseAction::kMove, MouseAction::kPress, MouseAction::kRelease}) {
+      in.action = a;
+      in.button = a == MouseAction::kMove ? MouseButton::kNone : MouseButton::kLeft;
+      first->OnNativeMouse(in);
+    }
+    return 0;
+  });
+  SetUiThread();
+  PostMessage(driver, 1);
+  EXPECT_EQ(ShowMenuBar(&owner, kNoWindow, {&list, &manage}, 100, 100), 13);
+  EXPECT_TRUE(dimmed);
+  EXPECT_TRUE(owner.enabled());
+  // A title is at least 80 wide.
+  EXPECT_GE(list.Width(), 80 + 12);
   UnregisterWindow(driver);
 }
 
