@@ -304,6 +304,7 @@ int RunGallery(const std::vector<std::string>& args) {
   list.SetRows(&rows);
   list_window.Open(false, false);
   MouseAt(list_window, MouseAction::kMove, GuiWindow::kMarginX + 100, GuiWindow::kMarginY + 19 + 9 * 18 + 5);
+  list.BeginEdit(10, 1, u"小幸运 - 田馥甄");
   g.Ticks(10);
   ok &= g.WriteFrame("list_view", list_window);
 

@@ -292,6 +292,7 @@ void EditBox::OnFocusLost() {
   selecting_ = false;
   blink_ = 500;
   if (owner()) owner()->SetDirty();
+  if (on_focus_lost) on_focus_lost();
 }
 
 bool EditBox::Tick() {

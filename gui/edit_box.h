@@ -45,7 +45,7 @@ class EditBox : public Widget {
   void Paint(Surface& canvas, int x, int y) override;
 
   bool background = false;  // fill the body colour 2 pixels around the box first
-  std::function<void()> on_text_changed, on_enter, on_escape;
+  std::function<void()> on_text_changed, on_enter, on_escape, on_focus_lost;
 
  private:
   struct State {

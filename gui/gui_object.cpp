@@ -102,8 +102,11 @@ void GuiObject::SetEnabled(bool enabled) {
   dirty_ = true;
 }
 
-void GuiObject::AddWidget(Widget* widget) {
-  if (std::find(widgets_.begin(), widgets_.end(), widget) == widgets_.end()) widgets_.push_back(widget);
+void GuiObject::AddWidget(Widget* widget, bool on_top) {
+  if (std::find(widgets_.begin(), widgets_.end(), widget) == widgets_.end()) {
+    if (on_top) widgets_.insert(widgets_.begin(), widget);
+    else widgets_.push_back(widget);
+  }
   dirty_ = true;
 }
 

@@ -54,7 +54,8 @@ class GuiObject : public NativeWindowListener {
   int mouse_y() const { return mouse_y_; }
 
   // --- widgets ---------------------------------------------------------------
-  void AddWidget(Widget* widget);
+  // on_top: first in the list (painted last, offered input first).
+  void AddWidget(Widget* widget, bool on_top = false);
   void RemoveWidget(Widget* widget);
   const std::vector<Widget*>& widgets() const { return widgets_; }
   Widget* focused_widget() const { return focused_widget_; }

@@ -41,6 +41,7 @@ ListView::ListView(GuiObject* owner, int x, int y, int w, int h, std::vector<Lis
   // The bar is listed before the list, so it paints on top of the list's bar area.
   bar_ = std::make_unique<Slider>(owner, x + w - kBarThickness, y + RowsTop(), kBarThickness, RowsHeight(), false, 10);
   bar_->on_value_changed = [this](int) {
+    PlaceEditor();
     if (this->owner()) this->owner()->SetDirty();
   };
   Register(owner);
@@ -49,7 +50,10 @@ ListView::ListView(GuiObject* owner, int x, int y, int w, int h, std::vector<Lis
   UpdateRange();
 }
 
-ListView::~ListView() = default;
+ListView::~ListView() {
+  on_edit_done = nullptr;
+  EndEdit(false);
+}
 
 void ListView::SetRows(const ListRows* rows) {
   rows_ = rows;
@@ -79,6 +83,7 @@ void ListView::UpdateRange() {
 void ListView::SetScroll(int pixels) {
   const int before = bar_->value();
   bar_->SetValue(pixels);
+  PlaceEditor();
   if (bar_->value() != before && owner()) owner()->SetDirty();
 }
 
@@ -121,6 +126,61 @@ void ListView::FocusRow(int row) {
   ScrollIntoView(focused_row_);
   if (on_focus_row) on_focus_row(focused_row_);
   if (owner()) owner()->SetDirty();
+}
+
+int ListView::ColumnLeft(int column) const {
+  int left = 0;
+  for (int i = 0; i < column && i < static_cast<int>(columns_.size()); ++i) {
+    if (columns_[static_cast<size_t>(i)].visible) left += columns_[static_cast<size_t>(i)].width;
+  }
+  return left;
+}
+
+void ListView::BeginEdit(int row, int column, std::u16string_view text) {
+  EndEdit(true);
+  if (!rows_ || row < 0 || row >= rows_->RowCount() || !owner()) return;
+  ScrollIntoView(row);
+  edit_row_ = row;
+  edit_left_ = ColumnLeft(column);
+  editor_ = std::make_unique<EditBox>(nullptr, 0, 0, std::max(1, RowsWidth() - edit_left_ - 4), 15, 255);
+  editor_->RegisterOnTop(owner());
+  editor_->SetText(text);
+  editor_->SelectAll();
+  editor_->on_enter = [this] { EndEdit(true); };
+  editor_->on_escape = [this] { EndEdit(false); };
+  // The focus moves away in the middle of routing a press: end it afterwards.
+  editor_->on_focus_lost = [this] { end_edit_pending_ = true; };
+  end_edit_pending_ = false;
+  PlaceEditor();
+  owner()->SetFocusWidget(editor_.get());
+}
+
+void ListView::EndEdit(bool accept) {
+  if (!editor_) return;
+  // Taken out first: ending may come from the editor's own handlers.
+  std::unique_ptr<EditBox> editor = std::move(editor_);
+  const int row = edit_row_;
+  edit_row_ = -1;
+  const std::u16string text = editor->text();
+  editor->on_enter = nullptr;
+  editor->on_escape = nullptr;
+  editor->on_focus_lost = nullptr;
+  end_edit_pending_ = false;
+  editor->Unregister();
+  if (owner()) owner()->SetDirty();
+  if (on_edit_done) on_edit_done(row, accept, text);
+  // The editor may be running one of its handlers: it goes once that is over.
+  static std::unique_ptr<EditBox> retired;
+  retired = std::move(editor);
+}
+
+void ListView::PlaceEditor() {
+  if (!editor_) return;
+  const int top = y + RowsTop() + edit_row_ * kRowHeight - scroll();
+  editor_->x = x + edit_left_ + 2;
+  editor_->y = top + (kRowHeight - editor_->height) / 2;
+  // Scrolled out of the rows: hidden until it comes back.
+  editor_->visible = top >= y + RowsTop() && top + kRowHeight <= y + height;
 }
 
 void ListView::BeginRubberBand(int bx, int by) {
@@ -195,6 +255,10 @@ void ListView::OnKeyDown(uint32_t key, uint32_t) {
 }
 
 bool ListView::Tick() {
+  if (end_edit_pending_) {
+    EndEdit(true);
+    return true;
+  }
   if (!dragging_) return false;
   // Dragging above or below: scroll by the distance beyond the edge.
   int beyond = 0;
@@ -275,6 +339,13 @@ void ListView::Paint(Surface& canvas, int px, int py) {
   if (rows_) {
     for (int row = first_visible_row(); row <= last_visible_row(); ++row) {
       PaintRow(row, rows_w);
+      if (row == edit_row_) {
+        // Behind the editor the row's background, faded in over 30 pixels before it.
+        const uint32_t back = row_surface_.Pixel(rows_w - 1, 0) & 0xFFFFFFu;
+        row_surface_.GradientFill(edit_left_ - 30, 0, 30, kRowHeight, back, 0xFF000000u | back, false);
+        row_surface_.SetPen(0xFF000000u | back);
+        row_surface_.FillRect(edit_left_, 0, rows_w - edit_left_, kRowHeight);
+      }
       row_surface_.SelectRegion(0, 0, rows_w, kRowHeight);
       canvas.Blit(row_surface_, px, top + row * kRowHeight - scroll(), true);
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "gfx/surface.h"
+#include "gui/edit_box.h"
 #include "gui/slider.h"
 #include "gui/widget.h"
 
@@ -74,6 +75,13 @@ class ListView : public Widget {
   // While rows are dragged the list scrolls by the cursor's distance beyond
   // its edge on every tick.
   void SetDragging(bool dragging) { dragging_ = dragging; }
+  // The in-place editor over a row, from a column's left edge to the list's
+  // right: Enter (or the focus moving away) ends it with the text, Escape
+  // without. on_edit_done hears of either.
+  void BeginEdit(int row, int column, std::u16string_view text);
+  void EndEdit(bool accept);
+  bool editing() const { return editor_ != nullptr; }
+  EditBox* editor() const { return editor_.get(); }
   // A rubber band from a local point to the cursor, until ended.
   void BeginRubberBand(int x, int y);
   void EndRubberBand();
@@ -91,6 +99,7 @@ class ListView : public Widget {
   std::function<void(int row)> on_row_double_click;
   std::function<void(int column)> on_header_click;
   std::function<void(int row)> on_focus_row;  // keys moved the focused row
+  std::function<void(int row, bool accepted, const std::u16string& text)> on_edit_done;
 
  private:
   int RowsTop() const { return header_ ? kHeaderHeight : 0; }
@@ -103,6 +112,8 @@ class ListView : public Widget {
   void PaintHeader(Surface& canvas, int x, int y);
   void PaintRubberBand(Surface& canvas, int x, int y);
   void FocusRow(int row);
+  int ColumnLeft(int column) const;
+  void PlaceEditor();
 
   std::vector<ListColumn> columns_;
   bool header_;
@@ -114,6 +125,9 @@ class ListView : public Widget {
   bool dragging_ = false;
   bool banding_ = false;
   int band_x_ = 0, band_y_ = 0;
+  std::unique_ptr<EditBox> editor_;
+  int edit_row_ = -1, edit_left_ = 0;
+  bool end_edit_pending_ = false;  // the editor lost the focus: ends on the next tick
 };
 
 }  // namespace lyravox

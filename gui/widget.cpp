@@ -12,6 +12,12 @@ void Widget::Register(GuiObject* owner) {
   if (owner_) owner_->AddWidget(this);
 }
 
+void Widget::RegisterOnTop(GuiObject* owner) {
+  Unregister();
+  owner_ = owner;
+  if (owner_) owner_->AddWidget(this, true);
+}
+
 void Widget::Unregister() {
   if (!owner_) return;
   GuiObject* owner = owner_;

@@ -19,6 +19,8 @@ class Widget {
 
   // Puts the widget into owner's list (at the end, i.e. below the earlier ones).
   void Register(GuiObject* owner);
+  // Puts it first: painted over every other widget and offered input first.
+  void RegisterOnTop(GuiObject* owner);
   // Leaves the list; the owner forgets it as focused or pressed widget.
   void Unregister();
   GuiObject* owner() const { return owner_; }

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <set>
+#include <tuple>
 #include <string>
 
 #include "gui/gui_window.h"
@@ -141,6 +143,49 @@ TEST_F(ListViewTest, SelectedRunsAreFramedAsTwoBlocks) {
   EXPECT_EQ(green(10, 0), green(10, 9));
   // Selected rows are brighter than their neighbours.
   EXPECT_GT(green(4, 9), green(2, 9) + 0x20);
+}
+
+TEST_F(ListViewTest, InPlaceEditorOverARow) {
+  Rows rows(30);
+  ListView list(&window_, 10, 10, 312, 19 + 10 * 18, Columns(), true);
+  list.SetRows(&rows);
+  std::vector<std::tuple<int, bool, std::u16string>> done;
+  list.on_edit_done = [&](int row, bool accepted, const std::u16string& text) { done.emplace_back(row, accepted, text); };
+
+  list.BeginEdit(4, 1, u"晴天");
+  EditBox* editor = list.editor();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(window_.widgets().front(), editor);  // over everything, first to hear input
+  EXPECT_EQ(window_.focused_widget(), editor);
+  EXPECT_EQ(editor->selection_end(), 2);
+  EXPECT_EQ(editor->x, 10 + 40 + 2);  // from the title column's left edge
+  EXPECT_EQ(editor->y, 10 + 19 + 4 * 18 + (18 - editor->height) / 2);
+  // It moves with its row and hides when the row scrolls away.
+  list.SetScroll(18);
+  EXPECT_EQ(editor->y, 10 + 19 + 3 * 18 + (18 - editor->height) / 2);
+  list.SetScroll(5 * 18);
+  EXPECT_FALSE(editor->visible);
+  list.SetScroll(0);
+  EXPECT_TRUE(editor->visible);
+  window_.OnNativeChar(u'雨');
+  window_.OnNativeKeyDown(13, 0, false);  // Enter
+  EXPECT_FALSE(list.editing());
+  EXPECT_EQ(std::count(window_.widgets().begin(), window_.widgets().end(), editor), 0);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0], std::make_tuple(4, true, std::u16string(u"雨")));
+
+  // Escape ends it without the text.
+  list.BeginEdit(2, 1, u"后来");
+  window_.OnNativeKeyDown(27, 0, false);
+  EXPECT_EQ(done.back(), std::make_tuple(2, false, std::u16string(u"后来")));
+
+  // The focus moving away ends it with the text on the next tick.
+  list.BeginEdit(6, 1, u"十年");
+  window_.SetFocusWidget(nullptr);
+  EXPECT_TRUE(list.editing());
+  list.Tick();
+  EXPECT_FALSE(list.editing());
+  EXPECT_EQ(done.back(), std::make_tuple(6, true, std::u16string(u"十年")));
 }
 
 }  // namespace
