@@ -7,6 +7,7 @@
 #include "gfx/font.h"
 #include "gfx/skin_images.h"
 #include "gfx/surface.h"
+#include "gui/drag_image.h"
 #include "gui/gui_window.h"
 #include "gui/icon_button.h"
 #include "gui/search_box.h"
@@ -188,6 +189,22 @@ TEST(TabStrip, TabsSideBySideAndSelection) {
   tabs.OnLeftDown();  // the selected tab again: nothing
   EXPECT_EQ(selected, (std::vector<int>{2, 0}));
   EXPECT_EQ(tabs.selected(), 0);
+}
+
+TEST(DragImage, FollowsTheCursorByItsHotSpotAndGoes) {
+  Surface picture;
+  picture.Create(40, 20, true);
+  picture.FillRaw(0x80FFFFFFu);
+  DragImage drag;
+  drag.Start(picture, 5, 8, 300, 200);
+  EXPECT_TRUE(drag.IsVisible());
+  EXPECT_EQ(drag.native()->Geometry(), (ScreenRect{295, 192, 40, 20}));
+  drag.Follow(350, 260);
+  EXPECT_EQ(drag.native()->Geometry(), (ScreenRect{345, 252, 40, 20}));
+  EXPECT_EQ(drag.native()->Kind(), NativeWindowKind::kHint);  // input passes through it
+  drag.End();
+  EXPECT_FALSE(drag.IsVisible());
+  EXPECT_FALSE(drag.active());
 }
 
 // Each widget in each state paints inside its own rectangle.
