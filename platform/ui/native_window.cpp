@@ -53,9 +53,7 @@ MouseButton ButtonOf(Qt::MouseButton b) {
 // store that presents show.
 class LyravoxQWindow : public QWindow {
  public:
-  LyravoxQWindow(NativeWindowKind kind, NativeWindowListener* listener) : listener_(listener), store_(this) {
-    (void)kind;
-  }
+  explicit LyravoxQWindow(NativeWindowListener* listener) : listener_(listener), store_(this) {}
   QBackingStore& Store() { return store_; }
   bool accept_drops = false;
 
@@ -174,7 +172,7 @@ NativeWindow::NativeWindow(NativeWindowKind kind, NativeWindow* owner, NativeWin
     : impl_(std::make_unique<Impl>()) {
   EnsureGuiApplication();
   impl_->kind = kind;
-  impl_->window = std::make_unique<LyravoxQWindow>(kind, listener);
+  impl_->window = std::make_unique<LyravoxQWindow>(listener);
   QWindow& w = *impl_->window;
   w.setSurfaceType(QSurface::RasterSurface);
   QSurfaceFormat format = w.format();
