@@ -34,6 +34,9 @@ GuiObject::GuiObject(WindowKind kind) : kind_(kind) {
 
 GuiObject::~GuiObject() {
   validity_tag_ = 0;
+  // The platform window goes first: whatever it still reports reaches this
+  // base part only, never a derived part that is already gone.
+  native_.reset();
   for (Widget* w : std::vector<Widget*>(widgets_)) w->Unregister();
   std::erase(TheRing().objects, this);
   ++TheRing().generation;
