@@ -6,7 +6,6 @@
 #include "cli/cli.h"
 #include "gfx/coloured_text.h"
 #include "gfx/font.h"
-#include "gfx/image_file.h"
 #include "gfx/surface.h"
 #include "gui/gui_tick.h"
 #include "gui/gui_window.h"
@@ -24,7 +23,7 @@
 #include "gui/text_button.h"
 #include "gui/text_label.h"
 #include "gui/time_label.h"
-#include "gui/window_canvas.h"
+#include "gui/window_snapshots.h"
 #include "platform/clock.h"
 #include "platform/fs/paths.h"
 #include "platform/ui/gui_application.h"
@@ -57,23 +56,14 @@ class Gallery {
     }
   }
 
-  // The canvas the object presented last, as a PNG of w x h pixels.
-  bool Write(const std::string& name, GuiObject& object, int w, int h) {
-    object.Present();
-    Surface& canvas = WindowCanvas(&object, w, h);
-    Surface shot;
-    if (!shot.Create(w, h, true)) return false;
-    canvas.SelectRegion(0, 0, w, h);
-    shot.Blit(canvas, 0, 0, true);
-    canvas.SelectAll();
-    auto png = SurfaceToPng(shot, true);
-    if (!png || !WriteFileAtomically(dir_ / (name + ".png"), *png)) return false;
-    files_.push_back(JsonObject().Add("name", name + ".png").Add("width", w).Add("height", h).Str());
+  // The canvas the object presents, as a PNG.
+  bool Write(const std::string& name, GuiObject& object) {
+    if (!WriteWindowPicture(object, dir_ / (name + ".png"))) return false;
+    const ScreenRect size = object.native()->Geometry();
+    files_.push_back(JsonObject().Add("name", name + ".png").Add("width", size.w).Add("height", size.h).Str());
     return true;
   }
-  bool WriteFrame(const std::string& name, GuiWindow& w) {
-    return Write(name, w, w.screen_rect().w, w.screen_rect().h + GuiWindow::kBand);
-  }
+  bool WriteFrame(const std::string& name, GuiWindow& w) { return Write(name, w); }
   const std::vector<std::string>& files() const { return files_; }
 
  private:
@@ -228,7 +218,7 @@ int RunGallery(const std::vector<std::string>& args) {
   MouseAt(w, MouseAction::kMove, close.x + 6, close.y + 6);
   g.Ticks(8);  // the button's tool-tip has faded in by now
   ok &= g.WriteFrame("frame_button_hovered", w);
-  if (GuiObject* hint = HintObject()) ok &= g.Write("hint", *hint, hint->screen_rect().w, hint->screen_rect().h);
+  if (GuiObject* hint = HintObject()) ok &= g.Write("hint", *hint);
   MouseAt(w, MouseAction::kPress, close.x + 6, close.y + 6);
   ok &= g.WriteFrame("frame_button_pressed", w);
   MouseAt(w, MouseAction::kMove, 200, 70);
@@ -290,9 +280,9 @@ int RunGallery(const std::vector<std::string>& args) {
   if (MenuPopup* child = popup.submenu()) {
     at_item(*child, sub, 1);
     g.Ticks(10);
-    ok &= g.Write("submenu", *child, child->screen_rect().w, child->screen_rect().h);
+    ok &= g.Write("submenu", *child);
   }
-  ok &= g.Write("menu", popup, popup.screen_rect().w, popup.screen_rect().h);
+  ok &= g.Write("menu", popup);
   popup.Close();
 
   // A list view with a header, a hovered row and two selected blocks.
@@ -334,7 +324,7 @@ int RunGallery(const std::vector<std::string>& args) {
     if (MenuPopup* first = ActiveMenu()) {
       g.Ticks(12);
       const ScreenRect c = first->ContentRect();
-      ok &= g.Write("menu_bar_1", *first, first->screen_rect().w, first->screen_rect().h);
+      ok &= g.Write("menu_bar_1", *first);
       MouseInput out;
       out.action = MouseAction::kPress;
       out.button = MouseButton::kLeft;

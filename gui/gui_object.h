@@ -118,6 +118,11 @@ class GuiObject : public NativeWindowListener {
   // Hands rows of the shared canvas to the platform window (premultiplied).
   void PresentCanvas(Surface& canvas, int w, int h);
 
+  // Names the window's picture in snapshots ("main" writes main.png); empty: none.
+ public:
+  std::string snapshot_name;
+
+ protected:
   uint32_t validity_tag_ = kValidityTag;
   WindowKind kind_;
   std::unique_ptr<NativeWindow> native_;

@@ -1,6 +1,11 @@
 #include "platform/ui/ui_loop.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
+#include <map>
 #include <QEventLoop>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -62,6 +67,44 @@ void QuitUiLoop() {
 void ProcessUiEvents() {
   Install();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+namespace {
+
+// The self-pipe of signals: the handler writes the signal's number, the loop reads it.
+int g_signal_pipe[2] = {-1, -1};
+
+void WriteSignal(int signo) {
+  const unsigned char byte = static_cast<unsigned char>(signo);
+  (void)!write(g_signal_pipe[1], &byte, 1);
+}
+
+std::map<int, std::function<void()>>& SignalHandlers() {
+  static std::map<int, std::function<void()>> handlers;
+  return handlers;
+}
+
+}  // namespace
+
+void HandleSignalInUiLoop(int signo, std::function<void()> handler) {
+  Install();
+  if (g_signal_pipe[0] < 0) {
+    if (pipe2(g_signal_pipe, O_NONBLOCK | O_CLOEXEC) != 0) return;
+    auto* notifier = new QSocketNotifier(g_signal_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, [] {
+      unsigned char byte;
+      while (read(g_signal_pipe[0], &byte, 1) == 1) {
+        auto it = SignalHandlers().find(byte);
+        if (it != SignalHandlers().end() && it->second) it->second();
+      }
+    });
+  }
+  SignalHandlers()[signo] = std::move(handler);
+  struct sigaction action {};
+  action.sa_handler = &WriteSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(signo, &action, nullptr);
 }
 
 void SetUiTick(std::function<void()> tick) { State().tick = std::move(tick); }

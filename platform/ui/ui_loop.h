@@ -20,6 +20,10 @@ void SetUiTickRunning(bool running);
 bool UiTickRunning();
 constexpr int kUiTickMs = 40;
 
+// Runs handler on the user-interface thread, in the loop, each time the
+// process receives signal signo (the signal handler itself only writes a byte).
+void HandleSignalInUiLoop(int signo, std::function<void()> handler);
+
 // A modal loop inside a handler: Run returns after Quit (Quit may come first).
 class NestedUiLoop {
  public:
