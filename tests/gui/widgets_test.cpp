@@ -10,6 +10,7 @@
 #include "gui/drag_image.h"
 #include "gui/gui_window.h"
 #include "gui/icon_button.h"
+#include "gui/path_box.h"
 #include "gui/search_box.h"
 #include "gui/slider.h"
 #include "gui/tab_strip.h"
@@ -169,6 +170,48 @@ TEST(SearchBox, MatchCountAndFindButtons) {
   next.OnLeftDown();
   next.OnLeftUp();
   EXPECT_EQ(nexts, 1);
+}
+
+TEST(PathBox, BrowseWritesTheChoiceAndClearEmpties) {
+  GuiWindow window;
+  window.Create(nullptr, 0, 0, 400, 100);
+  PathBox path(&window, 10, 10, 300, 18, true, true);
+  EXPECT_EQ(path.width, 300 - 35);
+  EXPECT_EQ(path.capacity(), 1023);
+  EXPECT_EQ(path.kind, PathBox::kKind);
+  EXPECT_EQ(path.browse_button().x, 10 + 265 + 4);
+  ASSERT_NE(path.clear_button(), nullptr);
+  EXPECT_EQ(path.clear_button()->x, 10 + 265 + 4 + 15);
+  PathBox file(&window, 10, 40, 300, 18, false, false);
+  EXPECT_EQ(file.width, 300 - 20);
+  EXPECT_EQ(file.clear_button(), nullptr);
+
+  std::vector<std::pair<bool, std::u16string>> asked;
+  std::optional<std::u16string> answer = u"/音乐/歌词";
+  path.chooser = [&](bool folder, const std::u16string& start) {
+    asked.emplace_back(folder, start);
+    return answer;
+  };
+  int changes = 0;
+  path.on_text_changed = [&] { ++changes; };
+  path.SetText(u"/home");
+  IconButton& browse = path.browse_button();
+  browse.OnMouseMove(4, 4);
+  browse.OnLeftDown();
+  browse.OnLeftUp();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], std::make_pair(true, std::u16string(u"/home")));
+  EXPECT_EQ(path.text(), u"/音乐/歌词");
+  answer.reset();  // cancelled: the text stays
+  path.Browse();
+  EXPECT_EQ(path.text(), u"/音乐/歌词");
+  EXPECT_EQ(changes, 1);
+  IconButton& clear = *path.clear_button();
+  clear.OnMouseMove(4, 4);
+  clear.OnLeftDown();
+  clear.OnLeftUp();
+  EXPECT_EQ(path.text(), u"");
+  EXPECT_EQ(changes, 2);
 }
 
 TEST(TabStrip, TabsSideBySideAndSelection) {
