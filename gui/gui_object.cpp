@@ -22,7 +22,15 @@ Ring& TheRing() {
   return ring;
 }
 
+KeyInterceptor& Interceptor() {
+  static KeyInterceptor interceptor;
+  return interceptor;
+}
+
 }  // namespace
+
+void SetKeyInterceptor(KeyInterceptor interceptor) { Interceptor() = std::move(interceptor); }
+const KeyInterceptor& CurrentKeyInterceptor() { return Interceptor(); }
 
 const std::vector<GuiObject*>& GuiObjects() { return TheRing().objects; }
 uint64_t GuiObjectsGeneration() { return TheRing().generation; }

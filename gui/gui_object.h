@@ -3,6 +3,7 @@
 // rectangles, the dirty flag, the press state and the widget list, routes
 // mouse input to its widgets and takes part in the toolkit's tick.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -139,6 +140,13 @@ class GuiObject : public NativeWindowListener {
   std::vector<Widget*> widgets_;
   bool accept_drops_ = false;
 };
+
+// While a menu is open the keyboard belongs to it, whichever window has the
+// focus: the interceptor sees every key first and swallows those it returns
+// true for (and all typed characters). Null: none.
+using KeyInterceptor = std::function<bool(uint32_t key)>;
+void SetKeyInterceptor(KeyInterceptor interceptor);
+const KeyInterceptor& CurrentKeyInterceptor();
 
 // The live window objects, in creation order; the tick walks them.
 const std::vector<GuiObject*>& GuiObjects();

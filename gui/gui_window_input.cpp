@@ -69,11 +69,13 @@ void GuiWindow::OnNativeMouse(const MouseInput& in) {
 }
 
 void GuiWindow::OnNativeKeyDown(uint32_t key, uint32_t modifiers, bool) {
+  if (const KeyInterceptor& intercept = CurrentKeyInterceptor(); intercept && intercept(key)) return;
   if (focused_widget_) focused_widget_->OnKeyDown(key, modifiers);
   OnKeyDown(key, modifiers);
 }
 
 void GuiWindow::OnNativeChar(char16_t code) {
+  if (CurrentKeyInterceptor()) return;  // an open menu takes the keyboard
   if (focused_widget_) focused_widget_->OnChar(code);
 }
 

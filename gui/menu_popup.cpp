@@ -65,6 +65,19 @@ void MenuSession::CloseAll() {
   if (loop) loop->Quit();
 }
 
+bool MenuSession::Key(uint32_t key) {
+  // The innermost open menu under the root whose item is hovered (or the first).
+  MenuPopup* root = nullptr;
+  for (MenuPopup* r : roots) {
+    if (r->open() && (!root || r->hovered() >= 0)) root = r;
+  }
+  if (!root) return false;
+  MenuPopup* inner = root;
+  while (inner->submenu() && inner->submenu()->open()) inner = inner->submenu();
+  inner->OnMenuKey(key);
+  return true;
+}
+
 MenuPopup::MenuPopup(Menu& menu, MenuPopup* parent, GuiObject* owner, MenuSession* session)
     : GuiObject(WindowKind::kPopup),
       menu_(menu),
@@ -75,6 +88,7 @@ MenuPopup::MenuPopup(Menu& menu, MenuPopup* parent, GuiObject* owner, MenuSessio
 }
 
 MenuPopup::~MenuPopup() {
+  Close();  // gives the keyboard back if this was the session's last open menu
   child_.reset();
   std::erase(session_->roots, this);
   if (Active() == this) Active() = nullptr;
@@ -95,6 +109,12 @@ void MenuPopup::Open(int x, int y) {
   native_->SetGeometry(screen_rect_);
   open_ = true;
   if (!parent_) session_->chosen = -1;
+  if (!session_->has_keyboard) {
+    session_->has_keyboard = true;
+    session_->previous_interceptor = CurrentKeyInterceptor();
+    MenuSession* session = session_;
+    SetKeyInterceptor([session](uint32_t key) { return session->Key(key); });
+  }
   hovered_ = pressed_ = scheduled_ = -1;
   fade_in_ = 255;
   fade_ = 0;
@@ -114,6 +134,10 @@ void MenuPopup::Close() {
   // The session ends when none of its menus is open any more.
   bool any = false;
   for (MenuPopup* root : session_->roots) any |= root->open_;
+  if (!any && session_->has_keyboard) {
+    session_->has_keyboard = false;
+    SetKeyInterceptor(std::move(session_->previous_interceptor));
+  }
   if (!any && session_->loop) session_->loop->Quit();
 }
 
@@ -165,6 +189,46 @@ void MenuPopup::SetHovered(int item) {
     scheduled_ = kCloseSubmenu;
   } else {
     scheduled_ = -1;
+  }
+}
+
+void MenuPopup::StepHover(int direction) {
+  const int n = static_cast<int>(menu_.ItemCount());
+  int i = hovered_;
+  for (int tries = 0; tries < n; ++tries) {
+    i = i < 0 ? (direction > 0 ? 0 : n - 1) : (i + direction + n) % n;
+    if (!menu_.ItemAt(static_cast<size_t>(i)).separator()) {
+      rest_since_ms_ = GuiClock().NowMs();
+      cursor_y_ = menu_.ItemTop(static_cast<size_t>(i)) + Menu::kItemHeight / 2;
+      SetHovered(i);
+      WakeGuiTick();
+      return;
+    }
+  }
+}
+
+void MenuPopup::OnMenuKey(uint32_t key) {
+  constexpr uint32_t kEnter = 13, kEscape = 27, kLeft = 37, kUp = 38, kRight = 39, kDown = 40;
+  const Menu::Item* item = hovered_ >= 0 ? &menu_.ItemAt(static_cast<size_t>(hovered_)) : nullptr;
+  switch (key) {
+    case kUp: StepHover(-1); break;
+    case kDown: StepHover(1); break;
+    case kRight:
+    case kEnter:
+      if (item && item->submenu) {
+        scheduled_ = -1;
+        if (child_item_ != hovered_) OpenSubmenu(hovered_);
+        if (child_) child_->StepHover(1);
+      } else if (key == kEnter && item && item->enabled) {
+        Choose(item->command);
+      }
+      break;
+    case kLeft:
+    case kEscape:
+      if (parent_) parent_->CloseSubmenu();
+      else if (key == kEscape) session_->CloseAll();
+      break;
+    default: break;
   }
 }
 

@@ -23,6 +23,11 @@ struct MenuSession {
   NestedUiLoop* loop = nullptr;
   int chosen = -1;
   void CloseAll();
+  // The keyboard: Up and Down move through the items of the innermost menu,
+  // Right and Enter open a submenu, Enter chooses, Left and Escape go back.
+  bool Key(uint32_t key);
+  bool has_keyboard = false;
+  KeyInterceptor previous_interceptor;
 };
 
 // wParam of the MSG_COMMAND a menu posts; lParam is the command.
@@ -42,6 +47,9 @@ class MenuPopup : public GuiObject {
   // The command chosen in this menu or one of its submenus, -1 while none.
   int chosen() const { return session_->chosen; }
   int hovered() const { return hovered_; }
+  MenuPopup* parent() const { return parent_; }
+  // A key for this menu (the innermost open one of its session).
+  void OnMenuKey(uint32_t key);
   MenuPopup* submenu() const { return child_.get(); }
   // The content rectangle on screen.
   ScreenRect ContentRect() const;
@@ -59,6 +67,7 @@ class MenuPopup : public GuiObject {
   // Input in screen coordinates for this menu.
   void Mouse(const MouseInput& input);
   void SetHovered(int item);
+  void StepHover(int direction);
   void OpenSubmenu(int item);
   void CloseSubmenu();
   void Choose(int command);

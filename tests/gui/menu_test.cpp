@@ -147,6 +147,38 @@ TEST_F(MenuTest, AnItemWithoutSubmenuClosesTheOpenOneAfterARest) {
   EXPECT_EQ(popup.submenu(), nullptr);
 }
 
+TEST_F(MenuTest, TheKeyboardBelongsToTheOpenMenu) {
+  GuiWindow window;
+  window.Create(nullptr, 50, 50, 300, 100);
+  window.Open(false);
+  {
+    MenuPopup popup(menu_, nullptr, &window);
+    popup.Open(100, 100);
+    ASSERT_TRUE(CurrentKeyInterceptor());
+    const std::pair<uint32_t, int> steps[] = {{40, 0}, {40, 2}, {40, 3}, {40, 0}, {38, 3}};  // the separator is skipped
+    for (auto [key, hovered] : steps) {
+      window.OnNativeKeyDown(key, 0, false);
+      EXPECT_EQ(popup.hovered(), hovered) << key;
+    }
+    window.OnNativeKeyDown(39, 0, false);  // Right opens the submenu on its first item
+    ASSERT_NE(popup.submenu(), nullptr);
+    EXPECT_EQ(popup.submenu()->hovered(), 0);
+    window.OnNativeKeyDown(37, 0, false);  // Left closes it again
+    EXPECT_EQ(popup.submenu(), nullptr);
+    window.OnNativeKeyDown(13, 0, false);  // Enter opens it,
+    window.OnNativeKeyDown(13, 0, false);  // and chooses in it
+    EXPECT_EQ(popup.chosen(), 3);
+    EXPECT_FALSE(popup.open());
+  }
+  EXPECT_FALSE(CurrentKeyInterceptor());
+  MenuPopup again(menu_, nullptr, &window);
+  again.Open(100, 100);
+  window.OnNativeKeyDown(27, 0, false);  // Escape
+  EXPECT_FALSE(again.open());
+  EXPECT_EQ(again.chosen(), -1);
+  EXPECT_FALSE(CurrentKeyInterceptor());
+}
+
 TEST_F(MenuTest, APressOutsideClosesTheMenu) {
   MenuPopup popup(menu_, nullptr, nullptr);
   popup.Open(100, 100);
