@@ -23,6 +23,12 @@ bool Font::Create(std::u16string_view face, int height, int weight, bool italic,
 int Font::Height() const { return handle_ ? RasterFontHeight(*handle_) : 0; }
 int Font::Ascent() const { return handle_ ? RasterFontAscent(*handle_) : 0; }
 
+TextExtent MeasureText(const Font& font, std::u16string_view text) {
+  if (!font.Valid()) return {};
+  const RasterExtent e = RasterMeasureText(*font.Handle(), text);
+  return {e.cx, e.cy};
+}
+
 const Font& UiFont() {
   static const Font font = [] {
     Font f;

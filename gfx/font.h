@@ -29,6 +29,12 @@ class Font {
   std::shared_ptr<const RasterFont> handle_;
 };
 
+// Width and height of a single line of text in the font; 0 x 0 without a font.
+struct TextExtent {
+  int cx = 0, cy = 0;
+};
+TextExtent MeasureText(const Font& font, std::u16string_view text);
+
 // The program's one user-interface font, created on first use: the YaHei face
 // with its fallbacks, cell height 17, smooth, weight 400.
 const Font& UiFont();

@@ -5,11 +5,12 @@
 
 namespace lyravox {
 
-std::optional<std::string> SurfaceToPng(const Surface& surface) {
+std::optional<std::string> SurfaceToPng(const Surface& surface, bool premultiplied) {
   if (surface.Empty()) return std::nullopt;
   DecodedImage image;
   image.width = surface.Width();
   image.height = surface.Height();
+  image.premultiplied = premultiplied;
   image.pixels.resize(static_cast<size_t>(image.width) * image.height);
   CopyPixelRows(image.pixels.data(), static_cast<size_t>(image.width) * 4, surface.Row(0), surface.RowStep(),
                 image.width, image.height);

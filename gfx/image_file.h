@@ -11,8 +11,9 @@ namespace lyravox {
 
 class Surface;
 
-// The PNG file of the whole surface (straight alpha).
-std::optional<std::string> SurfaceToPng(const Surface& surface);
+// The PNG file of the whole surface; premultiplied: the colours are multiplied
+// by their alpha (a presented window canvas), else straight.
+std::optional<std::string> SurfaceToPng(const Surface& surface, bool premultiplied = false);
 // Decodes an image file into a surface with the alpha flag set.
 bool SurfaceFromImageFile(std::span<const uint8_t> bytes, Surface& out);
 

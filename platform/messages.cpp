@@ -166,6 +166,13 @@ void WaitForMessages(int timeout_ms) {
 
 void WakeMessageLoop() { SignalWake(TheHub().wake_fd); }
 
+int MessageWakeFd() { return TheHub().wake_fd; }
+
+void DrainMessageWake() {
+  uint64_t count;
+  (void)!read(TheHub().wake_fd, &count, sizeof count);
+}
+
 void WaitForMessagesOrInput(int timeout_ms, int input_fd) {
   Hub& hub = TheHub();
   {
@@ -176,8 +183,7 @@ void WaitForMessagesOrInput(int timeout_ms, int input_fd) {
   // descriptor, so poll() returns at once.
   pollfd fds[2] = {{hub.wake_fd, POLLIN, 0}, {input_fd, POLLIN, 0}};
   poll(fds, input_fd >= 0 ? 2 : 1, timeout_ms < 0 ? -1 : timeout_ms);
-  uint64_t count;
-  (void)!read(hub.wake_fd, &count, sizeof count);
+  DrainMessageWake();
 }
 
 }  // namespace lyravox

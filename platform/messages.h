@@ -61,5 +61,10 @@ void WaitForMessagesOrInput(int timeout_ms, int input_fd = -1);
 // Wakes that sleep without a message, for work other threads leave for the
 // main loop's turn (a queued log line, a flag).
 void WakeMessageLoop();
+// A descriptor that turns readable whenever that sleep would end, so that an
+// event loop of the platform can watch it; the reader drains it with
+// DrainMessageWake and then dispatches.
+int MessageWakeFd();
+void DrainMessageWake();
 
 }  // namespace lyravox

@@ -16,9 +16,9 @@ PACKAGES=(
   libminizip-dev zlib1g-dev libarchive-dev libunarr-dev libpugixml-dev libcurl4-openssl-dev libssl-dev
   libopencc-dev libopencc-data
   # windows, keys, sound
-  qt6-base-dev libxcb1-dev libxcb-keysyms1-dev libpulse-dev libasound2-dev fonts-wqy-microhei
+  qt6-base-dev libxcb1-dev libxcb-keysyms1-dev libxcb-xfixes0-dev libpulse-dev libasound2-dev fonts-wqy-microhei
   # test tools: encoders for fixtures, archives, a private sound server, a virtual display
-  lame flac vorbis-tools wavpack musepack-tools ffmpeg zip pulseaudio xvfb xauth xdotool imagemagick id3v2
+  lame flac vorbis-tools wavpack musepack-tools ffmpeg zip pulseaudio xvfb xauth xdotool imagemagick xcompmgr id3v2
 )
 
 missing=()

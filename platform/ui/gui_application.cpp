@@ -18,6 +18,8 @@ bool EnsureGuiApplication() {
       setenv("QT_QPA_PLATFORM", "offscreen", 0);
     }
   }
+  // The skin is pixel-exact: one canvas pixel is one screen pixel.
+  if (!std::getenv("QT_ENABLE_HIGHDPI_SCALING")) setenv("QT_ENABLE_HIGHDPI_SCALING", "0", 0);
   static int argc = 1;
   static char name[] = "lyravox";
   static char* argv[] = {name, nullptr};

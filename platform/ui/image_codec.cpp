@@ -46,7 +46,8 @@ std::optional<std::string> EncodePng(const DecodedImage& image) {
     return std::nullopt;
   }
   QImage view(reinterpret_cast<const uchar*>(image.pixels.data()), image.width, image.height,
-              qsizetype{image.width} * 4, QImage::Format_ARGB32);
+              qsizetype{image.width} * 4,
+              image.premultiplied ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32);
   QByteArray out;
   QBuffer buffer(&out);
   if (!buffer.open(QIODevice::WriteOnly)) return std::nullopt;

@@ -13,6 +13,7 @@ namespace lyravox {
 struct DecodedImage {
   int width = 0, height = 0;
   std::vector<uint32_t> pixels;
+  bool premultiplied = false;  // colours already multiplied by their alpha (window canvases)
 };
 
 // Copies height rows of width pixels (4 bytes each) from src to dst, whose rows

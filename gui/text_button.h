@@ -1,0 +1,24 @@
+#pragma once
+// A push button with a caption: a rounded frame with raised edges and a sheen,
+// the caption in the user-interface font.
+#include <string>
+
+#include "gui/three_state_widget.h"
+
+namespace lyravox {
+
+class TextButton : public ThreeStateWidget {
+ public:
+  // Dialogs cycle the keyboard focus through buttons (12), edit boxes and path boxes.
+  static constexpr int kKind = 12;
+
+  TextButton(GuiObject* owner, int x, int y, int w, int h, std::u16string caption);
+  void SetCaption(std::u16string caption);
+  const std::u16string& caption() const { return caption_; }
+  void Paint(Surface& canvas, int x, int y) override;
+
+ private:
+  std::u16string caption_;
+};
+
+}  // namespace lyravox

@@ -1,0 +1,67 @@
+#pragma once
+// A control inside a window object's client area: the base of every widget.
+// The owner routes mouse and keys to it and paints it in its paint pipeline.
+#include <cstdint>
+
+#include "platform/ui/native_window.h"
+
+namespace lyravox {
+
+class GuiObject;
+class Surface;
+
+class Widget {
+ public:
+  explicit Widget(int kind = 0) : kind(kind) {}
+  virtual ~Widget();
+  Widget(const Widget&) = delete;
+  Widget& operator=(const Widget&) = delete;
+
+  // Puts the widget into owner's list (at the end, i.e. below the earlier ones).
+  void Register(GuiObject* owner);
+  // Puts it first: painted over every other widget and offered input first.
+  void RegisterOnTop(GuiObject* owner);
+  // Leaves the list; the owner forgets it as focused or pressed widget.
+  void Unregister();
+  GuiObject* owner() const { return owner_; }
+
+  virtual bool IsEnabled() const { return enabled; }
+  virtual bool IsVisible() const { return visible; }
+  // Local coordinates (relative to the widget). Returns whether to repaint.
+  virtual bool OnMouseMove(int x, int y) {
+    mouse_x = x, mouse_y = y;
+    return false;
+  }
+  // The press, release, double click and wheel handlers return whether the
+  // widget took the event.
+  virtual bool OnLeftDown() { return false; }
+  virtual bool OnLeftUp() { return false; }
+  virtual bool OnDoubleClick() { return false; }
+  virtual bool OnWheel(int delta) { return (void)delta, false; }
+  virtual void OnKeyDown(uint32_t key, uint32_t flags) { (void)key, (void)flags; }
+  virtual void OnChar(char16_t code) { (void)code; }
+  virtual void OnFocusLost() { has_focus = false; }
+  // Every tick of the owner while the widget is visible; true asks for a repaint.
+  virtual bool Tick() { return false; }
+  // A widget that edits text fills in the input method's state while it has
+  // the focus: its line, the caret index, and the caret rectangle in local
+  // coordinates. False: no composed text goes here.
+  virtual bool InputMethodState(ImState* state) { return (void)state, false; }
+  // Draws onto the owner's canvas with the widget's corner at (x, y).
+  virtual void Paint(Surface& canvas, int x, int y) { (void)canvas, (void)x, (void)y; }
+
+  bool Inside(int lx, int ly) const { return lx >= 0 && ly >= 0 && lx < width && ly < height; }
+
+  int kind = 0;
+  bool enabled = true;
+  bool visible = true;
+  int x = 0, y = 0, width = 0, height = 0;  // in the owner's client coordinates
+  int mouse_x = -1, mouse_y = -1;           // last position, local
+  bool has_focus = false;
+  bool mouse_transparent = false;
+
+ private:
+  GuiObject* owner_ = nullptr;
+};
+
+}  // namespace lyravox

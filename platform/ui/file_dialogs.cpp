@@ -1,0 +1,40 @@
+#include "platform/ui/file_dialogs.h"
+
+#include "platform/ui/dialogs_module.h"
+#include "platform/ui/gui_application.h"
+
+namespace lyravox {
+
+namespace {
+
+// The dialogs are Qt Widgets, which live in the dialogs module; without it
+// there is no dialog to show and the choice is empty.
+const DialogsModule* Dialogs() {
+  if (!EnsureGuiApplication()) return nullptr;
+  return LoadModuleTable<DialogsModule>("Qt Widgets (the file dialogs)");
+}
+
+std::optional<std::u16string> Chosen(std::u16string text) {
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::u16string> ChooseFolder(std::u16string_view title, std::u16string_view start) {
+  const DialogsModule* dialogs = Dialogs();
+  if (!dialogs) return std::nullopt;
+  std::u16string out;
+  dialogs->choose_folder(title.data(), title.size(), start.data(), start.size(), &out);
+  return Chosen(std::move(out));
+}
+
+std::optional<std::u16string> ChooseFile(std::u16string_view title, std::u16string_view start, std::u16string_view filter) {
+  const DialogsModule* dialogs = Dialogs();
+  if (!dialogs) return std::nullopt;
+  std::u16string out;
+  dialogs->choose_file(title.data(), title.size(), start.data(), start.size(), filter.data(), filter.size(), &out);
+  return Chosen(std::move(out));
+}
+
+}  // namespace lyravox

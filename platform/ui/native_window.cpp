@@ -1,0 +1,314 @@
+#include "platform/ui/native_window.h"
+
+#include <QBackingStore>
+#include <QBitmap>
+#include <QCursor>
+#include <QDropEvent>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QImage>
+#include <QInputMethod>
+#include <QInputMethodEvent>
+#include <QInputMethodQueryEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPaintDevice>
+#include <QRegion>
+#include <QSurfaceFormat>
+#include <QUrl>
+#include <QWheelEvent>
+#include <QWindow>
+
+#include "platform/ui/x11_desktop.h"
+#include "platform/ui/gui_application.h"
+#include "platform/ui/key_mapping.h"
+
+namespace lyravox {
+
+namespace {
+
+std::u16string ToU16(const QString& s) { return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size()); }
+
+uint32_t Modifiers(Qt::KeyboardModifiers m) {
+  uint32_t out = 0;
+  if (m & Qt::ShiftModifier) out |= kModShift;
+  if (m & Qt::ControlModifier) out |= kModCtrl;
+  if (m & Qt::AltModifier) out |= kModAlt;
+  return out;
+}
+
+MouseButton ButtonOf(Qt::MouseButton b) {
+  switch (b) {
+    case Qt::LeftButton: return MouseButton::kLeft;
+    case Qt::RightButton: return MouseButton::kRight;
+    case Qt::MiddleButton: return MouseButton::kMiddle;
+    default: return MouseButton::kNone;
+  }
+}
+
+}  // namespace
+
+// The Qt window: turns Qt's events into listener calls and keeps the backing
+// store that presents show.
+class LyravoxQWindow : public QWindow {
+ public:
+  explicit LyravoxQWindow(NativeWindowListener* listener) : listener_(listener), store_(this) {}
+  QBackingStore& Store() { return store_; }
+  bool accept_drops = false;
+
+ protected:
+  bool event(QEvent* e) override {
+    switch (e->type()) {
+      case QEvent::InputMethodQuery: {
+        auto* q = static_cast<QInputMethodQueryEvent*>(e);
+        ImState im = listener_->NativeImState();
+        if (q->queries() & Qt::ImEnabled) q->setValue(Qt::ImEnabled, im.enabled);
+        if (q->queries() & Qt::ImCursorRectangle)
+          q->setValue(Qt::ImCursorRectangle, QRect(im.caret.x, im.caret.y, im.caret.w, im.caret.h));
+        if (q->queries() & Qt::ImSurroundingText)
+          q->setValue(Qt::ImSurroundingText,
+                      QString::fromUtf16(im.surrounding.data(), static_cast<qsizetype>(im.surrounding.size())));
+        if (q->queries() & Qt::ImCursorPosition) q->setValue(Qt::ImCursorPosition, im.cursor);
+        if (q->queries() & Qt::ImAnchorPosition) q->setValue(Qt::ImAnchorPosition, im.cursor);
+        if (q->queries() & Qt::ImHints) q->setValue(Qt::ImHints, int(Qt::ImhNone));
+        q->accept();
+        return true;
+      }
+      case QEvent::InputMethod: {
+        auto* im = static_cast<QInputMethodEvent*>(e);
+        if (!im->commitString().isEmpty()) listener_->OnNativeImCommit(ToU16(im->commitString()));
+        im->accept();
+        return true;
+      }
+      case QEvent::DragEnter:
+      case QEvent::DragMove: {
+        auto* d = static_cast<QDragMoveEvent*>(e);
+        QPoint p = d->position().toPoint();
+        if (accept_drops && d->mimeData()->hasUrls() && listener_->OnNativeDragOver(p.x(), p.y())) d->acceptProposedAction();
+        else d->ignore();
+        return true;
+      }
+      case QEvent::Drop: {
+        auto* d = static_cast<QDropEvent*>(e);
+        if (!accept_drops) return true;
+        std::vector<std::u16string> paths;
+        const QList<QUrl> urls = d->mimeData()->urls();
+        paths.reserve(static_cast<size_t>(urls.size()));
+        for (const QUrl& url : urls) {
+          if (url.isLocalFile()) paths.push_back(ToU16(url.toLocalFile()));
+        }
+        QPoint p = d->position().toPoint();
+        d->acceptProposedAction();
+        if (!paths.empty()) listener_->OnNativeDrop(std::move(paths), p.x(), p.y());
+        return true;
+      }
+      case QEvent::Leave: {
+        MouseInput in;
+        in.action = MouseAction::kLeave;
+        listener_->OnNativeMouse(in);
+        return true;
+      }
+      default: return QWindow::event(e);
+    }
+  }
+
+  void exposeEvent(QExposeEvent*) override {
+    // The last picture is still in the backing store: show it again.
+    if (isExposed() && !store_.size().isEmpty()) store_.flush(QRegion(QRect(QPoint(), store_.size())));
+  }
+
+  void Mouse(QMouseEvent* e, MouseAction action) {
+    MouseInput in;
+    in.action = action;
+    in.button = action == MouseAction::kMove ? MouseButton::kNone : ButtonOf(e->button());
+    QPoint p = e->position().toPoint(), g = e->globalPosition().toPoint();
+    in.x = p.x(), in.y = p.y(), in.screen_x = g.x(), in.screen_y = g.y();
+    in.left_down = e->buttons() & Qt::LeftButton;
+    in.right_down = e->buttons() & Qt::RightButton;
+    in.modifiers = Modifiers(e->modifiers());
+    listener_->OnNativeMouse(in);
+  }
+  void mousePressEvent(QMouseEvent* e) override { Mouse(e, MouseAction::kPress); }
+  // Our toolkit tells double clicks apart itself (same place, within the
+  // platform's interval), so Qt's second event is just another press.
+  void mouseDoubleClickEvent(QMouseEvent*) override {}
+  void mouseReleaseEvent(QMouseEvent* e) override { Mouse(e, MouseAction::kRelease); }
+  void mouseMoveEvent(QMouseEvent* e) override { Mouse(e, MouseAction::kMove); }
+  void wheelEvent(QWheelEvent* e) override {
+    MouseInput in;
+    in.action = MouseAction::kWheel;
+    QPoint p = e->position().toPoint(), g = e->globalPosition().toPoint();
+    in.x = p.x(), in.y = p.y(), in.screen_x = g.x(), in.screen_y = g.y();
+    in.wheel = e->angleDelta().y();
+    in.left_down = e->buttons() & Qt::LeftButton;
+    in.right_down = e->buttons() & Qt::RightButton;
+    in.modifiers = Modifiers(e->modifiers());
+    if (in.wheel != 0) listener_->OnNativeMouse(in);
+  }
+  void keyPressEvent(QKeyEvent* e) override {
+    const uint32_t mods = Modifiers(e->modifiers());
+    if (uint32_t vk = VirtualKeyOf(e->key(), e->modifiers() & Qt::KeypadModifier)) listener_->OnNativeKeyDown(vk, mods, e->isAutoRepeat());
+    for (char16_t c : CharCodesOf(e->key(), mods, ToU16(e->text()))) listener_->OnNativeChar(c);
+  }
+  void focusInEvent(QFocusEvent*) override { listener_->OnNativeActivate(true); }
+  void focusOutEvent(QFocusEvent*) override { listener_->OnNativeActivate(false); }
+
+ private:
+  NativeWindowListener* listener_;
+  QBackingStore store_;
+};
+
+struct NativeWindow::Impl {
+  NativeWindowKind kind;
+  std::unique_ptr<LyravoxQWindow> window;
+  uint32_t backdrop = 0x202020;
+  QRegion mask;  // the shape set without a compositor
+  bool masked = false;
+  QImage shape, last_shape;  // this present's and the previous one's pixels of alpha >= 128
+};
+
+NativeWindow::NativeWindow(NativeWindowKind kind, NativeWindow* owner, NativeWindowListener* listener)
+    : impl_(std::make_unique<Impl>()) {
+  EnsureGuiApplication();
+  impl_->kind = kind;
+  impl_->window = std::make_unique<LyravoxQWindow>(listener);
+  QWindow& w = *impl_->window;
+  w.setSurfaceType(QSurface::RasterSurface);
+  QSurfaceFormat format = w.format();
+  format.setAlphaBufferSize(8);
+  w.setFormat(format);
+  Qt::WindowFlags flags = Qt::FramelessWindowHint;
+  switch (kind) {
+    case NativeWindowKind::kFrame: flags |= Qt::Tool; break;
+    case NativeWindowKind::kPopup: flags |= Qt::ToolTip | Qt::WindowDoesNotAcceptFocus; break;
+    case NativeWindowKind::kHint:
+      flags |= Qt::ToolTip | Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput;
+      break;
+  }
+  w.setFlags(flags);
+  if (owner) w.setTransientParent(owner->impl_->window.get());
+  w.create();
+  // Frame windows are tool windows owned by the base window: no taskbar or pager entry.
+  if (kind == NativeWindowKind::kFrame) MarkSkipTaskbar(w.winId());
+  WatchCompositor();
+}
+
+NativeWindow::~NativeWindow() = default;
+
+NativeWindowKind NativeWindow::Kind() const { return impl_->kind; }
+
+void NativeWindow::SetGeometry(const ScreenRect& r) { impl_->window->setGeometry(r.x, r.y, std::max(1, r.w), std::max(1, r.h)); }
+void NativeWindow::Move(int x, int y) { impl_->window->setPosition(x, y); }
+
+ScreenRect NativeWindow::Geometry() const {
+  QRect g = impl_->window->geometry();
+  return {g.x(), g.y(), g.width(), g.height()};
+}
+
+void NativeWindow::Show(bool activate) {
+  QWindow& w = *impl_->window;
+  w.setFlag(Qt::WindowDoesNotAcceptFocus, !activate || impl_->kind != NativeWindowKind::kFrame);
+  w.show();
+  if (activate) w.requestActivate();
+}
+
+void NativeWindow::Hide() { impl_->window->hide(); }
+bool NativeWindow::Visible() const { return impl_->window->isVisible(); }
+bool NativeWindow::Active() const { return impl_->window->isActive(); }
+void NativeWindow::Activate() { impl_->window->requestActivate(); }
+void NativeWindow::SetTopmost(bool topmost) { impl_->window->setFlag(Qt::WindowStaysOnTopHint, topmost); }
+void NativeWindow::SetAcceptDrops(bool accept) { impl_->window->accept_drops = accept; }
+void NativeWindow::SetCapture(bool capture) {
+  // Off-screen there is no pointer to grab (and Qt would complain on every call).
+  if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+  impl_->window->setMouseGrabEnabled(capture);
+}
+void NativeWindow::UpdateInputMethod() {
+  if (QGuiApplication::focusWindow() == impl_->window.get())
+    QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImSurroundingText | Qt::ImCursorPosition);
+}
+
+void NativeWindow::SetCursorShape(int zone) {
+  static const Qt::CursorShape kShapes[] = {Qt::ArrowCursor,     Qt::SizeHorCursor,   Qt::SizeHorCursor,
+                                            Qt::SizeVerCursor,   Qt::SizeVerCursor,   Qt::SizeFDiagCursor,
+                                            Qt::SizeBDiagCursor, Qt::SizeBDiagCursor, Qt::SizeFDiagCursor};
+  Qt::CursorShape shape = kShapes[zone >= 0 && zone <= 8 ? zone : 0];
+  if (impl_->window->cursor().shape() != shape) impl_->window->setCursor(shape);
+}
+
+void NativeWindow::SetOpaqueBackdrop(uint32_t rgb) { impl_->backdrop = rgb & 0xFFFFFFu; }
+
+uint64_t NativeWindow::PlatformId() const { return impl_->window->winId(); }
+
+void NativeWindow::Present(const uint32_t* pixels, int stride, int w, int h, bool premultiplied) {
+  if (w < 1 || h < 1) return;
+  LyravoxQWindow& win = *impl_->window;
+  QBackingStore& store = win.Store();
+  const QSize size(w, h);
+  const QRect all(QPoint(), size);
+  if (store.size() != size) store.resize(size);
+  store.beginPaint(QRegion(all));
+  auto* image = static_cast<QImage*>(store.paintDevice());
+  if (!image || store.paintDevice()->devType() != QInternal::Image || image->depth() != 32) {
+    store.endPaint();
+    return;
+  }
+  const bool blend = !CompositorActive();
+  const bool opaque_target = !image->hasAlphaChannel();
+  const uint32_t br = (impl_->backdrop >> 16) & 0xFF, bg = (impl_->backdrop >> 8) & 0xFF, bb = impl_->backdrop & 0xFF;
+  const int rows = std::min(h, image->height()), cols = std::min(w, image->width());
+  // Without a compositor alpha would show as black: the shape keeps the
+  // pixels of alpha >= 128 and those are drawn over the backdrop colour.
+  QImage& shape = impl_->shape;
+  if (blend) {
+    if (shape.size() != size) {
+      shape = QImage(w, h, QImage::Format_Mono);
+      // Index 1 (colour1, black) marks the pixels the region keeps.
+      shape.setColorCount(2);
+      shape.setColor(0, qRgb(255, 255, 255));
+      shape.setColor(1, qRgb(0, 0, 0));
+    }
+    shape.fill(0);
+  }
+  for (int y = 0; y < rows; ++y) {
+    const uint32_t* s = pixels + static_cast<size_t>(y) * stride;
+    auto* d = reinterpret_cast<uint32_t*>(image->scanLine(y));
+    uchar* m = blend ? shape.scanLine(y) : nullptr;
+    for (int x = 0; x < cols; ++x) {
+      uint32_t p = s[x];
+      uint32_t a = p >> 24;
+      uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      if (!premultiplied) {
+        r = (r * a + 127) / 255, g = (g * a + 127) / 255, b = (b * a + 127) / 255;
+      }
+      if (blend) {
+        if (a >= 128) m[x >> 3] |= static_cast<uchar>(0x80 >> (x & 7));
+        const uint32_t k = 255 - a;
+        r = std::min(255u, r + (br * k + 127) / 255), g = std::min(255u, g + (bg * k + 127) / 255),
+        b = std::min(255u, b + (bb * k + 127) / 255);
+        a = 255;
+      } else if (opaque_target) {
+        a = 255;
+      }
+      d[x] = (a << 24) | (r << 16) | (g << 8) | b;
+    }
+  }
+  store.endPaint();
+  if (blend) {
+    // The region is rebuilt only when the shape changed: most repaints keep it.
+    if (!impl_->masked || shape != impl_->last_shape) {
+      impl_->mask = QRegion(QBitmap::fromImage(shape));
+      impl_->masked = true;
+      impl_->last_shape = shape.copy();
+      win.setMask(impl_->mask);
+    }
+  } else if (impl_->masked) {
+    impl_->masked = false;
+    impl_->mask = QRegion();
+    win.setMask(QRegion());
+  }
+  store.flush(QRegion(all));
+}
+
+}  // namespace lyravox

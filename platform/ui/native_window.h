@@ -1,0 +1,107 @@
+#pragma once
+// The platform window under every window object of the toolkit: a frameless
+// top-level window that shows a canvas the program drew itself, with per-pixel
+// alpha, and reports raw input. Nothing here moves or sizes windows on its own:
+// the toolkit runs its own drag loops and calls SetGeometry. No Qt types here.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/screen_rect.h"
+
+namespace lyravox {
+
+enum class NativeWindowKind {
+  kFrame,  // a tool window owned by another one: no taskbar or pager entry, takes focus
+  kPopup,  // menus, drag images: never takes the focus
+  kHint,   // tool-tips: no focus and transparent for input
+};
+
+enum class MouseButton { kNone, kLeft, kRight, kMiddle };
+enum class MouseAction { kPress, kRelease, kMove, kWheel, kLeave };
+
+// Modifier bits of key and mouse events.
+enum : uint32_t { kModShift = 1, kModCtrl = 2, kModAlt = 4 };
+
+struct MouseInput {
+  MouseAction action = MouseAction::kMove;
+  MouseButton button = MouseButton::kNone;  // the button that changed (press, release)
+  int x = 0, y = 0;                         // window coordinates
+  int screen_x = 0, screen_y = 0;           // screen coordinates
+  int wheel = 0;                            // 120 per notch, positive away from the user
+  bool left_down = false, right_down = false;
+  uint32_t modifiers = 0;
+};
+
+struct ImState {
+  bool enabled = false;
+  ScreenRect caret;
+  std::u16string surrounding;  // the edited line
+  int cursor = 0;              // caret index in it
+};
+
+// What the window owner answers and receives. Every call comes on the
+// user-interface thread from the platform's event loop.
+class NativeWindowListener {
+ public:
+  virtual ~NativeWindowListener() = default;
+  virtual void OnNativeMouse(const MouseInput& input) = 0;
+  // key: a virtual-key code (VK_*); repeat: auto-repeat of a held key.
+  virtual void OnNativeKeyDown(uint32_t key, uint32_t modifiers, bool repeat) { (void)key, (void)modifiers, (void)repeat; }
+  // One WM_CHAR-style code per character: Ctrl+A..Ctrl+Z give 1..26, Backspace 8, Enter 13.
+  virtual void OnNativeChar(char16_t code) { (void)code; }
+  virtual void OnNativeActivate(bool active) { (void)active; }
+  // Input method: while enabled the window takes composed text; the caret
+  // rectangle is in window coordinates.
+  virtual ImState NativeImState() { return {}; }
+  virtual void OnNativeImCommit(const std::u16string& text) { (void)text; }
+  // File drops (only when the window accepts drops): positions in window coordinates.
+  virtual bool OnNativeDragOver(int x, int y) { (void)x, (void)y; return true; }
+  virtual void OnNativeDrop(std::vector<std::u16string> paths, int x, int y) { (void)paths, (void)x, (void)y; }
+};
+
+class NativeWindow {
+ public:
+  // Creates the platform window hidden. owner: the window this one belongs to
+  // (a frame window's base window), or null.
+  NativeWindow(NativeWindowKind kind, NativeWindow* owner, NativeWindowListener* listener);
+  ~NativeWindow();
+  NativeWindow(const NativeWindow&) = delete;
+  NativeWindow& operator=(const NativeWindow&) = delete;
+
+  NativeWindowKind Kind() const;
+  void SetGeometry(const ScreenRect& rect);
+  void Move(int x, int y);
+  ScreenRect Geometry() const;
+  void Show(bool activate);
+  void Hide();
+  bool Visible() const;
+  bool Active() const;
+  void Activate();
+  void SetTopmost(bool topmost);
+  void SetAcceptDrops(bool accept);
+  void SetCursorShape(int zone);  // 0 arrow, 1..8 the resize zones of a frame
+  // Explicit mouse grab (menus: a press outside still reaches them).
+  void SetCapture(bool capture);
+  // The caret moved: the input method asks for the new rectangle.
+  void UpdateInputMethod();
+
+  // Shows w x h pixels (0xAARRGGBB words, `stride` words per row) as the
+  // window's picture. premultiplied says whether the colours are already
+  // multiplied by their alpha; straight ones are multiplied while copying.
+  void Present(const uint32_t* pixels, int stride, int w, int h, bool premultiplied);
+  // Without a compositing manager the canvas is shaped by its alpha and drawn
+  // over this colour (0xRRGGBB).
+  void SetOpaqueBackdrop(uint32_t rgb);
+
+  // The id of the platform window (an X window id on X11), for tests and tools.
+  uint64_t PlatformId() const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace lyravox

@@ -1,0 +1,144 @@
+#include "platform/ui/ui_loop.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <map>
+#include <QEventLoop>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include "platform/messages.h"
+#include "platform/ui/gui_application.h"
+
+namespace lyravox {
+
+namespace {
+
+struct LoopState {
+  QSocketNotifier* wake = nullptr;  // posts and wake-ups: dispatch at once
+  QTimer* tick_timer = nullptr;
+  std::function<void()> tick;
+  QEventLoop* main_loop = nullptr;
+};
+
+LoopState& State() {
+  static LoopState state;
+  return state;
+}
+
+// Hooks the message queue and the tick timer into Qt's loop, once.
+void Install() {
+  LoopState& s = State();
+  if (s.wake) return;
+  EnsureGuiApplication();
+  SetUiThread();
+  s.wake = new QSocketNotifier(MessageWakeFd(), QSocketNotifier::Read, QCoreApplication::instance());
+  QObject::connect(s.wake, &QSocketNotifier::activated, [] {
+    DrainMessageWake();
+    DispatchMessages();
+  });
+  s.tick_timer = new QTimer(QCoreApplication::instance());
+  s.tick_timer->setTimerType(Qt::PreciseTimer);
+  s.tick_timer->setInterval(kUiTickMs);
+  QObject::connect(s.tick_timer, &QTimer::timeout, [] {
+    if (State().tick) State().tick();
+  });
+  // Messages queued before the loop existed.
+  DispatchMessages();
+}
+
+}  // namespace
+
+void RunUiLoop() {
+  Install();
+  QEventLoop loop;
+  State().main_loop = &loop;
+  loop.exec();
+  State().main_loop = nullptr;
+}
+
+void QuitUiLoop() {
+  if (State().main_loop) State().main_loop->quit();
+}
+
+void ProcessUiEvents() {
+  Install();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+namespace {
+
+// The self-pipe of signals: the handler writes the signal's number, the loop reads it.
+int g_signal_pipe[2] = {-1, -1};
+
+void WriteSignal(int signo) {
+  const unsigned char byte = static_cast<unsigned char>(signo);
+  (void)!write(g_signal_pipe[1], &byte, 1);
+}
+
+std::map<int, std::function<void()>>& SignalHandlers() {
+  static std::map<int, std::function<void()>> handlers;
+  return handlers;
+}
+
+}  // namespace
+
+void HandleSignalInUiLoop(int signo, std::function<void()> handler) {
+  Install();
+  if (g_signal_pipe[0] < 0) {
+    if (pipe2(g_signal_pipe, O_NONBLOCK | O_CLOEXEC) != 0) return;
+    auto* notifier = new QSocketNotifier(g_signal_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, [] {
+      unsigned char byte;
+      while (read(g_signal_pipe[0], &byte, 1) == 1) {
+        auto it = SignalHandlers().find(byte);
+        if (it != SignalHandlers().end() && it->second) it->second();
+      }
+    });
+  }
+  SignalHandlers()[signo] = std::move(handler);
+  struct sigaction action {};
+  action.sa_handler = &WriteSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(signo, &action, nullptr);
+}
+
+void SetUiTick(std::function<void()> tick) { State().tick = std::move(tick); }
+
+void SetUiTickRunning(bool running) {
+  Install();
+  QTimer* t = State().tick_timer;
+  if (running && !t->isActive()) t->start();
+  if (!running && t->isActive()) t->stop();
+}
+
+bool UiTickRunning() { return State().tick_timer && State().tick_timer->isActive(); }
+
+struct NestedUiLoop::Impl {
+  QEventLoop loop;
+  bool quit = false;
+  bool running = false;
+};
+
+NestedUiLoop::NestedUiLoop() : impl_(std::make_unique<Impl>()) { Install(); }
+NestedUiLoop::~NestedUiLoop() = default;
+
+void NestedUiLoop::Run() {
+  if (impl_->quit) return;
+  impl_->running = true;
+  impl_->loop.exec();
+  impl_->running = false;
+}
+
+void NestedUiLoop::Quit() {
+  impl_->quit = true;
+  impl_->loop.quit();
+}
+
+bool NestedUiLoop::Running() const { return impl_->running; }
+
+}  // namespace lyravox

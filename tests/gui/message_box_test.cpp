@@ -1,0 +1,138 @@
+// The modal boxes: answers, layout, the owner dimmed while they are open, and
+// the input box's edited text.
+#include "gui/message_box.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "gfx/font.h"
+#include "gui/edit_box.h"
+#include "gui/gui_window.h"
+#include "gui/text_button.h"
+#include "platform/messages.h"
+
+namespace lyravox {
+namespace {
+
+const bool kOffscreen = [] { return setenv("QT_QPA_PLATFORM", "offscreen", 1) == 0; }();
+
+// Runs `act` on the open box from inside its modal loop.
+class BoxDriver {
+ public:
+  explicit BoxDriver(std::function<void(GuiWindow&)> act) : act_(std::move(act)) {
+    id_ = RegisterWindow([this](uint32_t, uintptr_t, intptr_t) -> intptr_t {
+      GuiWindow* box = ActiveBox();
+      EXPECT_NE(box, nullptr);
+      if (box) act_(*box);
+      return 0;
+    });
+    SetUiThread();
+    PostMessage(id_, 1);
+  }
+  ~BoxDriver() { UnregisterWindow(id_); }
+
+ private:
+  std::function<void(GuiWindow&)> act_;
+  WindowId id_;
+};
+
+TextButton* Button(GuiWindow& box, std::u16string_view caption) {
+  for (Widget* w : box.widgets()) {
+    auto* b = dynamic_cast<TextButton*>(w);
+    if (b && b->caption() == caption) return b;
+  }
+  return nullptr;
+}
+
+// A click in the middle of a widget, through the window's routing.
+void Click(GuiWindow& box, const Widget& w) {
+  MouseInput in;
+  in.x = GuiWindow::kMarginX + w.x + w.width / 2;
+  in.y = GuiWindow::kMarginY + w.y + w.height / 2;
+  in.screen_x = box.screen_rect().x + in.x, in.screen_y = box.screen_rect().y + in.y;
+  for (MouseAction a : {MouseAction::kMove, MouseAction::kPress, MouseAction::kRelease}) {
+    in.action = a;
+    in.button = a == MouseAction::kMove ? MouseButton::kNone : MouseButton::kLeft;
+    box.OnNativeMouse(in);
+  }
+}
+
+TEST(AskBox, OkCancelAndTheOwnerDimmedMeanwhile) {
+  ASSERT_TRUE(kOffscreen);
+  GuiWindow owner;
+  owner.Create(nullptr, 50, 50, 300, 100);
+  owner.Open(false);
+  bool dimmed = false;
+  {
+    BoxDriver driver([&](GuiWindow& box) {
+      dimmed = !owner.enabled();
+      EXPECT_EQ(box.client_rect().w, 300);
+      EXPECT_EQ(box.client_rect().h, 75);
+      EXPECT_EQ(box.frame_buttons(), (std::vector<int>{GuiWindow::kIdClose}));
+      TextButton* ok = Button(box, u"确定");
+      TextButton* cancel = Button(box, u"取消");
+      ASSERT_TRUE(ok && cancel);
+      EXPECT_EQ(ok->x, 300 - 180);
+      EXPECT_EQ(cancel->x, 300 - 101);
+      EXPECT_EQ(ok->y, 44);
+      Click(box, *ok);
+    });
+    EXPECT_TRUE(AskBox(&owner, u"删除这个列表？", false));
+  }
+  EXPECT_TRUE(dimmed);
+  EXPECT_TRUE(owner.enabled());
+  {
+    BoxDriver driver([&](GuiWindow& box) { Click(box, *Button(box, u"取消")); });
+    EXPECT_FALSE(AskBox(&owner, u"删除这个列表？", false));
+  }
+  {
+    // Closing by the frame button is a cancel; an OK-only box has one button.
+    BoxDriver driver([&](GuiWindow& box) {
+      EXPECT_EQ(Button(box, u"取消"), nullptr);
+      EXPECT_EQ(Button(box, u"确定")->x, box.client_rect().w - 101);
+      box.OnClose();
+    });
+    EXPECT_FALSE(AskBox(&owner, u"已完成", true));
+  }
+}
+
+TEST(AskBox, WidensForLongText) {
+  const std::u16string text(40, u'字');
+  BoxDriver driver([&](GuiWindow& box) {
+    EXPECT_EQ(box.client_rect().w, MeasureText(UiFont(), text).cx + 40);
+    box.OnClose();
+  });
+  EXPECT_FALSE(AskBox(nullptr, text, true));
+}
+
+TEST(InputBox, EditsTheTextOrLeavesIt) {
+  std::u16string text = u"新列表";
+  {
+    BoxDriver driver([&](GuiWindow& box) {
+      EXPECT_EQ(box.client_rect().h, 90);
+      auto* edit = dynamic_cast<EditBox*>(box.focused_widget());
+      ASSERT_NE(edit, nullptr);
+      EXPECT_EQ(edit->capacity(), 255);
+      EXPECT_EQ(edit->selection_end() - edit->selection_start(), 3);  // all of it, ready to replace
+      box.OnNativeChar(u'歌');
+      box.OnNativeChar(u'单');
+      Click(box, *Button(box, u"确定"));
+    });
+    EXPECT_TRUE(InputBox(nullptr, u"列表名称", text));
+  }
+  EXPECT_EQ(text, u"歌单");
+  {
+    BoxDriver driver([&](GuiWindow& box) {
+      EXPECT_EQ(box.client_rect().h, 70);  // no prompt
+      box.OnNativeChar(u'x');
+      box.OnNativeKeyDown(27, 0, false);  // Escape
+    });
+    EXPECT_FALSE(InputBox(nullptr, u"", text));
+  }
+  EXPECT_EQ(text, u"歌单");
+}
+
+}  // namespace
+}  // namespace lyravox

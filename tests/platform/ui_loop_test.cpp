@@ -1,0 +1,128 @@
+// The windows' message loop on Qt's event loop (offscreen platform).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/messages.h"
+#include "platform/ui/desktop.h"
+#include "platform/ui/key_mapping.h"
+#include "platform/ui/native_window.h"
+#include "platform/ui/ui_loop.h"
+
+namespace lyravox {
+namespace {
+
+const bool kOffscreen = [] { return setenv("QT_QPA_PLATFORM", "offscreen", 1) == 0; }();
+
+TEST(UiLoop, PostFromAnotherThreadIsDispatchedInTheLoop) {
+  ASSERT_TRUE(kOffscreen);
+  int handled = 0;
+  WindowId id = RegisterWindow([&](uint32_t msg, uintptr_t, intptr_t lparam) -> intptr_t {
+    EXPECT_TRUE(IsUiThread());
+    handled += static_cast<int>(lparam);
+    if (msg == 2) QuitUiLoop();
+    return 0;
+  });
+  ProcessUiEvents();  // hooks the queue into the loop on this thread
+  std::thread worker([id] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    PostMessage(id, 1, 0, 5);
+    PostMessage(id, 2, 0, 7);
+  });
+  // Returns only because the posts woke the loop: nothing else would quit it.
+  RunUiLoop();
+  worker.join();
+  EXPECT_EQ(handled, 12);
+  UnregisterWindow(id);
+}
+
+TEST(UiLoop, TickRunsOnlyWhileAskedFor) {
+  int ticks = 0;
+  SetUiTick([&] {
+    if (++ticks == 3) {
+      SetUiTickRunning(false);
+      QuitUiLoop();
+    }
+  });
+  SetUiTickRunning(true);
+  EXPECT_TRUE(UiTickRunning());
+  RunUiLoop();
+  EXPECT_EQ(ticks, 3);
+  EXPECT_FALSE(UiTickRunning());
+  SetUiTick({});
+}
+
+TEST(UiLoop, NestedLoopQuitFromAHandler) {
+  NestedUiLoop nested;
+  WindowId id = RegisterWindow([&](uint32_t, uintptr_t, intptr_t) -> intptr_t {
+    nested.Quit();
+    return 0;
+  });
+  PostMessage(id, 1);
+  nested.Run();  // returns once the posted message ran inside it
+  EXPECT_FALSE(nested.Running());
+  UnregisterWindow(id);
+}
+
+TEST(KeyMapping, VirtualKeysAndCharacters) {
+  // Qt::Key values: A 0x41, 5 0x35, Left 0x01000012, Backspace 0x01000003,
+  // Return 0x01000004, Escape 0x01000000, Delete 0x01000007, F5 0x01000034.
+  struct Case {
+    int qt_key;
+    bool keypad;
+    uint32_t mods;
+    std::u16string text;
+    uint32_t vk;
+    std::u16string chars;
+  } cases[] = {
+      {0x41, false, 0, u"a", 'A', u"a"},
+      {0x41, false, kModCtrl, u"\x01", 'A', u"\x01"},
+      {0x56, false, kModCtrl, u"", 'V', u"\x16"},
+      {0x5A, false, kModCtrl | kModShift, u"", 'Z', u"\x1a"},
+      {0x35, false, 0, u"5", '5', u"5"},
+      {0x35, true, 0, u"5", 101, u"5"},
+      {0x01000012, false, kModShift, u"", 37, u""},
+      {0x01000003, false, 0, u"", 8, u"\b"},
+      {0x01000004, false, 0, u"\r", 13, u"\r"},
+      {0x01000000, false, 0, u"\x1b", 27, u"\x1b"},
+      {0x01000007, false, 0, u"\x7f", 46, u""},
+      {0x01000034, false, 0, u"", 116, u""},
+      {0x4E2D, false, 0, u"中", 0, u"中"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.qt_key);
+    EXPECT_EQ(VirtualKeyOf(c.qt_key, c.keypad), c.vk);
+    EXPECT_EQ(CharCodesOf(c.qt_key, c.mods, c.text), c.chars);
+  }
+}
+
+TEST(Desktop, KeepOnMonitorMovesAndCutsToTheMonitor) {
+  const ScreenRect m = MonitorRect({0, 0, 10, 10});
+  ASSERT_GT(m.w, 100);
+  EXPECT_EQ(KeepOnMonitor({m.x - 30, m.y - 5, 100, 50}), (ScreenRect{m.x, m.y, 100, 50}));
+  EXPECT_EQ(KeepOnMonitor({m.x + m.w - 20, m.y + m.h - 10, 100, 50}),
+            (ScreenRect{m.x + m.w - 100, m.y + m.h - 50, 100, 50}));
+  EXPECT_EQ(KeepOnMonitor({m.x + 40, m.y + 40, m.w * 2, m.h + 1}), m);
+  EXPECT_EQ(MonitorRect({m.x + m.w + 5000, m.y, 10, 10}), m);  // nearest
+}
+
+TEST(NativeWindow, GeometryAndPresent) {
+  struct Quiet : NativeWindowListener {
+    void OnNativeMouse(const MouseInput&) override {}
+  } listener;
+  NativeWindow window(NativeWindowKind::kFrame, nullptr, &listener);
+  window.SetGeometry({30, 40, 64, 32});
+  EXPECT_EQ(window.Geometry(), (ScreenRect{30, 40, 64, 32}));
+  std::vector<uint32_t> pixels(64 * 32, 0x80402010u);
+  window.Show(false);
+  window.Present(pixels.data(), 64, 64, 32, false);
+  EXPECT_TRUE(window.Visible());
+  window.Hide();
+  EXPECT_FALSE(window.Visible());
+}
+
+}  // namespace
+}  // namespace lyravox
