@@ -280,7 +280,12 @@ void MenuPopup::Mouse(const MouseInput& in) {
       pressed_ = -1;
       if (item < 0 || item != pressed || item != hovered_) break;
       const Menu::Item& chosen = menu_.ItemAt(static_cast<size_t>(item));
-      if (chosen.enabled && !chosen.submenu) Choose(chosen.command);
+      if (chosen.enabled && !chosen.submenu) {
+        // Choosing closes every menu of the session, and a submenu is deleted
+        // with its parent's close: nothing of this one may be touched after.
+        Choose(chosen.command);
+        return;
+      }
       break;
     }
     default: break;
