@@ -28,11 +28,17 @@ namespace {
 
 std::atomic<WindowId> g_notify_window{kNoWindow};
 
-// A file of the table that adding takes, of the kind asked for.
-bool AddsAs(std::u16string_view path, FormatKind kind) {
+// The table's row for the path's extension, or null.
+const MediaFormat* FormatOf(std::u16string_view path) {
   const std::u16string ext = ExtensionOf(path);
-  const MediaFormat* format = ext.empty() ? nullptr : FindMediaFormat(ext);
-  return format && format->adds && format->kind == kind;
+  return ext.empty() ? nullptr : FindMediaFormat(ext);
+}
+
+// How adding treats a file: archives and sheets always count; playlists and
+// audio only where the table says adding takes them.
+bool Is(const MediaFormat* format, FormatKind kind) {
+  if (!format || format->kind != kind) return false;
+  return kind == FormatKind::kArchive || kind == FormatKind::kCue || format->adds;
 }
 
 // The fallback title: the cleaned file name, or the plain one when cleaning
@@ -66,10 +72,10 @@ int AddFileImpl(Playlist& list, std::u16string_view path, std::u16string_view pa
 
 }  // namespace
 
-bool IsSupportedAudio(std::u16string_view path) { return AddsAs(path, FormatKind::kAudio); }
-bool IsPlaylistFile(std::u16string_view path) { return AddsAs(path, FormatKind::kPlaylist); }
-bool IsArchiveFile(std::u16string_view path) { return HasExtension(path, u"rar") || HasExtension(path, u"zip"); }
-bool IsCueFile(std::u16string_view path) { return HasExtension(path, u"cue"); }
+bool IsSupportedAudio(std::u16string_view path) { return Is(FormatOf(path), FormatKind::kAudio); }
+bool IsPlaylistFile(std::u16string_view path) { return Is(FormatOf(path), FormatKind::kPlaylist); }
+bool IsArchiveFile(std::u16string_view path) { return Is(FormatOf(path), FormatKind::kArchive); }
+bool IsCueFile(std::u16string_view path) { return Is(FormatOf(path), FormatKind::kCue); }
 
 void SetAddNotifyWindow(WindowId window) { g_notify_window = window; }
 WindowId AddNotifyWindow() { return g_notify_window; }
@@ -83,10 +89,11 @@ namespace {
 // AddPath for a full path; sheets: the sheets of its folder when a walk over the
 // folder listed them.
 int AddFullPath(Playlist& list, const std::u16string& full, bool allow_playlists, const FolderSheets* sheets) {
-  if (IsArchiveFile(full)) return AddArchive(list, full);
-  if (IsCueFile(full)) return AddCueSheet(list, full, {}, {});
-  if (IsPlaylistFile(full) && allow_playlists) return ReadPlaylistFile(list, full);
-  if (!IsSupportedAudio(full)) return -1;
+  const MediaFormat* format = FormatOf(full);  // looked up once per file
+  if (Is(format, FormatKind::kArchive)) return AddArchive(list, full);
+  if (Is(format, FormatKind::kCue)) return AddCueSheet(list, full, {}, {});
+  if (Is(format, FormatKind::kPlaylist) && allow_playlists) return ReadPlaylistFile(list, full);
+  if (!Is(format, FormatKind::kAudio)) return -1;
   if (auto sheet = FindCueForAudio(full, sheets)) {
     // A sheet beside the file that yields nothing (broken, or about another
     // file) does not keep the file out of the list.
