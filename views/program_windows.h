@@ -1,0 +1,73 @@
+#pragma once
+// How the windows reach each other and the services behind them. Start-up
+// fills this in once; a window that does not exist (yet) is null, and a
+// command for it does nothing. Everything here is used on the user-interface
+// thread only.
+#include <functional>
+
+#include "platform/messages.h"
+
+namespace lyravox {
+
+class FileAddWorker;
+class GuiObject;
+class GuiWindow;
+class MainWindow;
+class MiniBar;
+class Player;
+class PlaylistManager;
+
+struct ProgramWindows {
+  // The hidden base window: commands (MSG_COMMAND) go here, and it relays what
+  // the player and the workers report to the windows below.
+  WindowId base = kNoWindow;
+  Player* player = nullptr;
+  PlaylistManager* manager = nullptr;
+  FileAddWorker* worker = nullptr;
+
+  MainWindow* main = nullptr;
+  MiniBar* mini = nullptr;
+  GuiWindow* playlist = nullptr;
+  GuiWindow* info = nullptr;
+  GuiObject* info_mini = nullptr;
+  GuiWindow* tag_editor = nullptr;
+  GuiWindow* settings = nullptr;
+  GuiWindow* browser = nullptr;
+
+  // Mode switches (the main window and the mini bar hand over to each other).
+  std::function<void()> enter_mini_mode;
+  std::function<void()> leave_mini_mode;
+};
+
+ProgramWindows& TheWindows();
+
+// MSG_COMMAND's lparam: what menus, buttons, the tray and keys ask of the
+// base window (or of the main window, which takes the same numbers).
+enum Command : intptr_t {
+  kCmdPlay = 1,
+  kCmdPause = 2,
+  kCmdStop = 3,
+  kCmdPrevious = 4,
+  kCmdNext = 5,
+  kCmdOpenFiles = 6,
+  kCmdTogglePlaylistMain = 10,  // the main window's numbers for the two views
+  kCmdToggleInfoMain = 11,
+  kCmdSettings = 12,
+  kCmdTogglePlaylist = 20,
+  kCmdToggleInfo = 21,
+  kCmdToggleShuffle = 22,
+  kCmdRepeatOff = 23,
+  kCmdRepeatAll = 24,
+  kCmdRepeatOne = 25,
+  kCmdWebSite = 30,
+  kCmdExit = 31,
+};
+
+// Leaves a command (MSG_COMMAND's lparam) for the base window.
+void PostCommand(intptr_t command);
+
+// The volume wheel shared by the main window, the mini bar and the volume
+// keys: 4 steps per notch (delta 120), unmuting.
+void WheelVolume(Player& player, int delta);
+
+}  // namespace lyravox
