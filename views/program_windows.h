@@ -37,6 +37,9 @@ struct ProgramWindows {
   // Mode switches (the main window and the mini bar hand over to each other).
   std::function<void()> enter_mini_mode;
   std::function<void()> leave_mini_mode;
+  // The base window hides or shows every window of the program at once.
+  std::function<void()> hide_all;
+  std::function<void()> show_all;
 };
 
 ProgramWindows& TheWindows();
