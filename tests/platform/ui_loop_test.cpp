@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "platform/messages.h"
 #include "platform/ui/desktop.h"
@@ -64,6 +65,36 @@ TEST(UiLoop, NestedLoopQuitFromAHandler) {
   PostMessage(id, 1);
   nested.Run();  // returns once the posted message ran inside it
   EXPECT_FALSE(nested.Running());
+  UnregisterWindow(id);
+}
+
+// A handler that runs a modal loop (a dialog a worker asked for, a box) must
+// not stop the queue: messages from other threads are dispatched inside it.
+TEST(UiLoop, MessagesReachTheLoopWhileAHandlerRunsANestedOne) {
+  NestedUiLoop nested;
+  std::vector<int> order;
+  WindowId id = RegisterWindow([&](uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
+    order.push_back(static_cast<int>(msg));
+    if (msg == 1) {
+      nested.Run();  // like a dialog: returns when message 2 ran inside it
+      order.push_back(10);
+      QuitUiLoop();
+    }
+    if (msg == 2) nested.Quit();
+    return 0;
+  });
+  ProcessUiEvents();
+  std::thread sender([id] {
+    SendMessage(id, 1);  // waits, as a worker waits for its dialog
+  });
+  std::thread other([id] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    PostMessage(id, 2);
+  });
+  RunUiLoop();
+  sender.join();
+  other.join();
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 10}));
   UnregisterWindow(id);
 }
 
