@@ -12,8 +12,6 @@ namespace lyravox {
 class FileAddWorker;
 class GuiObject;
 class GuiWindow;
-class MainWindow;
-class MiniBar;
 class Player;
 class PlaylistManager;
 
@@ -25,8 +23,10 @@ struct ProgramWindows {
   PlaylistManager* manager = nullptr;
   FileAddWorker* worker = nullptr;
 
-  MainWindow* main = nullptr;
-  MiniBar* mini = nullptr;
+  // The concrete windows know their own types; the rest of the program needs
+  // only what every window has.
+  GuiWindow* main = nullptr;  // a MainWindow
+  GuiObject* mini = nullptr;  // a MiniBar
   GuiWindow* playlist = nullptr;
   GuiWindow* info = nullptr;
   GuiObject* info_mini = nullptr;
@@ -40,6 +40,13 @@ struct ProgramWindows {
   // The base window hides or shows every window of the program at once.
   std::function<void()> hide_all;
   std::function<void()> show_all;
+  // The volume keys: the main window's wheel rule with its icons, and the
+  // mini bar's volume indicator.
+  std::function<void(int delta)> volume_wheel;
+  // The mute key changed the player's mute flag: icons and tips follow.
+  std::function<void()> mute_changed;
+  // Mini mode: the mini bar stands in for the main window.
+  bool mini_mode = false;
 };
 
 ProgramWindows& TheWindows();

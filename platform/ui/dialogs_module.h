@@ -11,7 +11,7 @@ namespace lyravox {
 
 struct DialogsModule {
   static constexpr char kName[] = "dialogs";
-  static constexpr uint32_t kVersion = 2;
+  static constexpr uint32_t kVersion = 3;
   ModuleHeader header;
   // Creates the process's QApplication on argc and argv (which must outlive
   // it); false when Qt refuses.
@@ -22,6 +22,18 @@ struct DialogsModule {
                         std::u16string* out);
   void (*choose_file)(const char16_t* title, size_t title_length, const char16_t* start, size_t start_length,
                       const char16_t* filter, size_t filter_length, std::u16string* out);
+  // Several existing files; the chosen paths, each ended by a NUL, into out.
+  void (*choose_files)(const char16_t* title, size_t title_length, const char16_t* filter, size_t filter_length,
+                       std::u16string* out);
+
+  // The notification-area icon (QSystemTrayIcon is a widget class). activated
+  // gets 1 for a left click, 2 for a double click, 3 for the context request,
+  // 4 for a middle click, on the user-interface thread.
+  bool (*tray_available)();
+  void* (*tray_create)(const unsigned char* png, size_t png_length, const char16_t* tip, size_t tip_length,
+                       void (*activated)(void* context, int reason), void* context);
+  void (*tray_set_tip)(void* tray, const char16_t* tip, size_t tip_length);
+  void (*tray_destroy)(void* tray);
 };
 
 }  // namespace lyravox

@@ -37,4 +37,16 @@ std::optional<std::u16string> ChooseFile(std::u16string_view title, std::u16stri
   return Chosen(std::move(out));
 }
 
+std::vector<std::u16string> ChooseFiles(std::u16string_view title, std::u16string_view filter) {
+  std::vector<std::u16string> files;
+  const DialogsModule* dialogs = Dialogs();
+  if (!dialogs) return files;
+  std::u16string out;
+  dialogs->choose_files(title.data(), title.size(), filter.data(), filter.size(), &out);
+  size_t start = 0;
+  for (size_t end; (end = out.find(u'\0', start)) != std::u16string::npos; start = end + 1)
+    files.push_back(out.substr(start, end - start));
+  return files;
+}
+
 }  // namespace lyravox

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lyravox {
 
@@ -12,5 +13,7 @@ namespace lyravox {
 std::optional<std::u16string> ChooseFolder(std::u16string_view title, std::u16string_view start);
 // One existing file; filter in the dialogs' "名称 (*.ext *.ext)" form.
 std::optional<std::u16string> ChooseFile(std::u16string_view title, std::u16string_view start, std::u16string_view filter);
+// Several existing files, in the dialog's order; empty when cancelled.
+std::vector<std::u16string> ChooseFiles(std::u16string_view title, std::u16string_view filter);
 
 }  // namespace lyravox

@@ -79,6 +79,8 @@ class NativeWindow {
   bool Visible() const;
   bool Active() const;
   void Activate();
+  // To the top of the other windows, without taking the focus.
+  void Raise();
   void SetTopmost(bool topmost);
   void SetAcceptDrops(bool accept);
   void SetCursorShape(int zone);  // 0 arrow, 1..8 the resize zones of a frame

@@ -1,7 +1,11 @@
 // liblyravox_dialogs.so: the Qt Widgets side of the platform layer.
 #include <QApplication>
 #include <QFileDialog>
+#include <QIcon>
+#include <QPixmap>
 #include <QString>
+#include <QStringList>
+#include <QSystemTrayIcon>
 
 #include "platform/ui/dialogs_module.h"
 
@@ -28,7 +32,53 @@ void ChooseFile(const char16_t* title, size_t title_n, const char16_t* start, si
   Assign(QFileDialog::getOpenFileName(nullptr, ToQ(title, title_n), ToQ(start, start_n), ToQ(filter, filter_n)), out);
 }
 
-const DialogsModule kTable = {{DialogsModule::kName, DialogsModule::kVersion}, CreateApplication, ChooseFolder, ChooseFile};
+void ChooseFiles(const char16_t* title, size_t title_n, const char16_t* filter, size_t filter_n, std::u16string* out) {
+  const QStringList chosen = QFileDialog::getOpenFileNames(nullptr, ToQ(title, title_n), QString(), ToQ(filter, filter_n));
+  out->clear();
+  for (const QString& path : chosen) {
+    out->append(reinterpret_cast<const char16_t*>(path.utf16()), static_cast<size_t>(path.size()));
+    out->push_back(u'\0');
+  }
+}
+
+bool TrayAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
+void* TrayCreate(const unsigned char* png, size_t png_n, const char16_t* tip, size_t tip_n,
+                 void (*activated)(void*, int), void* context) {
+  QPixmap pixmap;
+  pixmap.loadFromData(png, static_cast<uint>(png_n), "PNG");
+  auto* tray = new QSystemTrayIcon(QIcon(pixmap));
+  tray->setToolTip(ToQ(tip, tip_n));
+  QObject::connect(tray, &QSystemTrayIcon::activated, [activated, context](QSystemTrayIcon::ActivationReason why) {
+    int reason = 0;
+    switch (why) {
+      case QSystemTrayIcon::Trigger: reason = 1; break;
+      case QSystemTrayIcon::DoubleClick: reason = 2; break;
+      case QSystemTrayIcon::Context: reason = 3; break;
+      case QSystemTrayIcon::MiddleClick: reason = 4; break;
+      default: return;
+    }
+    activated(context, reason);
+  });
+  tray->show();
+  return tray;
+}
+
+void TraySetTip(void* tray, const char16_t* tip, size_t tip_n) {
+  static_cast<QSystemTrayIcon*>(tray)->setToolTip(ToQ(tip, tip_n));
+}
+
+void TrayDestroy(void* tray) { delete static_cast<QSystemTrayIcon*>(tray); }
+
+const DialogsModule kTable = {{DialogsModule::kName, DialogsModule::kVersion},
+                              CreateApplication,
+                              ChooseFolder,
+                              ChooseFile,
+                              ChooseFiles,
+                              TrayAvailable,
+                              TrayCreate,
+                              TraySetTip,
+                              TrayDestroy};
 
 }  // namespace
 }  // namespace lyravox

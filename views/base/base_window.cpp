@@ -1,0 +1,308 @@
+#include "views/base/base_window.h"
+
+#include <algorithm>
+
+#include "config/keyboard.h"
+#include "engine/player.h"
+#include "gfx/icon_png.h"
+#include "gfx/skin_images.h"
+#include "gui/gui_window.h"
+#include "gui/menu_popup.h"
+#include "gui/message_box.h"
+#include "playlist/file_add_worker.h"
+#include "playlist/playlist.h"
+#include "platform/ui/desktop.h"
+#include "platform/ui/url_opener.h"
+#include "views/program_windows.h"
+
+namespace lyravox {
+
+namespace {
+
+constexpr size_t kTipLength = 63;
+
+void SetMenuIcon(Menu::Item& item, int cell) {
+  item.icon_sheet = &MenuIconImage();
+  item.icon_cell = SurfaceRect{cell * 14, 0, 14, 14};
+}
+
+bool Shown(const GuiObject* window) { return window && window->IsVisible(); }
+
+void Toggle(GuiWindow* window) {
+  if (!window) return;
+  if (window->IsVisible())
+    window->OnClose();
+  else
+    window->Open(true);
+}
+
+Playlist* PlayingList() {
+  Player* player = TheWindows().player;
+  return player ? player->playlist() : nullptr;
+}
+
+}  // namespace
+
+std::u16string TrayTip(const PlaylistEntry* current) {
+  std::u16string tip = u"Lyravox";
+  if (current) {
+    tip += u" - ";
+    if (!current->artist.empty()) tip += current->artist + u" - ";
+    tip += current->title;
+  }
+  if (tip.size() > kTipLength) tip.resize(kTipLength);
+  return tip;
+}
+
+intptr_t BaseWindow::OnMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
+  switch (msg) {
+    case MSG_COMMAND:
+      OnCommand(lparam);
+      break;
+    case MSG_ARCHIVE_PROGRESS:
+      Relay({kMain, kMini}, msg, wparam, lparam);
+      break;
+    case MSG_ENTRY_CHANGED:
+      Relay({kMain, kPlaylist, kMini, kMedia}, msg, wparam, lparam);
+      UpdateTrayTip();
+      break;
+    case MSG_ENTRIES_ADDED:
+    case MSG_DURATION:
+    case MSG_ADDER_BUSY:
+    case MSG_ADDER_IDLE:
+      Relay({kPlaylist}, msg, wparam, lparam);
+      break;
+    case MSG_PICTURES_CHANGED:
+    case MSG_DOWNLOAD_PICTURE:
+      Relay({kInfo, kInfoMini, kPlaylist, kMedia}, msg, wparam, lparam);
+      break;
+    case MSG_DOWNLOAD_TAGS:
+      Relay({kMain, kInfo, kInfoMini, kPlaylist, kMini, kMedia}, msg, wparam, lparam);
+      UpdateTrayTip();
+      break;
+    case MSG_DOWNLOAD_LYRICS:
+      for (GuiObject* window : Windows()) window->SetDirty();
+      break;
+    case MSG_PLAYER_STATE:
+      Relay({kMain, kMini, kMedia}, msg, wparam, lparam);
+      break;
+    case MSG_PLAYER_SWITCHING:
+      Relay({kMain, kMini, kMedia}, msg, wparam, lparam);
+      for (GuiObject* window : Windows()) window->SetDirty();
+      break;
+    case MSG_NEW_VERSION:
+      AskAboutUpdate();
+      break;
+    case MSG_KEY_ACTION:
+      OnKeyAction(static_cast<int>(lparam));
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+void BaseWindow::Relay(std::initializer_list<Target> targets, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
+  for (Target target : targets) {
+    // A handler may replace the table (a window closing itself): call a copy.
+    if (MessageHandler handler = targets_[target]) handler(msg, wparam, lparam);
+  }
+}
+
+void BaseWindow::OnCommand(intptr_t command) {
+  ProgramWindows& w = TheWindows();
+  switch (command) {
+    case kCmdPlay:
+      // The program plays the list; an empty one asks for files instead.
+      if (Playlist* list = PlayingList(); !list || list->Count() == 0) OpenFileDialog();
+      break;
+    case kCmdOpenFiles:
+      OpenFileDialog();
+      break;
+    case kCmdSettings:
+      Toggle(w.settings);
+      break;
+    case kCmdTogglePlaylist:
+    case kCmdTogglePlaylistMain:
+      Toggle(w.playlist);
+      break;
+    case kCmdToggleInfo:
+    case kCmdToggleInfoMain:
+      // The small form stands beside the mini bar when the settings ask for it.
+      if (w.mini_mode && w.info_mini && Shown(w.info_mini) != Shown(w.info)) {
+        if (Shown(w.info_mini))
+          w.info_mini->Hide();
+        else
+          w.info_mini->Show(true);
+      } else {
+        Toggle(w.info);
+      }
+      break;
+    case kCmdToggleShuffle:
+      if (w.player) w.player->SetRandom(!w.player->Random());
+      break;
+    case kCmdRepeatOff:
+    case kCmdRepeatAll:
+    case kCmdRepeatOne:
+      if (w.player) w.player->SetRepeat(static_cast<int32_t>(command - kCmdRepeatOff));
+      break;
+    case kCmdWebSite:
+      OpenUrlInBrowser(kWebSiteUrl);
+      break;
+    default:
+      break;  // play, pause, stop, previous, next and exit are the program's own
+  }
+}
+
+void BaseWindow::OpenFileDialog() {
+  ProgramWindows& w = TheWindows();
+  // The worker runs the dialog; while it is busy with another job the request
+  // is dropped, as a second dialog on top of the first would be.
+  if (w.worker) w.worker->Post(kAddOpenFiles, w.base, /*open, clearing the list*/ 1);
+}
+
+void BaseWindow::OnKeyAction(int action) {
+  ProgramWindows& w = TheWindows();
+  if (!w.player) return;
+  switch (action) {
+    case kActionPlayPause: PostCommand(w.player->IsPlaying() ? kCmdPause : kCmdPlay); break;
+    case kActionStop: PostCommand(kCmdStop); break;
+    case kActionPrevious: PostCommand(kCmdPrevious); break;
+    case kActionNext: PostCommand(kCmdNext); break;
+    case kActionOpenFiles: OpenFileDialog(); break;
+    case kActionMute:
+      w.player->SetMute(!w.player->Mute());
+      if (w.mute_changed) w.mute_changed();
+      break;
+    case kActionVolumeDown:
+    case kActionVolumeUp: {
+      const int delta = action == kActionVolumeUp ? 120 : -120;
+      if (w.volume_wheel)
+        w.volume_wheel(delta);
+      else
+        WheelVolume(*w.player, delta);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+// --- tray ------------------------------------------------------------------------
+
+bool BaseWindow::AddTrayIcon() {
+  const std::optional<std::string> png = IconPng("APPICON", 48);
+  if (!png) return false;
+  return tray_.Show(*png, TrayTip(nullptr), [this](TrayIcon::Click click) { OnTrayClick(click); }) &&
+         (UpdateTrayTip(), true);
+}
+
+void BaseWindow::UpdateTrayTip() {
+  if (!tray_.shown()) return;
+  Playlist* list = PlayingList();
+  std::optional<PlaylistEntry> current;
+  if (list) current = list->CopyAt(list->CurrentIndex());
+  tray_.SetTip(TrayTip(current ? &*current : nullptr));
+}
+
+void BaseWindow::RemoveTrayIcon() { tray_.Remove(); }
+
+void BaseWindow::OnTrayClick(TrayIcon::Click click) {
+  const bool mini = TheWindows().mini_mode;
+  switch (click) {
+    case TrayIcon::Click::kLeft:
+      if (!mini && !hidden_) {
+        HideAll();
+      } else {
+        if (!mini) ShowAll();
+        BringAllToTop();
+      }
+      break;
+    case TrayIcon::Click::kContext:
+      // Only on the context request: opening it on a left click as well
+      // would swallow the double click.
+      ShowTrayMenu();
+      break;
+    default:
+      break;
+  }
+}
+
+void BaseWindow::BuildTrayMenu(Menu& menu) const {
+  Player* player = TheWindows().player;
+  const bool playing = player && player->IsPlaying();
+  SetMenuIcon(menu.AddItem(playing ? u"暂停" : u"播放", playing ? kCmdPause : kCmdPlay), playing ? 3 : 2);
+  SetMenuIcon(menu.AddItem(u"停止", kCmdStop), 4);
+  menu.AddItem(u"");
+  SetMenuIcon(menu.AddItem(u"上一首", kCmdPrevious), 5);
+  SetMenuIcon(menu.AddItem(u"下一首", kCmdNext), 6);
+  menu.AddItem(u"");
+  SetMenuIcon(menu.AddItem(u"打开歌曲文件", kCmdOpenFiles), 7);
+  menu.AddItem(u"");
+  Menu::Item& settings = menu.AddItem(u"软件设置", kCmdSettings);
+  if (Shown(TheWindows().settings)) SetMenuIcon(settings, 0);
+  menu.AddItem(u"");
+  menu.AddItem(u"官方网站", kCmdWebSite);
+  menu.AddItem(u"");
+  menu.AddItem(u"退出 LyraVox", kCmdExit);
+  menu.Layout();
+}
+
+void BaseWindow::ShowTrayMenu() {
+  if (tray_menu_open_) return;  // a second right click while it is open
+  tray_menu_open_ = true;
+  Menu menu;
+  BuildTrayMenu(menu);
+  const ScreenPoint cursor = CursorPosition();
+  // Right edge at the cursor, bottom 10 pixels above it.
+  ShowMenu(nullptr, TheWindows().base, menu, cursor.x - menu.Width(), cursor.y - 10 - menu.Height());
+  tray_menu_open_ = false;
+}
+
+void BaseWindow::AskAboutUpdate() {
+  if (AskBox(nullptr, u"软件已有更新, 是否查看?", false)) OpenUrlInBrowser(kWebSiteUrl);
+}
+
+// --- all windows ---------------------------------------------------------------------
+
+std::vector<GuiObject*> BaseWindow::Windows() const {
+  const ProgramWindows& w = TheWindows();
+  std::vector<GuiObject*> windows;
+  for (GuiObject* o : {static_cast<GuiObject*>(w.main), static_cast<GuiObject*>(w.playlist),
+                       static_cast<GuiObject*>(w.info), w.info_mini, w.mini, static_cast<GuiObject*>(w.tag_editor),
+                       static_cast<GuiObject*>(w.browser), static_cast<GuiObject*>(w.settings)}) {
+    if (o) windows.push_back(o);
+  }
+  return windows;
+}
+
+void BaseWindow::HideAll() {
+  if (hidden_) return;
+  hidden_ = true;
+  hidden_windows_.clear();
+  for (GuiObject* window : Windows()) {
+    if (!window->IsVisible()) continue;
+    hidden_windows_.push_back(window);
+    window->Hide();
+  }
+}
+
+void BaseWindow::ShowAll() {
+  if (!hidden_) return;
+  hidden_ = false;
+  const std::vector<GuiObject*> existing = Windows();
+  for (GuiObject* window : hidden_windows_) {
+    // Only windows that still exist come back.
+    if (std::find(existing.begin(), existing.end(), window) != existing.end()) window->Show(false);
+  }
+  hidden_windows_.clear();
+  if (GuiWindow* main = TheWindows().main; Shown(main)) main->native()->Activate();
+}
+
+void BaseWindow::BringAllToTop() {
+  for (GuiObject* window : Windows()) {
+    if (window->IsVisible()) window->native()->Raise();
+  }
+}
+
+}  // namespace lyravox

@@ -1,0 +1,83 @@
+#pragma once
+// The program's base window: it stands for the running program. It has no
+// picture of its own; it carries out the commands of menus, buttons, the tray
+// and global keys, relays what the player and the workers report to the
+// windows that show it, owns the tray icon and its menu, and hides or shows
+// every window at once. The program's own handling of a message (forwarded
+// files, player commands, lookup state) runs before OnMessage.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gui/menu.h"
+#include "platform/messages.h"
+#include "platform/ui/tray_icon.h"
+
+namespace lyravox {
+
+class GuiObject;
+struct PlaylistEntry;
+
+// A global key's action (config/keyboard.h KeyAction) posted from the key
+// thread to the base window: lparam is the action.
+inline constexpr uint32_t MSG_KEY_ACTION = 1100;
+
+// The tray icon's tip: "Lyravox", then " - artist - title" (the artist part
+// only when there is one), cut to 63 characters.
+std::u16string TrayTip(const PlaylistEntry* current);
+
+class BaseWindow {
+ public:
+  // The windows that messages are relayed to (kMedia: the desktop's media
+  // controls, which follow the player like the main window).
+  enum Target { kMain, kPlaylist, kInfo, kInfoMini, kMini, kMedia, kTargetCount };
+
+  BaseWindow() = default;
+  BaseWindow(const BaseWindow&) = delete;
+  BaseWindow& operator=(const BaseWindow&) = delete;
+
+  // A window's message handler; an empty one stops the relay to it.
+  void SetTarget(Target target, MessageHandler handler) { targets_[target] = std::move(handler); }
+  // Everything the base window receives, after the program's own handling.
+  intptr_t OnMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam);
+
+  // The tray icon: false (and nothing shown) without a notification area.
+  bool AddTrayIcon();
+  void UpdateTrayTip();
+  void RemoveTrayIcon();
+  bool tray_menu_open() const { return tray_menu_open_; }
+  // What a click on the tray icon does; the context request opens the menu.
+  void OnTrayClick(TrayIcon::Click click);
+
+  // Every window of the program at once, as minimising the program does.
+  void HideAll();
+  void ShowAll();
+  void BringAllToTop();
+  bool hidden() const { return hidden_; }
+
+  // Runs a global key's action (on the user-interface thread).
+  void OnKeyAction(int action);
+  // The tray menu for the current state (tests look at it).
+  void BuildTrayMenu(Menu& menu) const;
+
+ private:
+  void Relay(std::initializer_list<Target> targets, uint32_t msg, uintptr_t wparam, intptr_t lparam);
+  void OnCommand(intptr_t command);
+  void OpenFileDialog();
+  void ShowTrayMenu();
+  void AskAboutUpdate();
+  // The program's windows that exist now, in the order they come to the top.
+  std::vector<GuiObject*> Windows() const;
+
+  std::array<MessageHandler, kTargetCount> targets_;
+  TrayIcon tray_;
+  bool tray_menu_open_ = false;
+  bool hidden_ = false;
+  std::vector<GuiObject*> hidden_windows_;
+};
+
+// The program's web site, opened by the menu and by the update notice.
+inline constexpr char kWebSiteUrl[] = "https://lyravox.org/";
+
+}  // namespace lyravox
