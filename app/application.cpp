@@ -88,6 +88,8 @@ int Application::Start(const std::vector<std::u16string>& arguments, SingleInsta
     player_.SetPlaylist(&manager_->PlayingList());
   });
   AddHooks hooks;
+  hooks.open_files = dialogs_.open_files;
+  hooks.choose_folder = dialogs_.choose_folder;
   hooks.is_playing = [this] { return player_.IsPlaying(); };
   hooks.stop = [this] { player_.Stop(); };
   hooks.play_current = [this] {

@@ -13,11 +13,11 @@
 
 #include "app/command_line.h"
 #include "platform/messages.h"
+#include "playlist/file_add_worker.h"
 
 namespace lyravox {
 
 class Clock;
-class FileAddWorker;
 class Player;
 class PlaylistManager;
 class SingleInstance;
@@ -67,10 +67,18 @@ class Application {
   // online services and turn() said they need the next pass (ms; -1: none).
   void RunMainLoop(const std::function<int64_t()>& turn = {}, const std::function<int()>& input_fd = {});
   // Any thread, and signal handlers; also the base window's exit command.
+  // On the user-interface thread the exit hook runs too (it ends the windows'
+  // event loop).
   void RequestExit() {
     running_ = false;
     WakeMessageLoop();
+    if (exit_hook_ && IsUiThread()) exit_hook_();
   }
+  void SetExitHook(std::function<void()> hook) { exit_hook_ = std::move(hook); }
+  // The platform's file and folder dialogs for the file-adding worker (before
+  // Start); without them the worker's dialog commands do nothing.
+  void SetDialogs(AddHooks dialogs) { dialogs_ = std::move(dialogs); }
+  FileAddWorker* Worker() { return worker_.get(); }
   bool Running() const { return running_; }
 
   // Saves the configuration (with the player's values) and the playlists,
@@ -98,6 +106,8 @@ class Application {
   SingleInstance* instance_ = nullptr;
   WindowId base_window_ = kNoWindow;
   Relay relay_;
+  std::function<void()> exit_hook_;
+  AddHooks dialogs_;
   std::atomic<bool> running_{false};
   bool started_ = false;
   bool shut_down_ = false;

@@ -1,8 +1,8 @@
-// The lyravox executable. Until the windows exist it is a terminal player: the
-// files and folders named on the command line go to the default list, play
-// through the real sound output and show one line of progress; the lists and
-// settings are kept in the data folder. Only one instance runs: a later start
-// hands its first file to it and leaves.
+// The lyravox executable: the player with its windows, or with --terminal (or
+// where no display is reachable) a terminal player that shows one line of
+// progress. The files and folders named on the command line go to the default
+// list and play; the lists and settings are kept in the data folder. Only one
+// instance runs: a later start hands its first file to it and leaves.
 #include <unistd.h>
 
 #include <atomic>
@@ -14,6 +14,7 @@
 #include "app/application.h"
 #include "app/command_line.h"
 #include "app/terminal_player.h"
+#include "app/windowed_program.h"
 #include "platform/messages.h"
 #include "io/version.h"
 #include "config/options.h"
@@ -39,11 +40,12 @@ void OnSignal(int signal) {
 }
 
 void PrintUsage() {
-  std::printf("usage: lyravox FILE|FOLDER...\n"
+  std::printf("usage: lyravox [--terminal] [FILE|FOLDER...]\n"
               "  Adds the files and folders to the list \"[默认]\" and plays them; a running\n"
-              "  LyraVox takes the first one instead. Without arguments the saved list plays\n"
-              "  when launch_play=\"1\" is set in %s.\n"
-              "  Keys: %s\n",
+              "  LyraVox takes the first one instead.\n"
+              "  --terminal: no windows; without arguments the saved list plays when\n"
+              "  launch_play=\"1\" is set in %s.\n"
+              "  Keys in the terminal: %s\n",
               (DataRoot() / "lyravox.cfg").c_str(), TerminalPlayer::KeyHelp());
 }
 
@@ -60,15 +62,25 @@ int ForwardToRunningInstance(const SingleInstance& instance, const std::vector<s
 }
 
 int Run(int argc, char** argv) {
+  bool terminal = false;
+  std::vector<char*> files = {argv[0]};
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "-h" || a == "--help") {
       PrintUsage();
       return 0;
     }
+    if (a == "--terminal")
+      terminal = true;
+    else
+      files.push_back(argv[i]);
+  }
+  if (!terminal && !DisplayAvailable()) {
+    std::fprintf(stderr, "lyravox: no display here; playing in the terminal\n");
+    terminal = true;
   }
   // A mistyped name would only become a dead entry in the saved list.
-  std::vector<std::u16string> given = FileArguments(argc, argv);
+  std::vector<std::u16string> given = FileArguments(static_cast<int>(files.size()), files.data());
   std::vector<std::u16string> arguments;
   for (std::u16string& argument : given) {
     if (argument.starts_with(u"/") && !IsExistingFile(argument) && !IsExistingFolder(argument)) {
@@ -77,7 +89,7 @@ int Run(int argc, char** argv) {
     }
     arguments.push_back(std::move(argument));
   }
-  if (!given.empty() && arguments.empty()) {
+  if (terminal && !given.empty() && arguments.empty()) {
     std::fprintf(stderr, "Nothing to play.\n");
     return 1;
   }
@@ -95,9 +107,16 @@ int Run(int argc, char** argv) {
     }
   }
 
-  std::printf("%s %s (build %s)\n", kProgramName, ProgramVersion(), BuildStamp().c_str());
   Player& player = Player::Instance();
   Application app(player, RealClock());
+  if (!terminal) {
+    app.LoadSettings();
+    const int status = RunWindowed(app, arguments, instance ? &*instance : nullptr);
+    AudioOutput::Default().Shutdown();
+    return status;
+  }
+
+  std::printf("%s %s (build %s)\n", kProgramName, ProgramVersion(), BuildStamp().c_str());
   app.LoadSettings();
   if (arguments.empty() && !TheOptions().launch_play) {
     PrintUsage();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <map>
 #include <QEventLoop>
 #include <QSocketNotifier>
@@ -21,12 +22,25 @@ struct LoopState {
   QSocketNotifier* wake = nullptr;  // posts and wake-ups: dispatch at once
   QTimer* tick_timer = nullptr;
   std::function<void()> tick;
+  QTimer* turn_timer = nullptr;
+  std::function<int64_t()> turn;
   QEventLoop* main_loop = nullptr;
 };
 
 LoopState& State() {
   static LoopState state;
   return state;
+}
+
+void RunTurn() {
+  LoopState& s = State();
+  if (!s.turn) return;
+  const int64_t next_ms = s.turn();
+  if (next_ms < 0) {
+    s.turn_timer->stop();
+  } else {
+    s.turn_timer->start(static_cast<int>(std::min<int64_t>(next_ms, INT32_MAX)));
+  }
 }
 
 // Hooks the message queue and the tick timer into Qt's loop, once.
@@ -36,9 +50,13 @@ void Install() {
   EnsureGuiApplication();
   SetUiThread();
   s.wake = new QSocketNotifier(MessageWakeFd(), QSocketNotifier::Read, QCoreApplication::instance());
+  s.turn_timer = new QTimer(QCoreApplication::instance());
+  s.turn_timer->setSingleShot(true);
+  QObject::connect(s.turn_timer, &QTimer::timeout, &RunTurn);
   QObject::connect(s.wake, &QSocketNotifier::activated, [] {
     DrainMessageWake();
     DispatchMessages();
+    RunTurn();
   });
   s.tick_timer = new QTimer(QCoreApplication::instance());
   s.tick_timer->setTimerType(Qt::PreciseTimer);
@@ -108,6 +126,15 @@ void HandleSignalInUiLoop(int signo, std::function<void()> handler) {
 }
 
 void SetUiTick(std::function<void()> tick) { State().tick = std::move(tick); }
+
+void SetUiTurn(std::function<int64_t()> turn) {
+  Install();
+  State().turn = std::move(turn);
+  if (State().turn)
+    RunTurn();
+  else
+    State().turn_timer->stop();
+}
 
 void SetUiTickRunning(bool running) {
   Install();

@@ -3,6 +3,7 @@
 // in which posted messages (platform/messages.h) are dispatched as soon as they
 // are queued, and the toolkit's tick runs from a 40-ms timer only while the
 // toolkit asks for it. Menus and boxes nest the same loop. No Qt types here.
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -19,6 +20,11 @@ void SetUiTick(std::function<void()> tick);
 void SetUiTickRunning(bool running);
 bool UiTickRunning();
 constexpr int kUiTickMs = 40;
+
+// Work the loop owes other threads besides messages (the online services'
+// sends, a flag set by a worker): turn runs after every wake-up of the loop and
+// when the time it last returned (ms from then; -1 none) has passed.
+void SetUiTurn(std::function<int64_t()> turn);
 
 // Runs handler on the user-interface thread, in the loop, each time the
 // process receives signal signo (the signal handler itself only writes a byte).

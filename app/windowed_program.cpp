@@ -1,0 +1,80 @@
+#include "app/windowed_program.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/application.h"
+#include "app/program_views.h"
+#include "app/worker_dialogs.h"
+#include "config/global_keys.h"
+#include "config/keyboard.h"
+#include "gui/window_snapshots.h"
+#include "online/online_services.h"
+#include "platform/clock.h"
+#include "platform/ui/gui_application.h"
+#include "platform/ui/ui_loop.h"
+#include "views/base/base_window.h"
+#include "views/program_windows.h"
+
+namespace lyravox {
+
+bool DisplayAvailable() {
+  return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
+}
+
+int RunWindowed(Application& app, const std::vector<std::u16string>& arguments, SingleInstance* instance) {
+  if (!EnsureGuiApplication()) {
+    std::fprintf(stderr, "lyravox: the windows cannot be shown here; try lyravox --terminal\n");
+    return 1;
+  }
+  app.SetDialogs(MakeWorkerDialogs());
+  app.SetExitHook(&QuitUiLoop);
+  app.Start(arguments, instance);
+
+  ProgramWindows& windows = TheWindows();
+  windows.base = app.BaseWindow();
+  windows.player = &app.player();
+  windows.manager = &app.Manager();
+  windows.worker = app.Worker();
+
+  BaseWindow base;
+  app.SetRelay([&base](uint32_t msg, uintptr_t wparam, intptr_t lparam) { base.OnMessage(msg, wparam, lparam); });
+  windows.hide_all = [&base] { base.HideAll(); };
+  windows.show_all = [&base] { base.ShowAll(); };
+  if (!base.AddTrayIcon())
+    std::fprintf(stderr, "lyravox: no notification area on this desktop; running without a tray icon\n");
+
+  // Global keys arrive on the grabber's thread: the base window runs them.
+  const WindowId base_id = windows.base;
+  TheKeyboard().SetActionHandler([base_id](int action) { PostMessage(base_id, MSG_KEY_ACTION, 0, action); });
+  if (!StartGlobalKeys(TheKeyboard()))
+    std::fprintf(stderr, "lyravox: no X display for global keys; media keys work through MPRIS only\n");
+
+  ProgramViews views(base);
+  views.Create();
+
+  EnableWindowSnapshots();
+  for (int signo : {SIGINT, SIGTERM, SIGHUP}) HandleSignalInUiLoop(signo, [&app] { app.RequestExit(); });
+  std::signal(SIGPIPE, SIG_IGN);
+  // The online services' sends and the update notice, when they are due.
+  SetUiTurn([base_id] { return OnlineMainLoopTurn(base_id, RealClock().NowMs()); });
+
+  if (app.Running()) RunUiLoop();
+
+  SetUiTurn({});
+  base.RemoveTrayIcon();
+  views.SaveSettings();
+  views.CloseDialogs();
+  app.Shutdown();
+  views.Destroy();
+  StopGlobalKeys();
+  TheKeyboard().SetActionHandler({});
+  app.SetRelay({});
+  app.SetExitHook({});
+  StopWorkerDialogs();
+  windows = ProgramWindows{};
+  return 0;
+}
+
+}  // namespace lyravox
