@@ -217,7 +217,11 @@ void NativeWindow::Hide() { impl_->window->hide(); }
 bool NativeWindow::Visible() const { return impl_->window->isVisible(); }
 bool NativeWindow::Active() const { return impl_->window->isActive(); }
 void NativeWindow::Activate() { impl_->window->requestActivate(); }
-void NativeWindow::Raise() { impl_->window->raise(); }
+void NativeWindow::Raise() {
+  // Off-screen there is no stacking (and Qt would complain on every call).
+  if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
+  impl_->window->raise();
+}
 void NativeWindow::SetTopmost(bool topmost) { impl_->window->setFlag(Qt::WindowStaysOnTopHint, topmost); }
 void NativeWindow::SetAcceptDrops(bool accept) { impl_->window->accept_drops = accept; }
 void NativeWindow::SetCapture(bool capture) {

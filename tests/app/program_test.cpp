@@ -29,7 +29,8 @@ class Program {
   Program(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& cwd) {
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
-    std::vector<std::string> arg_strings = {LYRAVOX_PROGRAM};
+    // The terminal player: these tests drive it through its standard input.
+    std::vector<std::string> arg_strings = {LYRAVOX_PROGRAM, "--terminal"};
     arg_strings.insert(arg_strings.end(), args.begin(), args.end());
     std::vector<char*> argv, envp;
     for (auto& a : arg_strings) argv.push_back(a.data());

@@ -291,12 +291,12 @@ void BaseWindow::ShowAll() {
   if (!hidden_) return;
   hidden_ = false;
   const std::vector<GuiObject*> existing = Windows();
+  GuiObject* main = TheWindows().main;
   for (GuiObject* window : hidden_windows_) {
-    // Only windows that still exist come back.
-    if (std::find(existing.begin(), existing.end(), window) != existing.end()) window->Show(false);
+    // Only windows that still exist come back; the main window takes the focus.
+    if (std::find(existing.begin(), existing.end(), window) != existing.end()) window->Show(window == main);
   }
   hidden_windows_.clear();
-  if (GuiWindow* main = TheWindows().main; Shown(main)) main->native()->Activate();
 }
 
 void BaseWindow::BringAllToTop() {

@@ -1,0 +1,235 @@
+// The base window: which window hears which message, the commands it carries
+// out itself, global key actions, the tray's tip, menu and clicks, and hiding
+// every window at once. Headless (offscreen Qt), a real player on a simulated
+// clock with no sound.
+#include "views/base/base_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <set>
+
+#include "config/keyboard.h"
+#include "engine/player.h"
+#include "gui/gui_window.h"
+#include "media/track.h"
+#include "platform/audio/audio_output.h"
+#include "platform/audio/audio_sink.h"
+#include "platform/clock.h"
+#include "platform/ui/ui_loop.h"
+#include "playlist/file_add_worker.h"
+#include "playlist/playlist.h"
+#include "playlist/playlist_manager.h"
+#include "tests/test_util.h"
+#include "views/program_windows.h"
+
+namespace lyravox {
+namespace {
+
+const bool kOffscreen = [] { return setenv("QT_QPA_PLATFORM", "offscreen", 1) == 0; }();
+
+class BaseWindowTest : public ::testing::Test {
+ protected:
+  BaseWindowTest() : output_(clock_, CreateNullSink(clock_)), player_(clock_, output_) {
+    EXPECT_TRUE(kOffscreen);
+    ProcessUiEvents();
+    player_.SetPlaylist(&list_);
+    commands_ = RegisterWindow([this](uint32_t msg, uintptr_t, intptr_t lparam) -> intptr_t {
+      if (msg == MSG_COMMAND) posted_.push_back(static_cast<int>(lparam));
+      return 0;
+    });
+    ProgramWindows& w = TheWindows();
+    w.base = commands_;
+    w.player = &player_;
+  }
+  ~BaseWindowTest() override {
+    TheWindows() = ProgramWindows{};
+    UnregisterWindow(commands_);
+    output_.Shutdown();
+  }
+  std::vector<int> Posted() {
+    DispatchMessages();
+    return std::exchange(posted_, {});
+  }
+
+  SimulatedClock clock_;
+  AudioOutput output_;
+  Player player_;
+  Playlist list_;
+  WindowId commands_ = kNoWindow;
+  std::vector<int> posted_;
+  BaseWindow base_;
+};
+
+TEST(TrayTip, NamesTheCurrentTrackWithinSixtyThreeCharacters) {
+  PlaylistEntry both, no_artist, long_title;
+  both.title = u"晴天", both.artist = u"周杰伦";
+  no_artist.title = u"Song";
+  long_title.artist = u"Band", long_title.title = std::u16string(100, u'x');
+  EXPECT_EQ(TrayTip(nullptr), u"Lyravox");
+  EXPECT_EQ(TrayTip(&both), u"Lyravox - 周杰伦 - 晴天");
+  EXPECT_EQ(TrayTip(&no_artist), u"Lyravox - Song");
+  EXPECT_EQ(TrayTip(&long_title), (u"Lyravox - Band - " + std::u16string(63 - 17, u'x')));
+}
+
+TEST_F(BaseWindowTest, EachMessageReachesTheWindowsOfTheRelayTable) {
+  using T = BaseWindow::Target;
+  std::multiset<std::pair<int, uint32_t>> heard;
+  for (int t = 0; t < BaseWindow::kTargetCount; ++t) {
+    base_.SetTarget(static_cast<T>(t), [&heard, t](uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
+      heard.insert({t, msg});
+      return 0;
+    });
+  }
+  const std::map<uint32_t, std::set<int>> table = {
+      {MSG_ARCHIVE_PROGRESS, {T::kMain, T::kMini}},
+      {MSG_ENTRY_CHANGED, {T::kMain, T::kPlaylist, T::kMini, T::kMedia}},
+      {MSG_ENTRIES_ADDED, {T::kPlaylist}},
+      {MSG_DURATION, {T::kPlaylist}},
+      {MSG_ADDER_BUSY, {T::kPlaylist}},
+      {MSG_ADDER_IDLE, {T::kPlaylist}},
+      {MSG_PICTURES_CHANGED, {T::kInfo, T::kInfoMini, T::kPlaylist, T::kMedia}},
+      {MSG_DOWNLOAD_TAGS, {T::kMain, T::kInfo, T::kInfoMini, T::kPlaylist, T::kMini, T::kMedia}},
+      {MSG_DOWNLOAD_LYRICS, {}},
+      {MSG_DOWNLOAD_PICTURE, {T::kInfo, T::kInfoMini, T::kPlaylist, T::kMedia}},
+      {MSG_PLAYER_STATE, {T::kMain, T::kMini, T::kMedia}},
+      {MSG_PLAYER_SWITCHING, {T::kMain, T::kMini, T::kMedia}},
+  };
+  for (const auto& [msg, targets] : table) {
+    heard.clear();
+    base_.OnMessage(msg, 0, 0);
+    std::multiset<std::pair<int, uint32_t>> expected;
+    for (int t : targets) expected.insert({t, msg});
+    EXPECT_EQ(heard, expected) << "message " << msg;
+  }
+  // A window that goes away stops hearing.
+  base_.SetTarget(T::kMain, {});
+  heard.clear();
+  base_.OnMessage(MSG_PLAYER_STATE, 0, 0);
+  EXPECT_EQ(heard.count({T::kMain, MSG_PLAYER_STATE}), 0u);
+}
+
+TEST_F(BaseWindowTest, ShuffleAndRepeatCommandsSetThePlayer) {
+  base_.OnMessage(MSG_COMMAND, 0, kCmdToggleShuffle);
+  EXPECT_TRUE(player_.Random());
+  base_.OnMessage(MSG_COMMAND, 0, kCmdToggleShuffle);
+  EXPECT_FALSE(player_.Random());
+  for (auto [command, mode] : {std::pair{kCmdRepeatOne, 2}, {kCmdRepeatAll, 1}, {kCmdRepeatOff, 0}}) {
+    base_.OnMessage(MSG_COMMAND, 0, command);
+    EXPECT_EQ(player_.Repeat(), mode);
+  }
+}
+
+TEST_F(BaseWindowTest, KeyActionsBecomeCommandsAndVolumeSteps) {
+  base_.OnMessage(MSG_KEY_ACTION, 0, kActionPlayPause);  // not playing: play
+  base_.OnKeyAction(kActionStop);
+  base_.OnKeyAction(kActionPrevious);
+  base_.OnKeyAction(kActionNext);
+  EXPECT_EQ(Posted(), (std::vector<int>{kCmdPlay, kCmdStop, kCmdPrevious, kCmdNext}));
+
+  int mute_refreshed = 0;
+  TheWindows().mute_changed = [&] { ++mute_refreshed; };
+  base_.OnKeyAction(kActionMute);
+  EXPECT_TRUE(player_.Mute());
+  EXPECT_EQ(mute_refreshed, 1);
+
+  // Without the main window the shared wheel rule runs: 4 steps, unmuted.
+  player_.SetVolume(50);
+  base_.OnKeyAction(kActionVolumeUp);
+  EXPECT_EQ(player_.Volume(), 54);
+  EXPECT_FALSE(player_.Mute());
+  base_.OnKeyAction(kActionVolumeDown);
+  base_.OnKeyAction(kActionVolumeDown);
+  EXPECT_EQ(player_.Volume(), 46);
+  // With it, its wheel handling gets the notch.
+  std::vector<int> wheel;
+  TheWindows().volume_wheel = [&](int delta) { wheel.push_back(delta); };
+  base_.OnKeyAction(kActionVolumeUp);
+  base_.OnKeyAction(kActionVolumeDown);
+  EXPECT_EQ(wheel, (std::vector<int>{120, -120}));
+  EXPECT_EQ(player_.Volume(), 46);
+}
+
+TEST_F(BaseWindowTest, PlayWithAnEmptyListAsksForFilesThroughTheWorker) {
+  test::TempDir dir;
+  PlaylistManager manager(dir.path());
+  manager.StartUp();
+  std::atomic<int> asked{0};
+  std::u16string title;
+  AddHooks hooks;
+  hooks.open_files = [&](WindowId, const std::u16string& t, const std::vector<FileFilter>&) {
+    title = t;
+    ++asked;
+    return std::vector<std::u16string>{};
+  };
+  FileAddWorker worker(manager, hooks);
+  worker.Start();
+  TheWindows().worker = &worker;
+  player_.SetPlaylist(&manager.PlayingList());
+
+  base_.OnMessage(MSG_COMMAND, 0, kCmdPlay);
+  for (int i = 0; i < 500 && asked == 0; ++i) {
+    DispatchMessages();
+    RealClock().SleepMs(5);
+  }
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(title, u"打开歌曲文件");
+  worker.Stop();
+}
+
+TEST_F(BaseWindowTest, TrayMenuFollowsThePlayerAndTheSettingsDialog) {
+  Menu menu;
+  base_.BuildTrayMenu(menu);
+  std::vector<std::u16string> texts;
+  std::vector<int> commands;
+  for (size_t i = 0; i < menu.ItemCount(); ++i) {
+    texts.push_back(menu.ItemAt(i).text);
+    commands.push_back(menu.ItemAt(i).command);
+  }
+  EXPECT_EQ(texts, (std::vector<std::u16string>{u"播放", u"停止", u"", u"上一首", u"下一首", u"", u"打开歌曲文件", u"",
+                                                u"软件设置", u"", u"官方网站", u"", u"退出 LyraVox"}));
+  EXPECT_EQ(commands[0], kCmdPlay);
+  EXPECT_EQ(commands[12], kCmdExit);
+  EXPECT_EQ(menu.ItemAt(8).icon_sheet, nullptr);  // the settings dialog is closed
+
+  GuiWindow settings;
+  settings.Create(nullptr, 10, 10, 200, 100);
+  settings.Open(false);
+  TheWindows().settings = &settings;
+  Menu with_settings;
+  base_.BuildTrayMenu(with_settings);
+  EXPECT_NE(with_settings.ItemAt(8).icon_sheet, nullptr);  // the check mark
+}
+
+TEST_F(BaseWindowTest, LeftClicksOnTheTrayHideAndShowEveryWindow) {
+  GuiWindow main, playlist, closed;
+  main.Create(nullptr, 10, 10, 320, 62);
+  playlist.Create(nullptr, 10, 200, 300, 200);
+  closed.Create(nullptr, 400, 10, 200, 100);
+  TheWindows().main = &main;
+  TheWindows().playlist = &playlist;
+  TheWindows().settings = &closed;
+  main.Open(false);
+  playlist.Open(false);
+
+  base_.OnTrayClick(TrayIcon::Click::kLeft);
+  EXPECT_TRUE(base_.hidden());
+  EXPECT_FALSE(main.IsVisible());
+  EXPECT_FALSE(playlist.IsVisible());
+
+  base_.OnTrayClick(TrayIcon::Click::kLeft);
+  EXPECT_FALSE(base_.hidden());
+  EXPECT_TRUE(main.IsVisible());
+  EXPECT_TRUE(playlist.IsVisible());
+  EXPECT_FALSE(closed.IsVisible());  // only what was shown comes back
+
+  // In mini mode a click only brings the windows up.
+  TheWindows().mini_mode = true;
+  base_.OnTrayClick(TrayIcon::Click::kLeft);
+  EXPECT_FALSE(base_.hidden());
+  EXPECT_TRUE(main.IsVisible());
+}
+
+}  // namespace
+}  // namespace lyravox
