@@ -9,6 +9,7 @@
 #include "app/worker_dialogs.h"
 #include "config/global_keys.h"
 #include "config/keyboard.h"
+#include "gui/gui_object.h"
 #include "gui/window_snapshots.h"
 #include "online/online_services.h"
 #include "platform/clock.h"
@@ -55,6 +56,15 @@ int RunWindowed(Application& app, const std::vector<std::u16string>& arguments, 
   views.Create();
 
   EnableWindowSnapshots();
+  // Benchmarks time the way to the first picture on screen.
+  if (std::getenv("LYRAVOX_REPORT_FIRST_FRAME")) {
+    SetPresentObserver([reported = false](GuiObject&) mutable {
+      if (reported) return;
+      reported = true;
+      std::printf("first frame\n");
+      std::fflush(stdout);
+    });
+  }
   for (int signo : {SIGINT, SIGTERM, SIGHUP}) HandleSignalInUiLoop(signo, [&app] { app.RequestExit(); });
   std::signal(SIGPIPE, SIG_IGN);
   // The online services' sends and the update notice, when they are due.
@@ -74,6 +84,7 @@ int RunWindowed(Application& app, const std::vector<std::u16string>& arguments, 
   app.SetExitHook({});
   StopWorkerDialogs();
   windows = ProgramWindows{};
+  SetPresentObserver({});
   return 0;
 }
 

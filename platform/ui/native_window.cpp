@@ -217,6 +217,10 @@ void NativeWindow::Hide() { impl_->window->hide(); }
 bool NativeWindow::Visible() const { return impl_->window->isVisible(); }
 bool NativeWindow::Active() const { return impl_->window->isActive(); }
 void NativeWindow::Activate() { impl_->window->requestActivate(); }
+void NativeWindow::SetTitle(const std::u16string& title) {
+  impl_->window->setTitle(QString::fromUtf16(title.data(), static_cast<qsizetype>(title.size())));
+}
+
 void NativeWindow::Raise() {
   // Off-screen there is no stacking (and Qt would complain on every call).
   if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;

@@ -79,6 +79,8 @@ class NativeWindow {
   bool Visible() const;
   bool Active() const;
   void Activate();
+  // The title window managers, pagers and tools see (the window draws its own).
+  void SetTitle(const std::u16string& title);
   // To the top of the other windows, without taking the focus.
   void Raise();
   void SetTopmost(bool topmost);
