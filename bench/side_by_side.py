@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Whole-program costs of the terminal player, as a user's machine feels them.
+"""Whole-program costs of the terminal player (lyravox --terminal), as a user's machine feels them.
 
 Measures, each as the median of --runs runs:
   cpu_playing_pct     CPU of the whole process while a 192 kbit/s MP3 plays
@@ -215,7 +215,7 @@ def main():
     work = tempfile.mkdtemp(prefix="lyravox-bench-media-")
     try:
         mp3 = make_mp3(work)
-        ours = measure([args.program], mp3, args.runs)
+        ours = measure([args.program, "--terminal"], mp3, args.runs)
         peer = None
         if args.peer:
             peer_cmd = shlex.split(args.peer)
