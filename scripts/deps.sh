@@ -20,7 +20,7 @@ PACKAGES=(
   # test tools: encoders for fixtures, archives, a private sound server, a virtual display
   lame flac vorbis-tools wavpack musepack-tools ffmpeg zip pulseaudio xvfb xauth xdotool imagemagick xcompmgr id3v2
   # a private session bus and the programs that drive and watch the media controls
-  dbus-daemon dbus-bin playerctl
+  dbus-daemon dbus-session-bus-common dbus-bin playerctl
 )
 
 missing=()
