@@ -284,7 +284,7 @@ MediaBus::MediaBus(MediaBusCallbacks callbacks, const std::string& bus_address) 
   }
   impl_->connected = true;
 
-  // Asked without waiting: the loop never blocks on the bus. DO_NOT_QUEUE (4):
+  // The name is asked for without waiting on the answer. DO_NOT_QUEUE (4):
   // another owner means we go without, rather than take over later unasked.
   QDBusMessage request = QDBusMessage::createMethodCall(
       QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
