@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "app/application.h"
 #include "app/program_views.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/gui_application.h"
 #include "platform/ui/ui_loop.h"
 #include "views/base/base_window.h"
+#include "views/now_playing/media_controls.h"
 #include "views/program_windows.h"
 
 namespace lyravox {
@@ -52,6 +54,16 @@ int RunWindowed(Application& app, const std::vector<std::u16string>& arguments, 
   if (!StartGlobalKeys(TheKeyboard()))
     std::fprintf(stderr, "lyravox: no X display for global keys; media keys work through MPRIS only\n");
 
+  // The desktop's media controls (MPRIS2) and the now-playing texts.
+  CommandLineOpener& opener = app.Opener();
+  auto media = std::make_unique<MediaControls>([&opener](const std::u16string& path) { return opener.OnCopyData(path); });
+  base.SetTarget(BaseWindow::kMedia, [&media](uint32_t msg, uintptr_t wparam, intptr_t lparam) -> intptr_t {
+    media->OnMessage(msg, wparam, lparam);
+    return 0;
+  });
+  windows.player_settings_changed = [&media] { media->Refresh(); };
+  media->Refresh();
+
   ProgramViews views(base);
   views.Create();
 
@@ -78,6 +90,9 @@ int RunWindowed(Application& app, const std::vector<std::u16string>& arguments, 
   views.CloseDialogs();
   app.Shutdown();
   views.Destroy();
+  base.SetTarget(BaseWindow::kMedia, {});
+  media->ClearNowPlaying();
+  media.reset();
   StopGlobalKeys();
   TheKeyboard().SetActionHandler({});
   app.SetRelay({});

@@ -14,6 +14,11 @@ void PostCommand(intptr_t command) { PostMessage(TheWindows().base, MSG_COMMAND,
 void WheelVolume(Player& player, int delta) {
   player.SetVolume(player.Volume() + delta / 120 * 4);  // the player clamps to 0..100
   player.SetMute(false);
+  PlayerSettingsChanged();
+}
+
+void PlayerSettingsChanged() {
+  if (TheWindows().player_settings_changed) TheWindows().player_settings_changed();
 }
 
 }  // namespace lyravox

@@ -45,6 +45,9 @@ struct ProgramWindows {
   std::function<void(int delta)> volume_wheel;
   // The mute key changed the player's mute flag: icons and tips follow.
   std::function<void()> mute_changed;
+  // The windows changed the player's volume, mute, shuffle or repeat: the
+  // desktop's media controls follow.
+  std::function<void()> player_settings_changed;
   // Mini mode: the mini bar stands in for the main window.
   bool mini_mode = false;
 };
@@ -79,5 +82,7 @@ void PostCommand(intptr_t command);
 // The volume wheel shared by the main window, the mini bar and the volume
 // keys: 4 steps per notch (delta 120), unmuting.
 void WheelVolume(Player& player, int delta);
+// Tells player_settings_changed, when someone listens.
+void PlayerSettingsChanged();
 
 }  // namespace lyravox

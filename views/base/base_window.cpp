@@ -140,11 +140,13 @@ void BaseWindow::OnCommand(intptr_t command) {
       break;
     case kCmdToggleShuffle:
       if (w.player) w.player->SetRandom(!w.player->Random());
+      PlayerSettingsChanged();
       break;
     case kCmdRepeatOff:
     case kCmdRepeatAll:
     case kCmdRepeatOne:
       if (w.player) w.player->SetRepeat(static_cast<int32_t>(command - kCmdRepeatOff));
+      PlayerSettingsChanged();
       break;
     case kCmdWebSite:
       OpenUrlInBrowser(kWebSiteUrl);
@@ -173,6 +175,7 @@ void BaseWindow::OnKeyAction(int action) {
     case kActionMute:
       w.player->SetMute(!w.player->Mute());
       if (w.mute_changed) w.mute_changed();
+      PlayerSettingsChanged();
       break;
     case kActionVolumeDown:
     case kActionVolumeUp: {
