@@ -81,7 +81,7 @@ InfoView::InfoView() {
   empty->lyrics = std::make_shared<Lyrics>();
   content_ = std::move(empty);
   lyric_font_ = UiFont();
-  strip_font_.Create(u"Microsoft YaHei", 12);
+  strip_font_ = UiFont();
   const int height = lyric_font_.Height();
   pitch_ = height > 0 ? height + 6 : 20;
 }

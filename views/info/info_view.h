@@ -134,6 +134,7 @@ class InfoView : public GuiWindow {
   int CharWidth(char16_t c);
   // Drawing (info_view_paint.cpp).
   void PaintStrip(Surface& canvas);
+  void StripText(Surface& canvas, std::u16string_view text, int x, int alpha);
   void PaintPicture(Surface& canvas, const InfoColours& colours);
   void PaintLyrics(Surface& canvas, const InfoColours& colours);
   // Draws stamp i's text with its top at `top` of the layer; returns its rows.

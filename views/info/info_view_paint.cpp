@@ -209,10 +209,22 @@ void InfoView::PaintOverlay(Surface& canvas) {
   if (hover_fade_ > 0) PaintStrip(canvas);
 }
 
+void InfoView::StripText(Surface& canvas, std::u16string_view text, int x, int alpha) {
+  DrawColouredText(canvas, strip_font_, text, x, 1, MeasureText(strip_font_, text).cx + 2, 17, WithAlpha(0xFFFFFFu, alpha));
+}
+
 void InfoView::PaintStrip(Surface& canvas) {
   const int f = hover_fade_;
   auto a = [f](int alpha) { return alpha * f / 255; };
   const Options& o = TheOptions();
+  // White controls on the light glass sit on dark plates to stay readable.
+  canvas.SetPen(WithAlpha(0, a(150)));
+  canvas.FillRect(8, 2, 82, 15);
+  if (ListHasEntries()) {
+    const int w = screen_rect_.w, c = (w - 72) / 2;
+    canvas.FillRect(c - 13, 2, 98, 15);
+    canvas.FillRect(w - 91, 2, 83, 15);
+  }
   // Brightness: four swatches of the background they choose.
   for (int n = 0; n < 4; ++n) {
     const int x = 9 + 20 * n;
@@ -240,7 +252,7 @@ void InfoView::PaintStrip(Surface& canvas) {
   canvas.FrameRoundRect(c, 2, 72, 15);
   const std::u16string text = CorrectionText(correction());
   const int tw = MeasureText(strip_font_, text).cx;
-  DrawColouredText(canvas, strip_font_, text, c + (72 - tw) / 2, 2, tw + 2, 15, WithAlpha(0xFFFFFFu, a(230)));
+  StripText(canvas, text, c + (72 - tw) / 2, a(230));
   // The lyric search.
   const bool hot = hover_area_ == kAreaSearch, down = pressed_area_ == kAreaSearch;
   if (hot || down) {
@@ -249,7 +261,7 @@ void InfoView::PaintStrip(Surface& canvas) {
   }
   const std::u16string label = u"下载歌词信息";
   const int lw = MeasureText(strip_font_, label).cx;
-  DrawColouredText(canvas, strip_font_, label, w - 91 + (83 - lw) / 2, 2, lw + 2, 15, WithAlpha(0xFFFFFFu, a(hot ? 255 : 200)));
+  StripText(canvas, label, w - 91 + (83 - lw) / 2, a(hot ? 255 : 200));
 }
 
 }  // namespace lyravox
