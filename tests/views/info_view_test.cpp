@@ -27,6 +27,7 @@
 #include "views/info/info_motion.h"
 #include "views/info/lyric_ticker.h"
 #include "views/info/lyric_wrap.h"
+#include "views/info/mini_info_view.h"
 #include "views/program_windows.h"
 
 namespace lyravox {
@@ -481,6 +482,41 @@ TEST_F(InfoViewTest, PicturesOfTheViewForPeopleToLookAt) {
   ASSERT_TRUE(WriteWindowPicture(view_, out / "info_strip.png"));
   Mouse(MouseAction::kRelease, c + 30, 8);
   EXPECT_GT(fs::file_size(out / "info_lyrics.png"), fs::file_size(out / "info_empty.png"));
+}
+
+TEST_F(InfoViewTest, MiniViewRunsTheSungLineThroughTheMiddle) {
+  test::WriteFile(dir_ / "song.lrc", "[00:01.00]故事的小黄花\n[00:04.00]从出生那年就飘着\n[00:07.00]童年的荡秋千\n");
+  const int i = AddTrack((dir_ / "song.mp3").u16string());
+  // The player stands at 0; the correction puts the ticker halfway into line 1.
+  list_.WithEntriesMutable([&](std::vector<ListedEntry*>& entries) { return entries[i]->lyrics_offset = 5500; });
+  MiniInfoView mini;
+  mini.Create(nullptr);
+  mini.Show(false);
+  mini.SettleLoads();
+  ASSERT_EQ(mini.content().lyrics->StampCount(), 3);
+  Ticks(2);
+  EXPECT_EQ(mini.position().current, 1);
+  const std::vector<TickerItem> items = mini.Placement();
+  ASSERT_GE(items.size(), 2u);
+  auto item = [&](int stamp) {
+    for (const TickerItem& t : items)
+      if (t.stamp == stamp) return t;
+    return TickerItem{-1, 0};
+  };
+  const int w = mini.screen_rect().w;
+  // Line 1 started left of the middle by its progress; line 0 ends 16 pixels before it.
+  EXPECT_EQ(item(1).x, w / 2 - mini.position().progress);
+  EXPECT_GT(mini.position().progress, 0);
+  EXPECT_EQ(item(0).stamp, 0);
+  EXPECT_LT(item(0).x, item(1).x - kTickerGap);
+  const char* keep = std::getenv("LYRAVOX_INFO_PICTURES");
+  ASSERT_TRUE(WriteWindowPicture(mini, (keep ? fs::path(keep) : dir_.path()) / "info_mini.png"));
+  // A drop of a .txt changes nothing; a picture becomes the track's.
+  mini.OnDropFiles({(dir_ / "a.txt").u16string()}, 5, 5);
+  EXPECT_TRUE(list_.CopyAt(i)->picture.empty());
+  mini.OnDropFiles({(dir_ / "a.txt").u16string(), (dir_ / "b.bmp").u16string()}, 5, 5);
+  EXPECT_EQ(list_.CopyAt(i)->picture, (dir_ / "b.bmp").u16string());
+  mini.Destroy();
 }
 
 }  // namespace
