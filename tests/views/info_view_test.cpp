@@ -134,6 +134,8 @@ TEST(DragPreviewTime, MapsPixelsToTimesWithTheFirstAndLastLineAsLimits) {
       {40, 10000}, {41, 10000}, {5000, 10000},  // the last line and below: the length
   };
   for (auto [pixels, time] : cases) EXPECT_EQ(DragPreviewTime(lyrics, pixels, pitch), time) << pixels;
+  EXPECT_EQ(lyrics.StampLine(2), 2);
+  EXPECT_EQ(lyrics.StampLine(3), -1);
 }
 
 // --- wrapping ----------------------------------------------------------------------------

@@ -107,16 +107,8 @@ void InfoView::Create(GuiObject* owner) {
   GuiWindow::Create(owner, r.x, r.y, r.w, r.h);
   SetReflection(s.reflect);
   SetAcceptDrops(true);
-  if (id_ == kNoWindow) {
-    id_ = RegisterWindow([this](uint32_t msg, uintptr_t wparam, intptr_t lparam) { return OnMessage(msg, wparam, lparam); });
-  }
   hover_fade_ = 0;
   fade_.Restart();
-}
-
-void InfoView::Destroy() {
-  if (id_ != kNoWindow) UnregisterWindow(id_), id_ = kNoWindow;
-  GuiWindow::Destroy();
 }
 
 void InfoView::SaveSettings() {

@@ -67,7 +67,6 @@ class InfoView : public GuiWindow {
   // Creates the window at its stored rectangle (or beside the main window)
   // and starts following the player.
   void Create(GuiObject* owner);
-  void Destroy() override;
   // Writes rectangle, brightness and picture scale back to the settings.
   void SaveSettings();
   // What the base window relays (1034, 1037, 1038, 1044, 1046, 1054, 1055).
@@ -142,7 +141,6 @@ class InfoView : public GuiWindow {
   int RowCount(int stamp, int width);
   void PaintEmpty(Surface& canvas, const InfoColours& colours);
 
-  WindowId id_ = kNoWindow;  // for the menu's notification and the lyric document
   InfoLoader loader_;
   std::shared_ptr<const InfoContent> content_;
   Font lyric_font_, strip_font_;
