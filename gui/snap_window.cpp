@@ -109,7 +109,8 @@ ScreenRect SnapWindow::ProposedRect(int screen_x, int screen_y) const {
 void SnapWindow::DragTo(int screen_x, int screen_y) {
   ScreenRect proposal = ProposedRect(screen_x, screen_y);
   const bool frame = kind_ == WindowKind::kFrame;
-  if (proposal.w > 0 && Snapping().windows.size() >= 2) {
+  // A popup bar alone still keeps to its monitor's edges.
+  if (proposal.w > 0 && (Snapping().windows.size() >= 2 || kind_ == WindowKind::kPopupBar)) {
     const EdgeRect start = VisibleRect(drag_rect_, frame);
     EdgeRect v = Snap(VisibleRect(proposal, frame), TargetsFor(this), drag_mode_);
     // Docked windows snap as well; one that snaps pulls the leader along.
