@@ -72,9 +72,9 @@ void MiniBar::PaintBar(Surface& canvas) {
   const int w = screen_rect_.w, h = screen_rect_.h;
   const int cx = client_rect_.x, cy = client_rect_.y, cw = client_rect_.w, ch = client_rect_.h;
   const int fade = fade_level();
-  // The body: barely there while the cursor is away, a faint backing for the
-  // buttons while it is over the bar.
-  const int body_alpha = 2 + fade * 40 / 255;
+  // The body: barely there while the cursor is away, a backing for the
+  // buttons while it is over the bar, so they read on light desktops too.
+  const int body_alpha = 2 + fade * 96 / 255;
   const uint32_t body = TheOptions().color_body & 0xFFFFFFu;
   canvas.SelectRegion(cx, cy, cw, ch);
   canvas.FillRaw(body | static_cast<uint32_t>(body_alpha) << 24);
@@ -152,8 +152,13 @@ void MiniBar::PaintVolume(Surface& canvas, bool alpha_pass) {
   Surface& font = TimeFontImage();
   for (int i = 0; i < n; ++i) {
     font.SelectRegion(TimeCell(digits[i]) * 6, 0, 6, 7);
-    if (alpha_pass) canvas.UnionAlpha(font, x0 + 7 * i, y, volume_level_);
-    else canvas.BlitAlpha(font, x0 + 7 * i, y, volume_level_);
+    if (alpha_pass) {
+      canvas.UnionAlpha(font, x0 + 7 * i, y, volume_level_);
+      // A shadow as the time's, so the white digits read on a light desktop.
+      canvas.UnionAlpha(font, x0 + 7 * i + 1, y + 1, volume_level_ / 2);
+    } else {
+      canvas.BlitAlpha(font, x0 + 7 * i, y, volume_level_);
+    }
   }
   font.SelectAll();
 }
