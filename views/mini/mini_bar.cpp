@@ -1,6 +1,7 @@
 #include "views/mini/mini_bar.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "config/options.h"
 #include "config/window_settings.h"
@@ -21,9 +22,10 @@ namespace lyravox {
 
 namespace {
 
-// The bar's own message: switch back to the main window once the input that
-// asked for it has been handled.
-constexpr uint32_t kMsgSwitchToNormal = 0x8001;
+// The bar's own messages: what runs once the input that asked for it has been
+// handled, because it may end with the bar destroyed (the switch back to the
+// main window; the context menu, whose nested loop may see the switch).
+constexpr uint32_t kMsgSwitchToNormal = 0x8001, kMsgOpenMenu = 0x8002;
 
 // Without a current entry the bar shows the program's own lines.
 constexpr std::u16string_view kIdleLines[3] = {u"LyraVox", u"Lovin' Music", u"音乐为我而生"};
@@ -34,6 +36,7 @@ MiniBar::MiniBar() {
   SetWidthLimits(kMinWidth, kMaxWidth);
   self_ = RegisterWindow([this](uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
     if (msg == kMsgSwitchToNormal) SwitchToNormal();
+    else if (msg == kMsgOpenMenu) OpenMenu();
     return 0;
   });
 }
@@ -318,13 +321,17 @@ void MiniBar::BuildMenu(Menu& menu) const {
 bool MiniBar::OnRightUp() {
   if (!cursor_inside()) return false;
   SetHovered(kNone);
+  menu_at_ = {screen_rect_.x + mouse_x_, screen_rect_.y + mouse_y_};
+  PostMessage(self_, kMsgOpenMenu);
+  return true;
+}
+
+void MiniBar::OpenMenu() {
   Menu menu;
   BuildMenu(menu);
   // Its right edge at the cursor, its bottom 10 pixels above it; the choice
   // goes to the base window, which carries out every command.
-  const ScreenPoint at{screen_rect_.x + mouse_x_, screen_rect_.y + mouse_y_};
-  ShowMenu(this, TheWindows().base, menu, at.x - menu.Width(), at.y - 10 - menu.Height());
-  return true;
+  ShowMenu(this, TheWindows().base, menu, menu_at_.x - menu.Width(), menu_at_.y - 10 - menu.Height());
 }
 
 void MiniBar::OnDropFiles(std::vector<std::u16string> paths, int, int) {

@@ -96,6 +96,8 @@ class MiniBar : public PopupBar {
   void Act(int control);
   // The switch runs after the input that asked for it: it may destroy the bar.
   void RequestSwitchToNormal();
+  // The context menu at menu_at_ (runs from the bar's own message).
+  void OpenMenu();
   // Renders lines into the title surface when they or the width changed.
   void PrepareTitle(int next);
   void PaintTime(Surface& canvas, bool alpha_pass);
@@ -106,6 +108,7 @@ class MiniBar : public PopupBar {
   void PaintCorner(Surface& canvas, bool alpha_pass);
 
   WindowId self_ = kNoWindow;
+  ScreenPoint menu_at_;
   int hovered_ = kNone, pressed_ = kNone;
   bool playing_ = false;
   bool stream_open_ = false;
