@@ -328,6 +328,21 @@ TEST_F(MiniBarTest, WheelChangesTheVolumeAndLightsTheIndicator) {
   EXPECT_EQ(bar.volume_level(), 0);
 }
 
+TEST_F(MiniBarTest, ExtractionProgressRunsTheSpinner) {
+  MiniBar bar;
+  bar.Show();
+  bar.OnMessage(MSG_ARCHIVE_PROGRESS, 10, 100);
+  EXPECT_EQ(bar.spinner_countdown(), 48);
+  bar.OnMessage(MSG_ARCHIVE_PROGRESS, 20, 100);  // still fading in: left alone
+  EXPECT_EQ(bar.spinner_countdown(), 48);
+  Ticks(40);
+  EXPECT_EQ(bar.spinner_countdown(), 8);
+  bar.OnMessage(MSG_ARCHIVE_PROGRESS, 30, 100);  // fading out: kept up 16 ticks longer
+  EXPECT_EQ(bar.spinner_countdown(), 24);
+  Ticks(30);
+  EXPECT_EQ(bar.spinner_countdown(), 0);
+}
+
 TEST_F(MiniBarTest, MenuMarksShuffleAndTheRepeatMode) {
   MiniBar bar;
   player_.SetRandom(true);

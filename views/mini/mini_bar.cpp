@@ -97,12 +97,12 @@ void MiniBar::LightVolume() {
   WakeGuiTick();
 }
 
-intptr_t MiniBar::OnMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
+intptr_t MiniBar::OnMessage(uint32_t msg, uintptr_t, intptr_t) {
   switch (msg) {
     case MSG_ARCHIVE_PROGRESS:
+      // The spinner only: the bar has no room for the percentage.
       if (spinner_countdown_ <= 0) spinner_countdown_ = 48;
       else if (spinner_countdown_ <= 16) spinner_countdown_ += 16;
-      if (lparam > 0) extract_percent_ = static_cast<int>(std::min<uint64_t>(99, uint64_t{wparam} * 100 / static_cast<uint64_t>(lparam)));
       break;
     case MSG_PLAYER_STATE:
       PollPlayer();

@@ -56,6 +56,7 @@ class MiniBar : public PopupBar {
   bool playing() const { return playing_; }
   const std::u16string& time_text() const { return time_text_; }
   int volume_level() const { return volume_level_; }
+  int spinner_countdown() const { return spinner_countdown_; }
   int cycle() const { return cycle_; }
   // The title line shown now (0 title, 1 artist, 2 album) and the three lines.
   int line() const { return line_; }
@@ -115,7 +116,7 @@ class MiniBar : public PopupBar {
   std::u16string time_text_;
   int64_t time_key_ = INT64_MIN;  // the second (and sign) the time text shows
   int volume_level_ = 0;
-  int spinner_countdown_ = 0, spinner_frame_ = 0, extract_percent_ = 0;
+  int spinner_countdown_ = 0, spinner_frame_ = 0;
   std::array<std::u16string, 3> lines_;
   int line_ = 0;
   int cycle_ = kCycleTicks;
