@@ -183,10 +183,10 @@ std::vector<ListColumn> GalleryColumns() {
           column(kColumnDuration, 60, u"时长", line | kTextRight)};
 }
 
-void MouseAt(GuiWindow& w, MouseAction action, int x, int y) {
+void MouseAt(GuiWindow& w, MouseAction action, int x, int y, MouseButton button = MouseButton::kLeft) {
   MouseInput in;
   in.action = action;
-  in.button = action == MouseAction::kMove ? MouseButton::kNone : MouseButton::kLeft;
+  in.button = action == MouseAction::kMove ? MouseButton::kNone : button;
   in.x = x, in.y = y;
   in.screen_x = w.screen_rect().x + x, in.screen_y = w.screen_rect().y + y;
   w.OnNativeMouse(in);
@@ -253,6 +253,9 @@ bool MainWindowPictures(Gallery& g) {
     main.OnMessage(MSG_PLAYER_STATE, 0, 0);
     g.Ticks(20);
     ok &= g.WriteFrame("main_playing", main);
+    // Halfway through the scroll from the title to the artist.
+    g.Ticks(main.title_counter() - 8);
+    ok &= g.WriteFrame("main_title_swap", main);
 
     // Under the cursor: the controls, the format panel and the frame buttons.
     main.OnNativeActivate(true);
@@ -269,6 +272,26 @@ bool MainWindowPictures(Gallery& g) {
     g.Ticks(10);
     ok &= g.WriteFrame("main_volume", main);
     MouseAt(main, MouseAction::kRelease, c.x + c.w - 12, c.y + 40);
+
+    // The context menu over the dimmed window, pictured from inside its loop.
+    WindowId driver = RegisterWindow([&](uint32_t, uintptr_t, intptr_t) -> intptr_t {
+      if (MenuPopup* menu = ActiveMenu()) {
+        g.Ticks(12);
+        ok &= g.Write("main_menu", *menu);
+        ok &= g.WriteFrame("main_dimmed", main);
+        MouseInput out;
+        out.action = MouseAction::kPress;
+        out.button = MouseButton::kLeft;
+        out.screen_x = menu->ContentRect().x - 200, out.screen_y = menu->ContentRect().y - 200;
+        menu->OnNativeMouse(out);  // a press outside closes it
+      }
+      return 0;
+    });
+    PostMessage(driver, 1);
+    MouseAt(main, MouseAction::kMove, c.x + 200, c.y + 30);
+    MouseAt(main, MouseAction::kPress, c.x + 200, c.y + 30, MouseButton::kRight);
+    MouseAt(main, MouseAction::kRelease, c.x + 200, c.y + 30, MouseButton::kRight);
+    UnregisterWindow(driver);
 
     player.StopThread();
     windows = saved;

@@ -365,6 +365,9 @@ void MainWindow::FillContextMenu(Menu& menu) const {
 void MainWindow::ShowContextMenu() {
   if (menu_open_) return;
   menu_open_ = true;
+  // The window is disabled under the menu: no button stays lit meanwhile.
+  if (hovered_ != kNone) HideHint();
+  hovered_ = kNone;
   Menu menu;
   FillContextMenu(menu);
   // The menu's right edge at the cursor, its bottom 10 pixels above it; the
@@ -431,7 +434,8 @@ void MainWindow::StepTick() {
                                                   : std::max(sheen_target_, sheen_offset_ - step);
     dirty_ = true;
   }
-  if (cursor_inside() || pressed_ != kNone) {
+  // Like the frame's fade: a disabled window (under its menu) counts the cursor as gone.
+  if ((enabled() && cursor_inside()) || pressed_ != kNone) {
     panel_rising_ = true;
     if (panel_level_ < 255) panel_level_ = std::min(255, panel_level_ + (255 - panel_level_) / 8 + 1), dirty_ = true;
   } else {
