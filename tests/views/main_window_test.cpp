@@ -448,9 +448,11 @@ TEST_F(MainWindowTest, ContextMenuMarksOpenWindowsAndSendsTheBaseWindowsCommands
   for (auto [item, command] : {std::pair{0, kCmdTogglePlaylist}, std::pair{1, kCmdToggleInfo},
                                std::pair{3, kCmdSettings}, std::pair{5, kCmdExit}}) {
     bool dimmed = false;
+    int hovered = -2;
     ScreenRect content;
     WindowId driver = RegisterWindow([&, item = item](uint32_t, uintptr_t, intptr_t) -> intptr_t {
       dimmed = !w().enabled();
+      hovered = w().hovered();
       MenuPopup* menu = ActiveMenu();
       EXPECT_NE(menu, nullptr);
       if (!menu) return 0;
@@ -471,6 +473,7 @@ TEST_F(MainWindowTest, ContextMenuMarksOpenWindowsAndSendsTheBaseWindowsCommands
     Mouse(MouseAction::kRelease, 200, 60, MouseButton::kRight);
     UnregisterWindow(driver);
     EXPECT_TRUE(dimmed);
+    EXPECT_EQ(hovered, MainWindow::kNone);  // the click was on "next", which is not lit under the menu
     EXPECT_TRUE(w().enabled());
     // The right edge at the cursor, the bottom 10 pixels above it.
     EXPECT_EQ(content.x + content.w, w().screen_rect().x + 200);
@@ -522,10 +525,14 @@ TEST_F(MainWindowTest, TimeLabelsWhileAFilePlays) {
       GuiTick();
     }
   };
-  auto seek = [&](int32_t ms) {
-    player_.Seek(ms);
+  // Until the player took the pending seek, and one tick more.
+  auto settle = [&] {
     for (int i = 0; i < 100 && player_.HasPendingSeek(); ++i) run(kGuiTickMs);
     run(kGuiTickMs);
+  };
+  auto seek = [&](int32_t ms) {
+    player_.Seek(ms);
+    settle();
   };
   EXPECT_FALSE(w().seek_bar().visible);
   player_.PlayCurrent();
@@ -571,6 +578,21 @@ TEST_F(MainWindowTest, TimeLabelsWhileAFilePlays) {
   EXPECT_FALSE(w().remaining_time());
   EXPECT_EQ(w().position_label().text(), TimeLabelText(player_.Position()));  // time stands still meanwhile
   EXPECT_EQ(w().position_label().text().substr(0, 5), u"1:01:");
+
+  // A press beside the thumb seeks there; a stream that cannot seek ignores it.
+  const int at = 135;  // along the 180-pixel track, the 7-pixel thumb centred there
+  const int32_t target = static_cast<int32_t>(int64_t{62 * 60 * 1000} * (at - 3) / (180 - 7));
+  w().seek_bar().SetSeekable(false);
+  Click(GuiWindow::kMarginX + 70 + at, GuiWindow::kMarginY + 50);
+  settle();
+  EXPECT_GT(player_.Position(), 61 * 60 * 1000);
+  run(1000);
+  EXPECT_TRUE(w().seek_bar().seekable());  // a WAV file can seek
+  Click(GuiWindow::kMarginX + 70 + at, GuiWindow::kMarginY + 50);
+  settle();
+  EXPECT_GE(player_.Position(), target);
+  EXPECT_LT(player_.Position(), target + 1000);
+  EXPECT_EQ(w().position_label().text(), TimeLabelText(player_.Position()));
 
   // Stopped: the seek bar and the times go away.
   player_.Stop();
