@@ -279,6 +279,13 @@ TEST_F(MainWindowTest, VolumeMeterDragsAndTheWheelStepsByFour) {
   EXPECT_EQ(w().volume_level(), 255);
   w().Wheel(-240);
   EXPECT_EQ(player_.Volume(), 41);
+  // A touchpad's small steps add up to notches.
+  for (int i = 0; i < 7; ++i) w().Wheel(30);
+  EXPECT_EQ(player_.Volume(), 41 + 4);
+  w().Wheel(-60);  // the other way starts afresh
+  EXPECT_EQ(player_.Volume(), 45);
+  w().Wheel(-60);
+  EXPECT_EQ(player_.Volume(), 41);
   Ticks(1);
   EXPECT_LT(w().volume_level(), 255);  // and fades back to the window's level
 }

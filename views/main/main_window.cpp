@@ -243,7 +243,7 @@ intptr_t MainWindow::OnMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam) 
       else if (spin_countdown_ <= 16) spin_countdown_ += 16;
       if (lparam > 0) {
         // Two digits: a finished archive shows 99 until the spinner fades.
-        spin_percent_ = static_cast<int>(std::clamp<uint64_t>(uint64_t{wparam} * 100 / static_cast<uint64_t>(lparam), 0, 99));
+        spin_percent_ = std::clamp(static_cast<int>(100.0 * static_cast<double>(wparam) / static_cast<double>(lparam)), 0, 99);
       }
       dirty_ = true;
       return 0;
@@ -336,7 +336,13 @@ bool MainWindow::OnRightUp() {
 void MainWindow::Wheel(int delta) {
   Player* p = player();
   if (!p) return;
-  WheelVolume(*p, delta);
+  // Fine-grained wheels and touchpads send parts of a notch: they add up to
+  // whole notches, so that they move the volume too.
+  if ((delta > 0) != (wheel_rest_ > 0)) wheel_rest_ = 0;
+  wheel_rest_ += delta;
+  const int notches = wheel_rest_ / 120;
+  wheel_rest_ -= notches * 120;
+  if (notches != 0) WheelVolume(*p, notches * 120);
   RefreshToggles();
   volume_level_ = 255;
   dirty_ = true;

@@ -136,6 +136,7 @@ class MainWindow : public GuiWindow {
   bool mouse_in_ = false;
   int last_move_y_ = 0;
   int drag_volume_ = 0, drag_y_ = 0;
+  int wheel_rest_ = 0;  // wheel delta short of a whole notch
   int panel_level_ = 0;
   bool panel_rising_ = false;
   int sheen_offset_ = 0, sheen_target_ = 0;
