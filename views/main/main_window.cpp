@@ -230,6 +230,11 @@ void MainWindow::RefreshToggles() {
   set(mute_, toggle_cells_[2], MuteCell(p->Mute(), p->Volume()), MuteTip(p->Mute()));
 }
 
+void MainWindow::ShowPosition() {
+  const bool length_known = length_ms_ > 0 && !length_unknown_;
+  position_label_->SetValue(remaining_ && length_known ? position_ms_ - length_ms_ : position_ms_);
+}
+
 // --- messages ----------------------------------------------------------------------------
 
 intptr_t MainWindow::OnMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
@@ -251,7 +256,7 @@ intptr_t MainWindow::OnMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam) 
       if (Player* p = player()) {
         position_ms_ = p->Position();
         length_ms_ = p->Length();
-        position_label_->SetValue(position_ms_);
+        ShowPosition();
         length_label_->SetValue(length_ms_);
         seek_bar_.SetRange(0, length_ms_);
       }
@@ -486,18 +491,16 @@ void MainWindow::ReadPlayer() {
   } else if (!p->HasPendingSeek()) {
     position_ms_ = p->Position();
     const int32_t length = length_unknown_ ? 0 : p->Length();
-    if (length != length_ms_ || seek_bar_.max() != std::max(0, length)) seek_bar_.SetRange(0, std::max(0, length));
+    if (seek_bar_.max() != std::max(0, length)) seek_bar_.SetRange(0, std::max(0, length));
     length_ms_ = length;
     seek_bar_.SetValue(position_ms_);
     if (!length_unknown_) length_label_->SetValue(length_ms_);
   }
-  const bool length_known = length_ms_ > 0 && !length_unknown_;
-  position_label_->SetValue(remaining_ && length_known ? position_ms_ - length_ms_ : position_ms_);
+  ShowPosition();
 
   auto show = [this](Widget& w, bool on) {
     if (w.visible != on) w.visible = on, dirty_ = true;
   };
-  stream_open_ = open;
   show(*position_label_, open);
   show(*length_label_, open && length_shown_ && !length_unknown_);
   show(seek_bar_, open && !length_unknown_);

@@ -119,6 +119,9 @@ class MainWindow : public GuiWindow {
   void MakeLengthLabel(int anchor_x);
   void RefreshTitle();
   void RefreshToggles();
+  // The position label: the time played, or with the remaining-time flag and a
+  // known length the time left (negative).
+  void ShowPosition();
   void ShowContextMenu();
   // The tick's steps before the frame's own.
   void StepTick();
@@ -151,7 +154,7 @@ class MainWindow : public GuiWindow {
   // What the tick read from the player last.
   int32_t position_ms_ = 0, length_ms_ = 0;
   int32_t bitrate_ = 0;
-  bool stream_open_ = false, length_unknown_ = false;
+  bool length_unknown_ = false;
   std::u16string codec_;
   int sample_rate_ = 0, channel_mode_ = 0, bitrate_mode_ = 0;
 
