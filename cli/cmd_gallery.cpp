@@ -316,8 +316,8 @@ int RunGallery(const std::vector<std::string>& args) {
   Gallery g(dir);
   GalleryWindow w;
   w.SetFrameButtons(0x7F);
-  w.AddCustomButton(15, u"列表");
-  w.AddCustomButton(16, u"编辑");
+  w.AddCustomButton(5, u"列表");
+  w.AddCustomButton(6, u"编辑");
   w.Create(nullptr, 40, 40, 400, 120);
   bool ok = true;
 

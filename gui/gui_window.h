@@ -43,6 +43,7 @@ class GuiWindow : public SnapWindow {
 
   void SetFrameButtons(uint8_t flags);
   void SetResizeFlags(uint8_t flags) { resize_flags_ = flags; }
+  // cell: a cell of the button sheet's second row (custom buttons stand in a row of their own).
   void AddCustomButton(int cell, std::u16string tool_tip);
   void SetTopmost(bool topmost);
   void SetMinClientSize(int w, int h) { min_client_w_ = w, min_client_h_ = h; }

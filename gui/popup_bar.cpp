@@ -62,7 +62,12 @@ void PopupBar::ApplyRect(const ScreenRect& rect) {
   screen_rect_ = rect;
   client_rect_ = {kMarginLeft, kMarginTop, rect.w - kExtraW, rect.h - kExtraH};
   shown_w_ = open ? client_rect_.w : std::min(shown_w_, client_rect_.w);
-  if (native_) native_->SetGeometry(rect);
+  if (native_) {
+    native_->SetGeometry(rect);
+    // Without a compositor the nearly clear bar would be cut down to its
+    // text and buttons: its client area stays whole (and clickable).
+    native_->SetSolidRect(client_rect_);
+  }
   if (moved) OnMove();
   if (sized) {
     OnSize();

@@ -164,6 +164,7 @@ struct NativeWindow::Impl {
   std::unique_ptr<LyravoxQWindow> window;
   uint32_t backdrop = 0x202020;
   QRegion mask;  // the shape set without a compositor
+  ScreenRect solid;  // kept in the shape whatever its alpha
   bool masked = false;
   QImage shape, last_shape;  // this present's and the previous one's pixels of alpha >= 128
 };
@@ -217,6 +218,8 @@ void NativeWindow::Hide() { impl_->window->hide(); }
 bool NativeWindow::Visible() const { return impl_->window->isVisible(); }
 bool NativeWindow::Active() const { return impl_->window->isActive(); }
 void NativeWindow::Activate() { impl_->window->requestActivate(); }
+void NativeWindow::SetSolidRect(const ScreenRect& rect) { impl_->solid = rect; }
+
 void NativeWindow::SetTitle(const std::u16string& title) {
   impl_->window->setTitle(QString::fromUtf16(title.data(), static_cast<qsizetype>(title.size())));
 }
@@ -270,6 +273,7 @@ void NativeWindow::Present(const uint32_t* pixels, int stride, int w, int h, boo
   // Without a compositor alpha would show as black: the shape keeps the
   // pixels of alpha >= 128 and those are drawn over the backdrop colour.
   QImage& shape = impl_->shape;
+  const ScreenRect solid = impl_->solid;
   if (blend) {
     if (shape.size() != size) {
       shape = QImage(w, h, QImage::Format_Mono);
@@ -292,7 +296,8 @@ void NativeWindow::Present(const uint32_t* pixels, int stride, int w, int h, boo
         r = (r * a + 127) / 255, g = (g * a + 127) / 255, b = (b * a + 127) / 255;
       }
       if (blend) {
-        if (a >= 128) m[x >> 3] |= static_cast<uchar>(0x80 >> (x & 7));
+        if (a >= 128 || (x >= solid.x && x < solid.x + solid.w && y >= solid.y && y < solid.y + solid.h))
+          m[x >> 3] |= static_cast<uchar>(0x80 >> (x & 7));
         const uint32_t k = 255 - a;
         r = std::min(255u, r + (br * k + 127) / 255), g = std::min(255u, g + (bg * k + 127) / 255),
         b = std::min(255u, b + (bb * k + 127) / 255);

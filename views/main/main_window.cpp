@@ -88,16 +88,19 @@ MainWindow::MainWindow()
   shuffle_.on_click = [this] {
     if (Player* p = player()) p->SetRandom(!p->Random());
     RefreshToggles();
+    PlayerSettingsChanged();
     ShowHint(this, shuffle_.tool_tip, 1000);
   };
   repeat_.on_click = [this] {
     if (Player* p = player()) p->SetRepeat((p->Repeat() + 1) % 3);
     RefreshToggles();
+    PlayerSettingsChanged();
     ShowHint(this, repeat_.tool_tip, 1000);
   };
   mute_.on_click = [this] {
     if (Player* p = player()) p->SetMute(!p->Mute());
     RefreshToggles();
+    PlayerSettingsChanged();
     ShowHint(this, mute_.tool_tip, 1000);
   };
   position_label_->on_click = [this] {
@@ -287,6 +290,7 @@ bool MainWindow::OnMouseMove(int x, int y) {
       p->SetMute(false);
     }
     RefreshToggles();
+    PlayerSettingsChanged();
     return true;
   }
   bool repaint = GuiWindow::OnMouseMove(x, y);
