@@ -1,5 +1,7 @@
 #include "platform/ui/native_window.h"
 
+#include <cstring>
+
 #include <QBackingStore>
 #include <QBitmap>
 #include <QCursor>
@@ -253,6 +255,22 @@ void NativeWindow::SetOpaqueBackdrop(uint32_t rgb) { impl_->backdrop = rgb & 0xF
 
 uint64_t NativeWindow::PlatformId() const { return impl_->window->winId(); }
 
+namespace {
+
+// QImage's own comparison reads a one-bit image pixel by pixel; the rows'
+// bytes say the same (the bits past the width stay clear: the shape is
+// filled with 0 before it is drawn).
+bool SameBits(const QImage& a, const QImage& b) {
+  if (a.size() != b.size() || a.format() != b.format()) return false;
+  const size_t bytes = static_cast<size_t>((a.width() + 7) / 8);
+  for (int y = 0; y < a.height(); ++y) {
+    if (std::memcmp(a.constScanLine(y), b.constScanLine(y), bytes) != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void NativeWindow::Present(const uint32_t* pixels, int stride, int w, int h, bool premultiplied) {
   if (w < 1 || h < 1) return;
   LyravoxQWindow& win = *impl_->window;
@@ -311,7 +329,7 @@ void NativeWindow::Present(const uint32_t* pixels, int stride, int w, int h, boo
   store.endPaint();
   if (blend) {
     // The region is rebuilt only when the shape changed: most repaints keep it.
-    if (!impl_->masked || shape != impl_->last_shape) {
+    if (!impl_->masked || !SameBits(shape, impl_->last_shape)) {
       impl_->mask = QRegion(QBitmap::fromImage(shape));
       impl_->masked = true;
       impl_->last_shape = shape.copy();
