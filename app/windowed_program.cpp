@@ -16,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/ui/gui_application.h"
 #include "platform/ui/ui_loop.h"
+#include "platform/ui/x11_desktop.h"
 #include "views/base/base_window.h"
 #include "views/now_playing/media_controls.h"
 #include "views/program_windows.h"
@@ -47,6 +48,9 @@ int RunWindowed(Application& app, const std::vector<std::u16string>& arguments, 
   windows.show_all = [&base] { base.ShowAll(); };
   if (!base.AddTrayIcon())
     std::fprintf(stderr, "lyravox: no notification area on this desktop; running without a tray icon\n");
+
+  if (!CompositorActive())
+    std::fprintf(stderr, "lyravox: no compositing manager; windows are drawn without see-through glass\n");
 
   // Global keys arrive on the grabber's thread: the base window runs them.
   const WindowId base_id = windows.base;

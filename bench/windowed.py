@@ -76,7 +76,8 @@ def stop(proc):
 def wav_grows(box, seconds=10):
     end = time.monotonic() + seconds
     while time.monotonic() < end:
-        if os.path.exists(box.wav) and os.path.getsize(box.wav) > 44 + 4 * 4410:
+        part = box.wav + ".part"  # what the renderer writes until it closes
+        if os.path.exists(part) and os.path.getsize(part) > 44 + 4 * 4410:
             return True
         time.sleep(0.05)
     return False

@@ -1,7 +1,10 @@
 // gallery --out DIR: frame windows of the toolkit in their states, and the
 // hint, drawn off-screen and written as PNGs of the presented canvases.
+#include <fstream>
 #include <iostream>
 #include <memory>
+
+#include <stdlib.h>
 
 #include "cli/cli.h"
 #include "gfx/coloured_text.h"
@@ -27,6 +30,13 @@
 #include "platform/clock.h"
 #include "platform/fs/paths.h"
 #include "platform/ui/gui_application.h"
+#include "engine/player.h"
+#include "platform/audio/audio_output.h"
+#include "platform/audio/audio_sink.h"
+#include "platform/text/encoding.h"
+#include "playlist/playlist.h"
+#include "views/main/main_window.h"
+#include "views/program_windows.h"
 
 namespace lyravox::cli {
 namespace {
@@ -173,13 +183,123 @@ std::vector<ListColumn> GalleryColumns() {
           column(kColumnDuration, 60, u"时长", line | kTextRight)};
 }
 
-void MouseAt(GuiWindow& w, MouseAction action, int x, int y) {
+void MouseAt(GuiWindow& w, MouseAction action, int x, int y, MouseButton button = MouseButton::kLeft) {
   MouseInput in;
   in.action = action;
-  in.button = action == MouseAction::kMove ? MouseButton::kNone : MouseButton::kLeft;
+  in.button = action == MouseAction::kMove ? MouseButton::kNone : button;
   in.x = x, in.y = y;
   in.screen_x = w.screen_rect().x + x, in.screen_y = w.screen_rect().y + y;
   w.OnNativeMouse(in);
+}
+
+
+// A 44.1 kHz stereo WAV of silence whose samples are a hole in the file.
+bool WriteSilentWav(const fs::path& path, int seconds) {
+  const uint32_t data = static_cast<uint32_t>(seconds) * 44100 * 4;
+  std::string h = "RIFF";
+  auto u32 = [&h](uint32_t v) {
+    for (int i = 0; i < 4; ++i) h.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  auto u16 = [&h](uint16_t v) { h.push_back(static_cast<char>(v)), h.push_back(static_cast<char>(v >> 8)); };
+  u32(36 + data);
+  h += "WAVEfmt ";
+  u32(16);
+  u16(1), u16(2), u32(44100), u32(44100 * 4), u16(4), u16(16);
+  h += "data";
+  u32(data);
+  std::ofstream(path, std::ios::binary).write(h.data(), static_cast<std::streamsize>(h.size()));
+  std::error_code ec;
+  fs::resize_file(path, h.size() + data, ec);
+  return !ec;
+}
+
+// The main window idle, then playing a song with a Chinese title, under the
+// cursor and not. The player runs on a clock of its own, which moves only
+// while this waits on it.
+bool MainWindowPictures(Gallery& g) {
+  char pattern[] = "/tmp/lyravox-gallery-XXXXXX";
+  if (!mkdtemp(pattern)) return false;
+  const fs::path temp(pattern);
+  bool ok = WriteSilentWav(temp / "qingtian.wav", 269);
+  SimulatedClock clock;
+  AudioOutput output(clock, CreateNullSink(clock));
+  Playlist list;
+  {
+    Player player(clock, output);
+    player.SetPlaylist(&list);
+    player.SetVolume(72);
+    ProgramWindows& windows = TheWindows();
+    const ProgramWindows saved = windows;
+    windows.player = &player;
+    MainWindow main;
+    main.Create(nullptr);
+    main.Open(false, false);
+    g.Ticks(10);
+    ok &= g.WriteFrame("main_idle", main);
+
+    PlaylistEntry entry;
+    entry.path = Utf8ToUtf16((temp / "qingtian.wav").string());
+    entry.title = u"晴天", entry.artist = u"周杰伦", entry.album = u"叶惠美";
+    list.Append(entry, false);
+    list.SetCurrent(0);
+    player.StartThread();
+    // Taking part in the player's clock, this stops its time whenever it does not wait on it.
+    SimulatedClock::Participation taking_part(&clock);
+    player.PlayCurrent();
+    for (int i = 0; i < 200 && !player.IsOpen(); ++i) clock.SleepMs(10);
+    player.Seek(83'000);
+    for (int i = 0; i < 200 && player.HasPendingSeek(); ++i) clock.SleepMs(10);
+    clock.SleepMs(500);
+    main.OnMessage(MSG_PLAYER_STATE, 0, 0);
+    g.Ticks(20);
+    ok &= g.WriteFrame("main_playing", main);
+    // Halfway through the scroll from the title to the artist.
+    g.Ticks(main.title_counter() - 8);
+    ok &= g.WriteFrame("main_title_swap", main);
+
+    // Under the cursor: the controls, the format panel and the frame buttons.
+    main.OnNativeActivate(true);
+    const ScreenPoint next = main.ControlPosition(MainWindow::kNext);
+    MouseAt(main, MouseAction::kMove, next.x + 16, 30);
+    MouseAt(main, MouseAction::kMove, next.x + 16, next.y + 16);
+    g.Ticks(40);
+    ok &= g.WriteFrame("main_hovered", main);
+    // The volume meter pressed, an archive being unpacked.
+    const ScreenRect c = main.client_rect();
+    MouseAt(main, MouseAction::kMove, c.x + c.w - 12, c.y + 40);
+    MouseAt(main, MouseAction::kPress, c.x + c.w - 12, c.y + 40);
+    main.OnMessage(MSG_ARCHIVE_PROGRESS, 42, 100);
+    g.Ticks(10);
+    ok &= g.WriteFrame("main_volume", main);
+    MouseAt(main, MouseAction::kRelease, c.x + c.w - 12, c.y + 40);
+
+    // The context menu over the dimmed window, pictured from inside its loop.
+    WindowId driver = RegisterWindow([&](uint32_t, uintptr_t, intptr_t) -> intptr_t {
+      if (MenuPopup* menu = ActiveMenu()) {
+        g.Ticks(12);
+        ok &= g.Write("main_menu", *menu);
+        ok &= g.WriteFrame("main_dimmed", main);
+        MouseInput out;
+        out.action = MouseAction::kPress;
+        out.button = MouseButton::kLeft;
+        out.screen_x = menu->ContentRect().x - 200, out.screen_y = menu->ContentRect().y - 200;
+        menu->OnNativeMouse(out);  // a press outside closes it
+      }
+      return 0;
+    });
+    PostMessage(driver, 1);
+    MouseAt(main, MouseAction::kMove, c.x + 200, c.y + 30);
+    MouseAt(main, MouseAction::kPress, c.x + 200, c.y + 30, MouseButton::kRight);
+    MouseAt(main, MouseAction::kRelease, c.x + 200, c.y + 30, MouseButton::kRight);
+    UnregisterWindow(driver);
+
+    player.StopThread();
+    windows = saved;
+  }
+  output.Shutdown();
+  std::error_code ec;
+  fs::remove_all(temp, ec);
+  return ok;
 }
 
 int RunGallery(const std::vector<std::string>& args) {
@@ -196,8 +316,8 @@ int RunGallery(const std::vector<std::string>& args) {
   Gallery g(dir);
   GalleryWindow w;
   w.SetFrameButtons(0x7F);
-  w.AddCustomButton(15, u"列表");
-  w.AddCustomButton(16, u"编辑");
+  w.AddCustomButton(5, u"列表");
+  w.AddCustomButton(6, u"编辑");
   w.Create(nullptr, 40, 40, 400, 120);
   bool ok = true;
 
@@ -344,6 +464,8 @@ int RunGallery(const std::vector<std::string>& args) {
   std::u16string name = u"新建列表";
   InputBox(&widgets, u"请输入列表名称：", name);
   UnregisterWindow(input);
+
+  ok &= MainWindowPictures(g);
 
   if (!ok) return Fail("cannot write the pictures into " + opts.Get("--out"));
   std::cout << JsonObject().Raw("files", JsonArray(g.files())).Str() << "\n";

@@ -387,7 +387,11 @@ void Player::DoPlay() {
 }
 
 void Player::DoPause() {
-  if (AudioGraph* g = current_) g->Stop();
+  AudioGraph* g = current_;
+  if (!g) return;
+  g->Stop();
+  // The windows poll the state, but the desktop's media controls wait to be told.
+  Notify(MSG_PLAYER_STATE);
 }
 
 void Player::DoStop() {

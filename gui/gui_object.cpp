@@ -53,7 +53,8 @@ GuiObject::~GuiObject() {
 
 void GuiObject::CreateNative(GuiObject* owner, bool click_through) {
   NativeWindowKind kind = click_through ? NativeWindowKind::kHint : NativeWindowKind::kPopup;
-  if (kind_ == WindowKind::kFrame) kind = NativeWindowKind::kFrame;
+  // Popup bars take the focus like tool windows do.
+  if (kind_ == WindowKind::kFrame || kind_ == WindowKind::kPopupBar) kind = NativeWindowKind::kFrame;
   native_ = std::make_unique<NativeWindow>(kind, owner ? owner->native() : nullptr, this);
   native_->SetAcceptDrops(accept_drops_);
   static const bool watching = [] {

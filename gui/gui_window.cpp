@@ -10,27 +10,9 @@
 
 namespace lyravox {
 
-namespace {
+GuiWindow::GuiWindow() : SnapWindow(WindowKind::kFrame) {}
 
-struct SnapList {
-  std::vector<GuiWindow*> windows;
-  GuiWindow* leader = nullptr;
-};
-
-SnapList& Snapping() {
-  static SnapList list;
-  return list;
-}
-
-}  // namespace
-
-GuiWindow::GuiWindow() : GuiObject(WindowKind::kFrame) {}
-
-GuiWindow::~GuiWindow() {
-  for (GuiWindow* w : Snapping().windows) std::erase_if(w->dock_start_, [this](const auto& e) { return e.first == this; });
-  SetSnapping(false);
-  if (Snapping().leader == this) Snapping().leader = nullptr;
-}
+GuiWindow::~GuiWindow() = default;
 
 void GuiWindow::Create(GuiObject* owner, int x, int y, int client_w, int client_h) {
   client_w = std::max(client_w, min_client_w_);
@@ -246,51 +228,6 @@ void GuiWindow::Tick(bool visible) {
   if (StepAnimations()) dirty_ = true;
   if (TickWidgets()) dirty_ = true;
   if (dirty_) Present();
-}
-
-// --- snapping list -----------------------------------------------------------------------
-
-void GuiWindow::SetSnapping(bool snapping) {
-  if (snapping == snapping_) return;
-  snapping_ = snapping;
-  auto& list = Snapping().windows;
-  if (snapping) list.push_back(this);
-  else std::erase(list, this);
-}
-
-void GuiWindow::SetLeader(GuiWindow* leader) { Snapping().leader = leader; }
-GuiWindow* GuiWindow::Leader() { return Snapping().leader; }
-const std::vector<GuiWindow*>& GuiWindow::SnappingWindows() { return Snapping().windows; }
-
-void GuiWindow::ComputeDockGroup() {
-  auto& list = Snapping().windows;
-  for (GuiWindow* w : list) w->docked_ = false;
-  if (Snapping().leader != this) return;
-  std::vector<EdgeRect> rects;
-  std::vector<GuiWindow*> shown;
-  size_t leader = 0;
-  for (GuiWindow* w : list) {
-    if (!w->IsVisible()) continue;
-    if (w == this) leader = shown.size();
-    shown.push_back(w);
-    rects.push_back(VisibleRect(w->screen_rect_, true));
-  }
-  std::vector<bool> bits = DockGroup(leader, rects);
-  for (size_t i = 0; i < shown.size(); ++i) shown[i]->docked_ = bits[i];
-}
-
-SnapTargets GuiWindow::TargetsFor(const GuiWindow* moving) const {
-  SnapTargets t;
-  const ScreenRect taskbar = TaskbarRect(moving->screen_rect_);
-  if (taskbar.w > 0 && taskbar.h > 0) t.taskbar = ToEdges(taskbar);
-  t.monitor = [](const EdgeRect& v) { return ToEdges(MonitorRect(WindowRectOf(v, true))); };
-  const bool leader_moving = Leader() == this && drag_mode_ == kDragMove;
-  for (GuiWindow* w : Snapping().windows) {
-    if (w == moving || w == this || !w->IsVisible()) continue;
-    if (leader_moving && w->docked_) continue;
-    t.windows.push_back(VisibleRect(w->screen_rect_, true));
-  }
-  return t;
 }
 
 }  // namespace lyravox

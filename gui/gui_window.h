@@ -8,14 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "gui/gui_object.h"
-#include "gui/snapping.h"
+#include "gui/snap_window.h"
 
 namespace lyravox {
 
 class Surface;
 
-class GuiWindow : public GuiObject {
+class GuiWindow : public SnapWindow {
  public:
   // Frame margins around the client area and the reflection band below.
   static constexpr int kMarginX = 5, kMarginY = 20, kBand = 62;
@@ -44,6 +43,7 @@ class GuiWindow : public GuiObject {
 
   void SetFrameButtons(uint8_t flags);
   void SetResizeFlags(uint8_t flags) { resize_flags_ = flags; }
+  // cell: a cell of the button sheet's second row (custom buttons stand in a row of their own).
   void AddCustomButton(int cell, std::u16string tool_tip);
   void SetTopmost(bool topmost);
   void SetMinClientSize(int w, int h) { min_client_w_ = w, min_client_h_ = h; }
@@ -59,16 +59,6 @@ class GuiWindow : public GuiObject {
     glow_target_ = dimmed ? 64 : 0;
     tint_target_ = dimmed ? 160 : 0;
   }
-
-  // --- snapping and docking ------------------------------------------------------
-  // The window takes part in snapping (frame windows do from Create).
-  void SetSnapping(bool snapping);
-  // The window others dock to (the main window).
-  static void SetLeader(GuiWindow* leader);
-  static GuiWindow* Leader();
-  // Every window that takes part in snapping, hidden ones included.
-  static const std::vector<GuiWindow*>& SnappingWindows();
-  bool docked() const { return docked_; }
 
   // --- state for the concrete windows and tests ----------------------------------
   const std::vector<int>& frame_buttons() const { return frame_buttons_; }
@@ -86,7 +76,6 @@ class GuiWindow : public GuiObject {
   int open_state() const { return open_state_; }
   int hovered_button() const { return hovered_button_; }
   int pressed_button() const { return pressed_button_; }
-  int drag_mode() const { return drag_mode_; }
   int resize_zone() const { return resize_zone_; }
   // Where frame button `id` stands in the window (-1, -1 when it is not shown).
   ScreenPoint ButtonPosition(int id) const;
@@ -127,6 +116,11 @@ class GuiWindow : public GuiObject {
  protected:
   int ClientOriginX() const override { return kMarginX; }
   int ClientOriginY() const override { return kMarginY; }
+  void ApplyRect(const ScreenRect& rect) override;
+  ScreenPoint MinWindowSize() const override { return {min_client_w_ + 2 * kMarginX, min_client_h_ + 2 * kMarginY}; }
+  ScreenPoint MaxWindowSize() const override {
+    return {max_client_w_ > 0 ? max_client_w_ + 2 * kMarginX : 0, max_client_h_ > 0 ? max_client_h_ + 2 * kMarginY : 0};
+  }
 
  private:
   int ButtonAt(int x, int y) const;        // frame button id or -1
@@ -140,14 +134,6 @@ class GuiWindow : public GuiObject {
   void PaintReflection(Surface& canvas, int w, int h);
   void PaintOpening(Surface& canvas, int w, int h);
   bool StepAnimations();
-  // Our move and sizing loops.
-  void StartDrag(int mode, int screen_x, int screen_y);
-  void DragTo(int screen_x, int screen_y);
-  void EndDrag();
-  ScreenRect ProposedRect(int screen_x, int screen_y) const;
-  void ApplyRect(const ScreenRect& rect);
-  void ComputeDockGroup();
-  SnapTargets TargetsFor(const GuiWindow* moving) const;
   void CompletePendingPress();
 
   uint8_t frame_button_flags_ = 0;
@@ -178,13 +164,6 @@ class GuiWindow : public GuiObject {
   // Double clicks: the previous press (window coordinates) and its time.
   int last_press_x_ = -1, last_press_y_ = -1;
   int64_t last_press_ms_ = -1;
-  // The drag loop: where the cursor and the window were when it started.
-  ScreenPoint drag_cursor_;
-  ScreenRect drag_rect_;
-  bool snapping_ = false;
-  bool docked_ = false;
-  // Docked windows' rectangles when the leader's drag started.
-  std::vector<std::pair<GuiWindow*, ScreenRect>> dock_start_;
 };
 
 }  // namespace lyravox

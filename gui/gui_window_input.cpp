@@ -1,5 +1,5 @@
-// GuiWindow's input: routing, frame buttons, press and release rules, and our
-// own move and sizing loops with snapping and docking.
+// GuiWindow's input: routing, frame buttons, press and release rules, and the
+// presses that start our own move and sizing loops (SnapWindow).
 #include <algorithm>
 
 #include "gui/gui_tick.h"
@@ -188,68 +188,6 @@ bool GuiWindow::OnLeftUp() {
     return true;
   }
   return false;
-}
-
-// --- our move and sizing loops -----------------------------------------------------------
-
-void GuiWindow::StartDrag(int mode, int screen_x, int screen_y) {
-  drag_mode_ = mode;
-  drag_cursor_ = {screen_x, screen_y};
-  drag_rect_ = screen_rect_;
-  dock_start_.clear();
-  if (mode == kDragMove && Leader() == this) {
-    for (GuiWindow* w : SnappingWindows()) {
-      if (w != this && w->docked_ && w->IsVisible()) dock_start_.emplace_back(w, w->screen_rect_);
-    }
-  }
-}
-
-}  // namespace lyravox
-
-namespace lyravox {
-
-ScreenRect GuiWindow::ProposedRect(int screen_x, int screen_y) const {
-  const int dx = screen_x - drag_cursor_.x, dy = screen_y - drag_cursor_.y;
-  ScreenRect r = drag_rect_;
-  if (drag_mode_ == kDragMove) {
-    r.x += dx, r.y += dy;
-    return r;
-  }
-  // Sizing: the dragged edges follow the cursor within the tracking limits.
-  const int min_w = min_client_w_ + 2 * kMarginX, min_h = min_client_h_ + 2 * kMarginY;
-  const int max_w = max_client_w_ > 0 ? max_client_w_ + 2 * kMarginX : 1 << 20;
-  const int max_h = max_client_h_ > 0 ? max_client_h_ + 2 * kMarginY : 1 << 20;
-  const int right = r.x + r.w, bottom = r.y + r.h;
-  const int m = drag_mode_;
-  if (m == 1 || m == 5 || m == 7) r.w = std::clamp(r.w - dx, min_w, max_w), r.x = right - r.w;
-  if (m == 2 || m == 6 || m == 8) r.w = std::clamp(r.w + dx, min_w, max_w);
-  if (m == 3 || m == 5 || m == 6) r.h = std::clamp(r.h - dy, min_h, max_h), r.y = bottom - r.h;
-  if (m == 4 || m == 7 || m == 8) r.h = std::clamp(r.h + dy, min_h, max_h);
-  return r;
-}
-
-void GuiWindow::DragTo(int screen_x, int screen_y) {
-  ScreenRect proposal = ProposedRect(screen_x, screen_y);
-  if (proposal.w > 0 && SnappingWindows().size() >= 2) {
-    const EdgeRect start = VisibleRect(drag_rect_, true);
-    EdgeRect v = Snap(VisibleRect(proposal, true), TargetsFor(this), drag_mode_);
-    // Docked windows snap as well; one that snaps pulls the leader along.
-    for (auto& [w, rect] : dock_start_) {
-      const int dx = v.left - start.left, dy = v.top - start.top;
-      const EdgeRect moved = VisibleRect(rect, true).Moved(dx, dy);
-      const EdgeRect snapped = Snap(moved, TargetsFor(w), kDragMove);
-      v = v.Moved(snapped.left - moved.left, snapped.top - moved.top);
-    }
-    proposal = WindowRectOf(v, true);
-  }
-  ApplyRect(proposal);
-  const int dx = screen_rect_.x - drag_rect_.x, dy = screen_rect_.y - drag_rect_.y;
-  for (auto& [w, rect] : dock_start_) w->ApplyRect({rect.x + dx, rect.y + dy, rect.w, rect.h});
-}
-
-void GuiWindow::EndDrag() {
-  drag_mode_ = 0;
-  dock_start_.clear();
 }
 
 }  // namespace lyravox

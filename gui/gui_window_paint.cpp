@@ -97,7 +97,8 @@ void GuiWindow::PaintButtons(Surface& canvas, int w, int h) {
   }
   const int n = static_cast<int>(custom_buttons_.size());
   for (int i = 0; i < n; ++i) {
-    PaintButton(canvas, custom_buttons_[i].cell, w - 14 * (n - i) - 32, h - 19, hovered_custom_ == i, pressed_custom_ == i);
+    // Custom buttons take their cells from the sheet's second row.
+    PaintButton(canvas, 10 + custom_buttons_[i].cell, w - 14 * (n - i) - 32, h - 19, hovered_custom_ == i, pressed_custom_ == i);
   }
   if (frame_button_flags_ & kButtonExpand) {
     PaintButton(canvas, reflection_ ? kIdExpand + 1 : kIdExpand, 32, h - 19, hovered_button_ == kIdExpand,

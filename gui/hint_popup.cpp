@@ -46,20 +46,9 @@ class HintPopup : public GuiObject {
     const Font& font = UiFont();
     const TextExtent size = MeasureText(font, text);
     const int box_w = (size.cx + 24 + 1) / 2 * 2;
-    // The halo: the text's coverage, blurred, becomes the box's alpha.
     box_.Create(box_w, kBoxHeight, false);
-    box_.FillRaw(0);
-    box_.SetPen(0xFFFFFFFFu);
-    box_.DrawText(font, text, 0, 0, box_w, kBoxHeight, kTextCentre | kTextVCentre | kTextSingleLine);
-    halo_ = box_.CopyPlane(0);
-    for (int i = 0; i < 3; ++i) BlurPlane(halo_);
-    box_.SetPen(0xFF000000u | AddSaturating(TheOptions().color_body & 0xFFFFFFu, 0x202020u));
-    box_.FillRect(0, 0, box_w, kBoxHeight);
-    box_.SetPen(0xFFE0E0E0u);
-    box_.DrawText(font, text, 0, 0, box_w, kBoxHeight, kTextCentre | kTextVCentre | kTextSingleLine);
-    box_.SetAlphaFlag(true);
-    box_.SelectAll();
-    box_.WriteAlphaPlane(halo_);
+    halo_ = DrawHaloText(box_, font, text, 0, 0, box_w, kBoxHeight, kTextCentre | kTextVCentre | kTextSingleLine,
+                         0xFFE0E0E0u, AddSaturating(TheOptions().color_body & 0xFFFFFFu, 0x202020u));
 
     const ScreenPoint cursor = CursorPosition();
     const ScreenRect placed = KeepOnMonitor({cursor.x + 25, cursor.y - 36, box_w, kBoxHeight});
@@ -127,6 +116,25 @@ HintPopup*& TheHint() {
 }
 
 }  // namespace
+
+Plane DrawHaloText(Surface& surface, const Font& font, std::u16string_view text, int x, int y, int w, int h,
+                   uint32_t format, uint32_t pen, uint32_t fill) {
+  // The text's coverage (its blue bytes, drawn white on black), blurred, becomes the box's alpha.
+  if (!surface.SelectRegion(x, y, w, h)) return {};
+  surface.FillRaw(0);
+  surface.SetPen(0xFFFFFFFFu);
+  surface.DrawText(font, text, x, y, w, h, format);
+  Plane halo = surface.CopyPlane(0);
+  for (int i = 0; i < 3; ++i) BlurPlane(halo);
+  surface.SetPen(0xFF000000u | (fill & 0xFFFFFFu));
+  surface.FillRect(x, y, w, h);
+  surface.SetPen(pen);
+  surface.DrawText(font, text, x, y, w, h, format);
+  surface.SetAlphaFlag(true);
+  surface.WriteAlphaPlane(halo);
+  surface.SelectAll();
+  return halo;
+}
 
 void ShowHint(GuiObject* owner, std::u16string_view text, int milliseconds) {
   (void)owner;  // the hint follows the cursor, whichever window asked

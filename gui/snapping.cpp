@@ -69,10 +69,24 @@ EdgeRect SnapPass(const EdgeRect& m, const std::vector<EdgeRect>& targets, int m
   return out;
 }
 
+EdgeRect KeepInside(const EdgeRect& m, const EdgeRect& monitor) {
+  EdgeRect r = m;
+  if (r.left < monitor.left) r = r.Moved(monitor.left - r.left, 0);
+  if (r.top < monitor.top) r = r.Moved(0, monitor.top - r.top);
+  if (r.right > monitor.right) r = r.Moved(monitor.right - r.right, 0);
+  if (r.bottom > monitor.bottom) r = r.Moved(0, monitor.bottom - r.bottom);
+  return r;
+}
+
 EdgeRect Snap(const EdgeRect& m, const SnapTargets& targets, int mode) {
   EdgeRect r = m;
   if (targets.taskbar) r = SnapPass(r, {*targets.taskbar}, mode);
-  if (targets.monitor) r = SnapPass(r, {targets.monitor(r)}, mode);
+  if (targets.monitor) {
+    const EdgeRect monitor = targets.monitor(r);
+    // Only a move is kept on the monitor: a sizing drag keeps its fixed edges.
+    if (targets.keep_on_monitor && (mode == 0 || mode == kDragMove)) r = KeepInside(r, monitor);
+    r = SnapPass(r, {monitor}, mode);
+  }
   return SnapPass(r, targets.windows, mode);
 }
 

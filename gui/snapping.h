@@ -36,10 +36,18 @@ ScreenRect WindowRectOf(const EdgeRect& v, bool frame);
 // dragged edges.
 EdgeRect SnapPass(const EdgeRect& m, const std::vector<EdgeRect>& targets, int mode);
 
+// Moves m onto the monitor: its left and top not left of or above the
+// monitor's, then its right and bottom not past them (the second rule wins
+// for a rectangle larger than the monitor).
+EdgeRect KeepInside(const EdgeRect& m, const EdgeRect& monitor);
+
 struct SnapTargets {
   std::optional<EdgeRect> taskbar;
   std::function<EdgeRect(const EdgeRect&)> monitor;  // the monitor of a proposal
   std::vector<EdgeRect> windows;                     // other visible windows
+  // A popup bar never leaves its monitor: the monitor pass first keeps a
+  // moving bar on it.
+  bool keep_on_monitor = false;
 };
 // The three passes in order: taskbar, monitor, other windows.
 EdgeRect Snap(const EdgeRect& m, const SnapTargets& targets, int mode);

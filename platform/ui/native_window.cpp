@@ -1,5 +1,7 @@
 #include "platform/ui/native_window.h"
 
+#include <cstring>
+
 #include <QBackingStore>
 #include <QBitmap>
 #include <QCursor>
@@ -164,6 +166,7 @@ struct NativeWindow::Impl {
   std::unique_ptr<LyravoxQWindow> window;
   uint32_t backdrop = 0x202020;
   QRegion mask;  // the shape set without a compositor
+  ScreenRect solid;  // kept in the shape whatever its alpha
   bool masked = false;
   QImage shape, last_shape;  // this present's and the previous one's pixels of alpha >= 128
 };
@@ -217,6 +220,8 @@ void NativeWindow::Hide() { impl_->window->hide(); }
 bool NativeWindow::Visible() const { return impl_->window->isVisible(); }
 bool NativeWindow::Active() const { return impl_->window->isActive(); }
 void NativeWindow::Activate() { impl_->window->requestActivate(); }
+void NativeWindow::SetSolidRect(const ScreenRect& rect) { impl_->solid = rect; }
+
 void NativeWindow::SetTitle(const std::u16string& title) {
   impl_->window->setTitle(QString::fromUtf16(title.data(), static_cast<qsizetype>(title.size())));
 }
@@ -250,6 +255,22 @@ void NativeWindow::SetOpaqueBackdrop(uint32_t rgb) { impl_->backdrop = rgb & 0xF
 
 uint64_t NativeWindow::PlatformId() const { return impl_->window->winId(); }
 
+namespace {
+
+// QImage's own comparison reads a one-bit image pixel by pixel; the rows'
+// bytes say the same (the bits past the width stay clear: the shape is
+// filled with 0 before it is drawn).
+bool SameBits(const QImage& a, const QImage& b) {
+  if (a.size() != b.size() || a.format() != b.format()) return false;
+  const size_t bytes = static_cast<size_t>((a.width() + 7) / 8);
+  for (int y = 0; y < a.height(); ++y) {
+    if (std::memcmp(a.constScanLine(y), b.constScanLine(y), bytes) != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void NativeWindow::Present(const uint32_t* pixels, int stride, int w, int h, bool premultiplied) {
   if (w < 1 || h < 1) return;
   LyravoxQWindow& win = *impl_->window;
@@ -270,6 +291,7 @@ void NativeWindow::Present(const uint32_t* pixels, int stride, int w, int h, boo
   // Without a compositor alpha would show as black: the shape keeps the
   // pixels of alpha >= 128 and those are drawn over the backdrop colour.
   QImage& shape = impl_->shape;
+  const ScreenRect solid = impl_->solid;
   if (blend) {
     if (shape.size() != size) {
       shape = QImage(w, h, QImage::Format_Mono);
@@ -292,7 +314,8 @@ void NativeWindow::Present(const uint32_t* pixels, int stride, int w, int h, boo
         r = (r * a + 127) / 255, g = (g * a + 127) / 255, b = (b * a + 127) / 255;
       }
       if (blend) {
-        if (a >= 128) m[x >> 3] |= static_cast<uchar>(0x80 >> (x & 7));
+        if (a >= 128 || (x >= solid.x && x < solid.x + solid.w && y >= solid.y && y < solid.y + solid.h))
+          m[x >> 3] |= static_cast<uchar>(0x80 >> (x & 7));
         const uint32_t k = 255 - a;
         r = std::min(255u, r + (br * k + 127) / 255), g = std::min(255u, g + (bg * k + 127) / 255),
         b = std::min(255u, b + (bb * k + 127) / 255);
@@ -306,7 +329,7 @@ void NativeWindow::Present(const uint32_t* pixels, int stride, int w, int h, boo
   store.endPaint();
   if (blend) {
     // The region is rebuilt only when the shape changed: most repaints keep it.
-    if (!impl_->masked || shape != impl_->last_shape) {
+    if (!impl_->masked || !SameBits(shape, impl_->last_shape)) {
       impl_->mask = QRegion(QBitmap::fromImage(shape));
       impl_->masked = true;
       impl_->last_shape = shape.copy();

@@ -98,6 +98,10 @@ class NativeWindow {
   // Without a compositing manager the canvas is shaped by its alpha and drawn
   // over this colour (0xRRGGBB).
   void SetOpaqueBackdrop(uint32_t rgb);
+  // Without a compositing manager these pixels (window coordinates) stay in the
+  // shape whatever their alpha, so that a nearly clear bar can still be
+  // clicked; they show blended over the backdrop.
+  void SetSolidRect(const ScreenRect& rect);
 
   // The id of the platform window (an X window id on X11), for tests and tools.
   uint64_t PlatformId() const;

@@ -67,12 +67,13 @@ def start_session_bus(work):
 
 
 def wav_frames(path):
-    """Frames written so far: the file's size past its 44-byte header, in 4-byte stereo frames."""
-    try:
-        size = os.path.getsize(path)
-    except OSError:
-        return 0
-    return max(0, size - 44) // 4
+    """Frames written so far (the renderer writes PATH.part until it closes), 4-byte stereo frames."""
+    for name in (path + ".part", path):
+        try:
+            return max(0, os.path.getsize(name) - 44) // 4
+        except OSError:
+            pass
+    return 0
 
 
 class Program:
@@ -106,6 +107,27 @@ def window_geometry(env, name):
     shell = xdotool(env, "getwindowgeometry", "--shell", ids[0]).stdout
     values = dict(line.split("=", 1) for line in shell.split() if "=" in line)
     return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+
+def write_tone(path, seconds, frequency):
+    """A stereo 16-bit 44.1-kHz WAV of a sine tone."""
+    import math
+    rate = 44100
+    one = bytearray()
+    for i in range(rate):
+        v = int(8000 * math.sin(2 * math.pi * frequency * i / rate))
+        one += struct.pack("<hh", v, v)
+    data = bytes(one) * seconds
+    with open(path, "wb") as f:
+        f.write(b"RIFF" + struct.pack("<I", 36 + len(data)) + b"WAVEfmt " +
+                struct.pack("<IHHIIHH", 16, 1, 2, rate, rate * 4, 4, 16) + b"data" + struct.pack("<I", len(data)))
+        f.write(data)
+
+
+def playerctl(env, *args):
+    result = subprocess.run(["playerctl", "-p", "lyravox", *args], env=env, capture_output=True, text=True,
+                            timeout=10)
+    return result.stdout.strip()
 
 
 def snapshot(proc, snapshots, name):
@@ -156,8 +178,12 @@ def run(program, fixtures, work, display, bus_address):
     if bus_address:
         env["DBUS_SESSION_BUS_ADDRESS"] = bus_address
     root = os.path.join(work, "data", "Lyravox")
-    track = os.path.join(work, "tone.wav")
-    shutil.copy(os.path.join(fixtures, "sweep.wav"), track)
+    one, two = os.path.join(work, "one.wav"), os.path.join(work, "two.wav")
+    write_tone(one, 30, 440)
+    write_tone(two, 30, 660)
+    bus = bool(bus_address) and shutil.which("playerctl") is not None
+    if not bus:
+        print("note: no dbus-daemon or playerctl: the media-control checks are left out")
 
     first = Program(program, env)
     main_rect = wait_for(lambda: window_geometry(env, "LyraVox"), 15)
@@ -170,19 +196,90 @@ def run(program, fixtures, work, display, bus_address):
           f"the main window stands at the default place: {main_rect}")
 
     # A second start hands its file over and leaves; the first one plays it.
-    second = subprocess.run([program, track], env=env, capture_output=True, timeout=20)
+    second = subprocess.run([program, one], env=env, capture_output=True, timeout=20)
     check(second.returncode != 0, "a second start leaves")
     check(wait_for(lambda: wav_frames(out_wav) > 4410, 10), "the forwarded file plays (the WAV grows)")
+    time.sleep(1.2)  # past the hand-over guard: the next file forwarded plays too
+    subprocess.run([program, two], env=env, capture_output=True, timeout=20)
+    if bus:
+        check(wait_for(lambda: playerctl(env, "metadata", "xesam:title") == "two", 10),
+              "a later forwarded file plays at once")
 
-    check(snapshot(first, snapshots, "main"), "SIGUSR1 writes main.png")
+    # The transport circles: client (300, 210), width 320; play/pause centred at (460, 235),
+    # previous at (425, 235).
+    def status():
+        return playerctl(env, "status") if bus else None
 
-    status = first.stop()
-    check(status == 0, f"SIGTERM ends the program cleanly (status {status})")
+    xdotool(env, "mousemove", "460", "235")
+    time.sleep(0.3)
+    xdotool(env, "click", "1")
+    if bus:
+        check(wait_for(lambda: status() == "Paused", 5), "a click on the pause circle pauses")
+    frames = wav_frames(out_wav)
+    time.sleep(0.6)
+    xdotool(env, "mousemove", "425", "235")
+    time.sleep(0.3)
+    xdotool(env, "click", "1")
+    if bus:
+        check(wait_for(lambda: playerctl(env, "metadata", "xesam:title") == "one", 5), "previous goes back a track")
+        check(wait_for(lambda: status() == "Playing", 5), "and plays it")
+    check(wait_for(lambda: wav_frames(out_wav) > frames + 4410, 5), "the sound goes on")
+
+    # One wheel notch over the window: four volume steps.
+    if bus:
+        before = float(playerctl(env, "volume") or "nan")
+        xdotool(env, "click", "4")
+        check(wait_for(lambda: abs(float(playerctl(env, "volume") or "nan") - before - 0.04) < 0.001, 5),
+              f"a wheel notch raises the volume by 4 (from {before})")
+
+    # A global hotkey with the focus elsewhere: Ctrl+Alt+Right is "next". (The X
+    # server keeps Ctrl+Alt+F1..F12 for switching consoles.)
+    xdotool(env, "mousemove", "900", "600")
+    xdotool(env, "key", "ctrl+alt+Right")
+    if bus:
+        check(wait_for(lambda: playerctl(env, "metadata", "xesam:title") == "two", 5), "the next-track hotkey acts")
+        playerctl(env, "play-pause")
+        check(wait_for(lambda: status() == "Paused", 5), "playerctl play-pause pauses")
+        playerctl(env, "play-pause")
+        check(wait_for(lambda: status() == "Playing", 5), "and plays again")
+        playerctl(env, "previous")
+        check(wait_for(lambda: playerctl(env, "metadata", "xesam:title") == "one", 5), "playerctl previous")
+        playerctl(env, "volume", "0.5")
+        check(wait_for(lambda: playerctl(env, "volume") == "0.500000", 5), "playerctl sets the volume")
+
+    # Mini mode: a double click on the frame outside the client area; back with a
+    # double click on the bar away from its buttons.
+    xdotool(env, "mousemove", "400", "197")
+    time.sleep(0.2)
+    xdotool(env, "click", "--repeat", "2", "--delay", "80", "1")
+    time.sleep(0.8)
+    check(snapshot(first, snapshots, "mini") and not os.path.exists(os.path.join(snapshots, "main.png")),
+          "a double click on the frame switches to the mini bar")
+    shutil.copy(os.path.join(snapshots, "mini.png"), os.path.join(work, "mini-kept.png"))
+    xdotool(env, "mousemove", "380", "214")
+    time.sleep(0.5)
+    xdotool(env, "click", "--repeat", "2", "--delay", "80", "1")
+    time.sleep(0.8)
+    for name in ("main", "mini"):
+        path = os.path.join(snapshots, name + ".png")
+        if os.path.exists(path):
+            os.remove(path)
+    check(snapshot(first, snapshots, "main") and not os.path.exists(os.path.join(snapshots, "mini.png")),
+          "a double click on the bar switches back")
+
+    status_code = first.stop()
+    check(status_code == 0, f"SIGTERM ends the program cleanly (status {status_code})")
     config = os.path.join(root, "lyravox.cfg")
     if check(os.path.exists(config), "the configuration is saved"):
-        main = ET.parse(config).getroot().find("window_main")
+        doc = ET.parse(config).getroot()
+        main = doc.find("window_main")
         check(main is not None and (main.get("x"), main.get("y"), main.get("w")) == ("300", "210", "320"),
               "the main window's rectangle is saved")
+        mini = doc.find("window_main_mini")
+        check(mini is not None and mini.get("show") in ("false", "0"), "normal mode is saved")
+        if bus:
+            audio = doc.find("audio")
+            check(audio is not None and audio.get("volume") == "50", "the volume set is saved")
     check(os.path.exists(os.path.join(root, "lstuser.xml")), "the playlists are saved")
     if failures:
         print(first.output())

@@ -63,6 +63,30 @@ TEST(Snapping, VisibleRectLeavesTheShadowOut) {
   }
 }
 
+TEST(Snapping, PopupBarsAreKeptOnTheMonitorBeforeItsEdgesPull) {
+  const EdgeRect monitor{0, 0, 1279, 1023};
+  struct Case {
+    EdgeRect moving, kept;
+  } cases[] = {
+      {Box(-30, 400), Box(0, 400)},                // past the left edge
+      {Box(1200, -5), Box(1080, 0)},               // past the right and top edges
+      {Box(500, 990), Box(500, 924)},              // past the bottom
+      {Box(-10, -10, 1400, 60), Box(-120, 0, 1400, 60)},  // wider than the monitor: its right edge wins
+      {Box(500, 500), Box(500, 500)},              // inside already
+  };
+  for (const Case& c : cases) EXPECT_EQ(KeepInside(c.moving, monitor), c.kept);
+  // In the passes: a bar dragged 30 pixels past the left edge lands on it, a
+  // frame window (no keeping) is 30 pixels off and out of the monitor's reach.
+  SnapTargets t;
+  t.monitor = [&](const EdgeRect&) { return monitor; };
+  t.keep_on_monitor = true;
+  EXPECT_EQ(Snap(Box(-30, 400), t, kDragMove), Box(0, 400));
+  // Sizing keeps the fixed edges where they are.
+  EXPECT_EQ(Snap(Box(-30, 400), t, 2), Box(-30, 400));
+  t.keep_on_monitor = false;
+  EXPECT_EQ(Snap(Box(-30, 400), t, kDragMove), Box(-30, 400));
+}
+
 TEST(DockGroup, ThroughAnIntermediateWindow) {
   // Leader at 0; A below it sharing its left edge; B right of A only; C apart.
   const std::vector<EdgeRect> rects = {Box(0, 0), Box(0, 99), Box(199, 150), Box(700, 700)};

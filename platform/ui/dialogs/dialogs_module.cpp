@@ -1,6 +1,9 @@
 // liblyravox_dialogs.so: the Qt Widgets side of the platform layer.
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
@@ -32,8 +35,19 @@ void ChooseFile(const char16_t* title, size_t title_n, const char16_t* start, si
   Assign(QFileDialog::getOpenFileName(nullptr, ToQ(title, title_n), ToQ(start, start_n), ToQ(filter, filter_n)), out);
 }
 
+// Where the file dialog opens: the folder of the last files chosen, at first
+// the user's music folder (or home).
+QString& LastFolder() {
+  static QString folder = [] {
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    return QDir(music).exists() ? music : QDir::homePath();
+  }();
+  return folder;
+}
+
 void ChooseFiles(const char16_t* title, size_t title_n, const char16_t* filter, size_t filter_n, std::u16string* out) {
-  const QStringList chosen = QFileDialog::getOpenFileNames(nullptr, ToQ(title, title_n), QString(), ToQ(filter, filter_n));
+  const QStringList chosen = QFileDialog::getOpenFileNames(nullptr, ToQ(title, title_n), LastFolder(), ToQ(filter, filter_n));
+  if (!chosen.isEmpty()) LastFolder() = QFileInfo(chosen.front()).absolutePath();
   out->clear();
   for (const QString& path : chosen) {
     out->append(reinterpret_cast<const char16_t*>(path.utf16()), static_cast<size_t>(path.size()));

@@ -1,0 +1,513 @@
+#include "views/main/main_window.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#include "config/window_settings.h"
+#include "engine/player.h"
+#include "engine/stream_info.h"
+#include "gfx/skin_images.h"
+#include "gui/hint_popup.h"
+#include "gui/menu.h"
+#include "gui/menu_popup.h"
+#include "playlist/file_add_worker.h"
+#include "playlist/playlist.h"
+#include "views/program_windows.h"
+
+namespace lyravox {
+
+namespace {
+
+// ICONBUTTON cells are 15 x 15, eleven to a row.
+SurfaceRect IconCell(int cell) { return {cell % 11 * 15, cell / 11 * 15, 15, 15}; }
+SurfaceRect MenuIconCell(int cell) { return {cell * 14, 0, 14, 14}; }
+
+int ShuffleCell(bool on) { return on ? 0 : 1; }
+int RepeatCell(int mode) { return 2 + mode; }
+int MuteCell(bool muted, int volume) { return muted ? 5 : std::min(volume / 20, 4) + 6; }
+
+const char16_t* ShuffleTip(bool on) { return on ? u"随机播放" : u"顺序播放"; }
+const char16_t* RepeatTip(int mode) {
+  static const char16_t* const kTips[] = {u"循环关闭", u"全部循环", u"单曲循环"};
+  return kTips[std::clamp(mode, 0, 2)];
+}
+const char16_t* MuteTip(bool muted) { return muted ? u"静音" : u"音量打开"; }
+
+const char16_t* ControlTip(int control) {
+  static const char16_t* const kTips[] = {u"停止", u"上一首", u"播放", u"暂停", u"下一首", u"打开文件",
+                                          u"音量调节 (滚轮或上下拖动)"};
+  return control >= 0 && control <= MainWindow::kVolume ? kTips[control] : u"";
+}
+
+// What each transport slot asks of the base window.
+constexpr intptr_t kControlCommand[] = {kCmdStop, kCmdPrevious, kCmdPlay, kCmdPause, kCmdNext, kCmdOpenFiles};
+
+std::u16string Ascii(const char* s) { return std::u16string(s, s + std::char_traits<char>::length(s)); }
+
+// The main window's numbers for the two views become the base window's.
+intptr_t BaseCommand(intptr_t command) {
+  if (command == kCmdTogglePlaylistMain) return kCmdTogglePlaylist;
+  if (command == kCmdToggleInfoMain) return kCmdToggleInfo;
+  return command;
+}
+
+bool Shown(const GuiObject* w) { return w && w->IsVisible(); }
+
+}  // namespace
+
+std::vector<std::u16string> FormatPanelLines(const StreamInfo& info) {
+  std::vector<std::u16string> lines;
+  char buf[32];
+  if (const int rate = info.sample_rate; rate > 0) {
+    std::snprintf(buf, sizeof buf, "%d Hz", rate);
+    lines.push_back(Ascii(buf));
+  }
+  static const char* const kChannels[] = {"STEREO", "JOINT ST", "DUAL", "MONO"};
+  if (const int mode = info.channel_mode; mode >= 1 && mode <= 4) lines.push_back(Ascii(kChannels[mode - 1]));
+  if (const int kbps = info.bitrate; kbps > 0) {
+    std::snprintf(buf, sizeof buf, "%dk bps", kbps);
+    lines.push_back(Ascii(buf));
+  }
+  static const char* const kModes[] = {"CBR", "VBR", "ABR"};
+  if (const int mode = info.bitrate_mode; mode >= 1 && mode <= 3) lines.push_back(Ascii(kModes[mode - 1]));
+  return lines;
+}
+
+MainWindow::MainWindow()
+    : seek_bar_(this, 70, 47, 180),
+      shuffle_(this, 4, 4, &IconButtonImage(), IconCell(1), ShuffleTip(false)),
+      repeat_(this, 4, 20, &IconButtonImage(), IconCell(2), RepeatTip(0)),
+      mute_(this, 300, 4, &IconButtonImage(), IconCell(MuteCell(false, 88)), MuteTip(false)) {
+  position_label_ = std::make_unique<TimeLabel>(this, 62, 47, true, u"播放时间");
+  MakeLengthLabel(258);
+  seek_bar_.on_drag_end = [this] {
+    if (Player* p = player(); p && seek_bar_.seekable()) p->Seek(seek_bar_.value());
+    position_ms_ = seek_bar_.value();
+  };
+  shuffle_.on_click = [this] {
+    if (Player* p = player()) p->SetRandom(!p->Random());
+    RefreshToggles();
+    PlayerSettingsChanged();
+    ShowHint(this, shuffle_.tool_tip, 1000);
+  };
+  repeat_.on_click = [this] {
+    if (Player* p = player()) p->SetRepeat((p->Repeat() + 1) % 3);
+    RefreshToggles();
+    PlayerSettingsChanged();
+    ShowHint(this, repeat_.tool_tip, 1000);
+  };
+  mute_.on_click = [this] {
+    if (Player* p = player()) p->SetMute(!p->Mute());
+    RefreshToggles();
+    PlayerSettingsChanged();
+    ShowHint(this, mute_.tool_tip, 1000);
+  };
+  position_label_->on_click = [this] {
+    if (!length_shown_) length_shown_ = true;
+    else remaining_ = !remaining_;
+    position_label_->tool_tip = remaining_ ? u"剩余时间" : u"播放时间";
+    dirty_ = true;
+  };
+  // Nothing is open yet.
+  seek_bar_.visible = position_label_->visible = length_label_->visible = false;
+  RefreshTitle();
+}
+
+MainWindow::~MainWindow() = default;
+
+Player* MainWindow::player() const { return TheWindows().player; }
+
+void MainWindow::MakeLengthLabel(int anchor_x) {
+  // A time label keeps its anchor for life: a new width gets a new label.
+  std::unique_ptr<TimeLabel> label = std::make_unique<TimeLabel>(this, anchor_x, 47, false, u"歌曲长度");
+  if (length_label_) {
+    label->SetValue(length_label_->value());
+    label->visible = length_label_->visible;
+  }
+  label->on_click = [this] {
+    length_shown_ = false;
+    length_label_->visible = false;
+    dirty_ = true;
+  };
+  length_label_ = std::move(label);
+  length_anchor_ = anchor_x;
+}
+
+void MainWindow::Create(GuiObject* owner) {
+  const MainWindowSettings& s = TheWindowSettings().main;
+  SetFrameButtons(kButtonMinimise | kButtonMiniMode | kButtonTopmost | kButtonClose | kButtonExpand);  // 0x75
+  SetResizeFlags(kSizeLeft | kSizeRight);
+  SetMinClientSize(320, kHeight);
+  SetMaxClientSize(800, kHeight);
+  SetAcceptDrops(true);
+  AddCustomButton(6, u"歌词信息");
+  AddCustomButton(5, u"播放列表");
+  SetTopmost(s.topmost);
+  SetReflection(s.reflect);
+  snapshot_name = "main";
+  const int w = std::clamp(s.rect.w, 320, 800);
+  GuiWindow::Create(owner, s.rect.x - kMarginX, s.rect.y - kMarginY, w, kHeight);
+  SetLeader(this);
+  Layout();
+  RefreshToggles();
+}
+
+void MainWindow::SaveSettings() const {
+  MainWindowSettings& s = TheWindowSettings().main;
+  s.rect = {screen_rect_.x + kMarginX, screen_rect_.y + kMarginY, client_rect_.w, kHeight};
+  s.reflect = reflection();
+  s.topmost = topmost();
+}
+
+// --- layout and hit tests -------------------------------------------------------------
+
+ScreenPoint MainWindow::ControlPosition(int control) const {
+  const int c = kButtonSize, X = client_rect_.x, Y = client_rect_.y;
+  const int d = (client_rect_.w - 5 * c - 6) / 2 + X;
+  static const int kOffsets[] = {0, c, 2 * c + 3, 2 * c + 3, 3 * c + 6, 4 * c + 6};
+  if (control < kStop || control > kOpen) return {-1, -1};
+  return {d + kOffsets[control], (kHeight - c) / 2 + Y - 6};
+}
+
+int MainWindow::ControlAt(int x, int y) const {
+  const int r = kButtonSize / 2;
+  for (int i = kStop; i <= kOpen; ++i) {
+    if ((i == kPause && !playing_) || (i == kPlay && playing_)) continue;
+    const ScreenPoint p = ControlPosition(i);
+    const int dx = x - (p.x + r), dy = y - (p.y + r);
+    if (dx * dx + dy * dy < r * r) return i;
+  }
+  const int R = client_rect_.x + client_rect_.w, B = client_rect_.y + kHeight;
+  if (x >= R - 20 && x <= R - 5 && y >= B - 41 && y <= B - 4) return kVolume;
+  return kNone;
+}
+
+void MainWindow::Layout() {
+  const int W = client_rect_.w;
+  if (W <= 0) return;
+  if (W - 62 != length_anchor_) MakeLengthLabel(W - 62);
+  seek_bar_.x = 70, seek_bar_.y = 47;
+  seek_bar_.width = std::max(0, W - 140);
+  seek_bar_.SetValue(seek_bar_.value());  // the thumb's place on the new track
+  shuffle_.x = 4, shuffle_.y = 4;
+  repeat_.x = 4, repeat_.y = 20;
+  mute_.x = W - 20, mute_.y = 4;
+  dirty_ = true;
+}
+
+// --- what the window shows ---------------------------------------------------------------
+
+const std::u16string& MainWindow::SecondLine() const {
+  if (title_.empty()) return artist_;
+  if (artist_.empty()) return title_;
+  return title_swapped_ ? artist_ : title_;
+}
+
+void MainWindow::RefreshTitle() {
+  Playlist* list = player() ? player()->playlist() : nullptr;
+  std::optional<PlaylistEntry> entry;
+  if (list) {
+    if (const int i = list->CurrentIndex(); i >= 0) entry = list->CopyAt(i);
+  }
+  if (entry) {
+    title_ = entry->title, artist_ = entry->artist, album_ = entry->album;
+  } else {
+    title_ = u"LyraVox", artist_ = u"Lovin' Music", album_ = u"音乐为我而生";
+  }
+  title_swapped_ = false;
+  title_counter_ = kFirstSwapTicks;
+  dirty_ = true;
+}
+
+void MainWindow::RefreshToggles() {
+  Player* p = player();
+  if (!p) return;
+  auto set = [](IconButton& button, int& shown, int cell, const char16_t* tip) {
+    // Only a real change touches the button (and marks the window dirty).
+    if (button.tool_tip != tip) button.tool_tip = tip;
+    if (cell != shown) button.SetImage(&IconButtonImage(), IconCell(cell)), shown = cell;
+  };
+  set(shuffle_, toggle_cells_[0], ShuffleCell(p->Random()), ShuffleTip(p->Random()));
+  set(repeat_, toggle_cells_[1], RepeatCell(p->Repeat()), RepeatTip(p->Repeat()));
+  set(mute_, toggle_cells_[2], MuteCell(p->Mute(), p->Volume()), MuteTip(p->Mute()));
+}
+
+void MainWindow::ShowPosition() {
+  const bool length_known = length_ms_ > 0 && !length_unknown_;
+  position_label_->SetValue(remaining_ && length_known ? position_ms_ - length_ms_ : position_ms_);
+}
+
+// --- messages ----------------------------------------------------------------------------
+
+intptr_t MainWindow::OnMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
+  switch (msg) {
+    case MSG_COMMAND:
+      if (lparam == kCmdExit) OnClose();
+      else PostCommand(BaseCommand(lparam));
+      return 0;
+    case MSG_ARCHIVE_PROGRESS:
+      if (spin_countdown_ <= 0) spin_countdown_ = 48;
+      else if (spin_countdown_ <= 16) spin_countdown_ += 16;
+      if (lparam > 0) {
+        // Two digits: a finished archive shows 99 until the spinner fades.
+        spin_percent_ = std::clamp(static_cast<int>(100.0 * static_cast<double>(wparam) / static_cast<double>(lparam)), 0, 99);
+      }
+      dirty_ = true;
+      return 0;
+    case MSG_PLAYER_STATE:
+      if (Player* p = player()) {
+        position_ms_ = p->Position();
+        length_ms_ = p->Length();
+        ShowPosition();
+        length_label_->SetValue(length_ms_);
+        seek_bar_.SetRange(0, length_ms_);
+      }
+      [[fallthrough]];
+    case MSG_ENTRY_CHANGED:
+    case MSG_DOWNLOAD_TAGS:
+      RefreshTitle();
+      return 0;
+    case MSG_PLAYER_SWITCHING:
+      seek_bar_.SetValue(0);
+      seek_bar_.visible = position_label_->visible = length_label_->visible = false;
+      title_.clear(), artist_.clear(), album_.clear();
+      dirty_ = true;
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+// --- mouse ---------------------------------------------------------------------------------
+
+bool MainWindow::OnMouseMove(int x, int y) {
+  mouse_in_ = true;
+  last_move_y_ = y;
+  if (pressed_ == kVolume) {
+    if (Player* p = player()) {
+      p->SetVolume(drag_volume_ + drag_y_ - y);  // a step per pixel, upward louder
+      p->SetMute(false);
+    }
+    RefreshToggles();
+    PlayerSettingsChanged();
+    return true;
+  }
+  bool repaint = GuiWindow::OnMouseMove(x, y);
+  const int hit = enabled() ? ControlAt(x, y) : kNone;
+  if (y < 40) sheen_target_ = 62;
+  else if (y > 80) sheen_target_ = 0;
+  if (hit != hovered_) {
+    const int before = hovered_;
+    hovered_ = hit;
+    if (hit != kNone) ShowHint(this, ControlTip(hit), 1000);
+    else if (before != kNone) HideHint();
+    repaint = true;
+  }
+  return repaint;
+}
+
+bool MainWindow::OnLeftDown() {
+  if (hovered_ == kNone) return GuiWindow::OnLeftDown();
+  pressed_ = hovered_;
+  if (pressed_ == kVolume) {
+    if (Player* p = player()) {
+      p->SetMute(false);
+      drag_volume_ = p->Volume();
+    }
+    drag_y_ = last_move_y_;
+    RefreshToggles();
+  }
+  return true;
+}
+
+bool MainWindow::OnLeftUp() {
+  if (pressed_ == kNone) return GuiWindow::OnLeftUp();
+  const int control = pressed_;
+  pressed_ = kNone;
+  if (control != kVolume && ControlAt(mouse_x_, mouse_y_) == control) PostCommand(kControlCommand[control]);
+  return true;
+}
+
+void MainWindow::OnMouseLeave() {
+  GuiWindow::OnMouseLeave();
+  mouse_in_ = false;
+  if (hovered_ != kNone) HideHint();
+  hovered_ = kNone;
+}
+
+bool MainWindow::OnRightUp() {
+  if (mouse_x_ < 0 || mouse_y_ < 0 || mouse_x_ >= screen_rect_.w || mouse_y_ >= screen_rect_.h) return false;
+  ShowContextMenu();
+  return true;
+}
+
+void MainWindow::Wheel(int delta) {
+  Player* p = player();
+  if (!p) return;
+  // Fine-grained wheels and touchpads send parts of a notch: they add up to
+  // whole notches, so that they move the volume too.
+  if ((delta > 0) != (wheel_rest_ > 0)) wheel_rest_ = 0;
+  wheel_rest_ += delta;
+  const int notches = wheel_rest_ / 120;
+  wheel_rest_ -= notches * 120;
+  if (notches != 0) WheelVolume(*p, notches * 120);
+  RefreshToggles();
+  volume_level_ = 255;
+  dirty_ = true;
+}
+
+void MainWindow::FillContextMenu(Menu& menu) const {
+  const ProgramWindows& windows = TheWindows();
+  menu.AddItem(u"播放列表", kCmdTogglePlaylistMain);
+  menu.AddItem(u"歌词信息", kCmdToggleInfoMain);
+  menu.AddItem(u"");
+  menu.AddItem(u"软件设置", kCmdSettings);
+  menu.AddItem(u"");
+  menu.AddItem(u"退出 LyraVox", kCmdExit);
+  // A check mark on what is open; the playlist item has an icon of its own otherwise.
+  auto icon = [&menu](size_t item, int cell) {
+    if (cell < 0) return;
+    menu.ItemAt(item).icon_sheet = &MenuIconImage();
+    menu.ItemAt(item).icon_cell = MenuIconCell(cell);
+  };
+  icon(0, Shown(windows.playlist) ? 0 : 7);
+  icon(1, Shown(windows.info) || Shown(windows.info_mini) ? 0 : -1);
+  icon(3, Shown(windows.settings) ? 0 : -1);
+  menu.Layout();
+}
+
+void MainWindow::ShowContextMenu() {
+  if (menu_open_) return;
+  menu_open_ = true;
+  // The window is disabled under the menu: no button stays lit meanwhile.
+  if (hovered_ != kNone) HideHint();
+  hovered_ = kNone;
+  Menu menu;
+  FillContextMenu(menu);
+  // The menu's right edge at the cursor, its bottom 10 pixels above it; the
+  // window waits dimmed meanwhile.
+  const int cx = screen_rect_.x + mouse_x_, cy = screen_rect_.y + mouse_y_;
+  SetDimmed(true);
+  const int command = ShowMenu(this, kNoWindow, menu, cx - menu.Width(), cy - menu.Height() - 10);
+  SetDimmed(false);
+  menu_open_ = false;
+  dirty_ = true;
+  if (command >= 0) OnMessage(MSG_COMMAND, 0, command);
+}
+
+// --- frame actions ----------------------------------------------------------------------------
+
+void MainWindow::OnMinimise() {
+  if (TheWindows().hide_all) TheWindows().hide_all();
+}
+
+void MainWindow::OnClose() { PostCommand(kCmdExit); }
+
+void MainWindow::OnMiniMode() {
+  if (TheWindows().enter_mini_mode) TheWindows().enter_mini_mode();
+}
+
+void MainWindow::OnDoubleClick() {
+  const ScreenRect& c = client_rect_;
+  const bool in_client = mouse_x_ >= c.x && mouse_y_ >= c.y && mouse_x_ < c.x + c.w && mouse_y_ < c.y + c.h;
+  if (!in_client) OnMiniMode();
+}
+
+void MainWindow::OnCustomButton(int index) {
+  if (index == 0) PostCommand(kCmdToggleInfo);
+  else if (index == 1) PostCommand(kCmdTogglePlaylist);
+}
+
+void MainWindow::OnDropFiles(std::vector<std::u16string> paths, int x, int y) {
+  (void)x, (void)y;
+  const ProgramWindows& windows = TheWindows();
+  if (windows.worker && !paths.empty()) windows.worker->Post(kAddDrop, windows.base, kDropPlay, std::move(paths));
+}
+
+// --- the tick --------------------------------------------------------------------------------------
+
+void MainWindow::Tick(bool visible) {
+  if (visible) StepTick();
+  GuiWindow::Tick(visible);
+}
+
+void MainWindow::StepTick() {
+  // Title and artist take turns; the scroll between them is painted.
+  if (--title_counter_ < 0) title_counter_ = kCycleTicks - 1;
+  if (title_counter_ == 0) title_swapped_ = !title_swapped_;
+  if (title_counter_ <= 16 && !title_.empty() && !artist_.empty()) dirty_ = true;
+
+  if (spin_countdown_ > 0) {
+    --spin_countdown_;
+    spin_frame_ = (spin_frame_ + 1) % 4;
+    dirty_ = true;
+  }
+  if (sheen_offset_ != sheen_target_) {
+    const int step = std::abs(sheen_target_ - sheen_offset_) / 8 + 1;
+    sheen_offset_ = sheen_offset_ < sheen_target_ ? std::min(sheen_target_, sheen_offset_ + step)
+                                                  : std::max(sheen_target_, sheen_offset_ - step);
+    dirty_ = true;
+  }
+  // Like the frame's fade: a disabled window (under its menu) counts the cursor as gone.
+  if ((enabled() && cursor_inside()) || pressed_ != kNone) {
+    panel_rising_ = true;
+    if (panel_level_ < 255) panel_level_ = std::min(255, panel_level_ + (255 - panel_level_) / 8 + 1), dirty_ = true;
+  } else {
+    panel_rising_ = false;
+    if (panel_level_ > 0) panel_level_ = std::max(0, panel_level_ - (panel_level_ / 8 + 1)), dirty_ = true;
+  }
+  const int fade = fade_level();
+  if (fade > volume_level_) {
+    volume_level_ = fade, dirty_ = true;
+  } else if (volume_level_ > fade) {
+    volume_level_ = std::max(fade, volume_level_ - ((volume_level_ - fade) / 8 + 1)), dirty_ = true;
+  }
+  ReadPlayer();
+}
+
+// Atomics and one copy of the stream's summary: cheap enough for every tick.
+void MainWindow::ReadPlayer() {
+  Player* p = player();
+  if (!p) return;
+  RefreshToggles();
+  const bool open = p->IsOpen();
+  const StreamInfo info = open ? p->CurrentStreamInfo() : StreamInfo();
+  const int32_t kbps = info.bitrate;
+  if (kbps != bitrate_ && panel_level_ > 0) dirty_ = true;
+  bitrate_ = kbps;
+  codec_ = open ? info.Name() : std::u16string();
+  sample_rate_ = info.sample_rate, channel_mode_ = info.channel_mode, bitrate_mode_ = info.bitrate_mode;
+
+  seek_bar_.SetSeekable(info.seekable);
+  length_unknown_ = info.length_unknown;
+  if (length_unknown_) length_label_->SetValue(-1);
+
+  if (const bool playing = p->IsPlaying(); playing != playing_) {
+    playing_ = playing;
+    dirty_ = true;
+    // The middle slot changed: hover is looked at again where the cursor is.
+    if (mouse_in_ && pressed_ == kNone) OnMouseMove(mouse_x_, mouse_y_);
+  }
+
+  if (seek_bar_.dragging()) {
+    position_ms_ = seek_bar_.value();
+  } else if (!p->HasPendingSeek()) {
+    position_ms_ = p->Position();
+    const int32_t length = length_unknown_ ? 0 : p->Length();
+    if (seek_bar_.max() != std::max(0, length)) seek_bar_.SetRange(0, std::max(0, length));
+    length_ms_ = length;
+    seek_bar_.SetValue(position_ms_);
+    if (!length_unknown_) length_label_->SetValue(length_ms_);
+  }
+  ShowPosition();
+
+  auto show = [this](Widget& w, bool on) {
+    if (w.visible != on) w.visible = on, dirty_ = true;
+  };
+  show(*position_label_, open);
+  show(*length_label_, open && length_shown_ && !length_unknown_);
+  show(seek_bar_, open && !length_unknown_);
+}
+
+}  // namespace lyravox

@@ -1,0 +1,204 @@
+// MainWindow's face, in this order: the body colour, the title lines, the
+// moving sheen, the format panel, the extraction spinner, the volume meter and
+// the transport buttons; the widgets (times, seek bar, toggles) come after.
+#include <algorithm>
+#include <cstdio>
+
+#include "config/options.h"
+#include "engine/player.h"
+#include "engine/stream_info.h"
+#include "gfx/font.h"
+#include "gfx/skin_images.h"
+#include "gfx/surface.h"
+#include "gui/shading.h"
+#include "views/main/main_window.h"
+
+namespace lyravox {
+
+namespace {
+
+constexpr uint32_t kTitleFormat = kTextCentre | kTextVCentre | kTextSingleLine | kTextNoPrefix;  // 0x825
+
+uint32_t Grey(int level) { return static_cast<uint32_t>(std::clamp(level, 0, 255)); }
+
+// QUADFONT: capitals and digits advance 6 pixels, small letters 5, anything
+// else leaves a 4-pixel gap.
+void DrawQuadText(Surface& canvas, std::u16string_view text, int x, int y, int opacity) {
+  Surface& font = QuadFontImage();
+  for (char16_t ch : text) {
+    if (ch >= u'A' && ch <= u'Z') {
+      font.SelectRegion((ch - u'A') * 5, 0, 5, 5);
+      canvas.BlitAlpha(font, x, y, opacity);
+      x += 6;
+    } else if (ch >= u'0' && ch <= u'9') {
+      font.SelectRegion((ch - u'0') * 5, 5, 5, 5);
+      canvas.BlitAlpha(font, x, y, opacity);
+      x += 6;
+    } else if (ch >= u'a' && ch <= u'z') {
+      font.SelectRegion((ch - u'a') * 5, 10, 5, 6);
+      canvas.BlitAlpha(font, x, y, opacity);
+      x += 5;
+    } else {
+      x += 4;
+    }
+  }
+  font.SelectAll();
+}
+
+// MINIFONT digits right-aligned: the last one at right_x, 5 pixels apart.
+void DrawMiniDigits(Surface& canvas, const char* digits, int right_x, int y, int opacity) {
+  Surface& font = MiniFontImage();
+  const int n = static_cast<int>(std::char_traits<char>::length(digits));
+  for (int i = 0; i < n; ++i) {
+    const int d = digits[i] - '0';
+    if (d < 0 || d > 9) continue;
+    font.SelectRegion(d * 4, 0, 4, 5);
+    canvas.BlitAlpha(font, right_x - 5 * (n - 1 - i), y, opacity);
+  }
+  font.SelectAll();
+}
+
+}  // namespace
+
+void MainWindow::PaintContent(Surface& canvas) {
+  const ScreenRect c = client_rect_;
+  canvas.SelectRegion(c.x, c.y, c.w, c.h);
+  canvas.FillRaw(0xFF000000u | (TheOptions().color_body & 0xFFFFFFu));
+  if (panel_level_ < 255) PaintTitle(canvas);
+  PaintSheen(canvas);
+  if (panel_level_ >= 1) PaintFormatPanel(canvas);
+  if (spin_countdown_ >= 1) PaintSpinner(canvas);
+  if (volume_level_ >= 1) PaintVolumeMeter(canvas);
+  PaintTransport(canvas);
+}
+
+void MainWindow::PaintTitle(Surface& canvas) {
+  const ScreenRect c = client_rect_;
+  const uint32_t body = TheOptions().color_body & 0xFFFFFFu;
+  const int fade = fade_level();
+  const int x = c.x + 24, w = c.w - 48;
+  auto line = [&](std::u16string_view text, int y, int grey) {
+    if (text.empty() || grey <= 0) return;
+    canvas.SetPen(0xFF000000u | AddRgb(body, Grey(grey)));
+    canvas.DrawText(UiFont(), text, x, y, w, 16, kTitleFormat);
+  };
+  line(album_, c.y + 6, (1275 - 5 * fade) / 8);
+  if (!title_.empty() && !artist_.empty() && title_counter_ >= 1 && title_counter_ <= 16) {
+    // The shown line scrolls up and out while the other one comes in below it.
+    const int g = title_counter_;
+    const std::u16string& outgoing = title_swapped_ ? artist_ : title_;
+    const std::u16string& incoming = title_swapped_ ? title_ : artist_;
+    line(outgoing, c.y + 9 + g, (255 - fade) * g * 5 / 256);
+    line(incoming, c.y + 25 + g, (255 - fade) * (16 - g) * 5 / 256);
+  } else {
+    line(SecondLine(), c.y + 25, (20400 - 80 * fade) / 256);
+  }
+}
+
+void MainWindow::PaintSheen(Surface& canvas) {
+  const ScreenRect c = client_rect_;
+  const uint32_t body = TheOptions().color_body & 0xFFFFFFu;
+  const uint32_t a = body, b = 0x40000000u | AddRgb(body, 0x80);
+  const int y = c.y + sheen_offset_;
+  canvas.GradientFill(c.x, y - kHeight, c.w, kHeight, a, b, true);
+  canvas.GradientFill(c.x, y, c.w, kHeight, b, a, true);
+}
+
+void MainWindow::PaintFormatPanel(Surface& canvas) {
+  const ScreenRect c = client_rect_;
+  const int L = panel_level_;
+  const int x0 = c.x + c.w - 75, s = (L - 255) / 2;
+  int y = c.y + 6;
+  if (!codec_.empty()) {
+    const int m = L * 48 / 255;
+    DrawQuadText(canvas, codec_, x0 - 2 + s, y, m);
+    const uint32_t white = static_cast<uint32_t>(m) << 24 | 0xFFFFFFu, clear = 0x00FFFFFFu;
+    for (int ly : {y - 3, y + 7}) {
+      canvas.GradientFill(x0 + 3 + s, ly, 36, 1, white, clear, false);
+      canvas.GradientFill(x0 - 7 + s, ly, 10, 1, clear, white, false);
+    }
+    y += 10;
+  }
+  if (panel_rising_) y += (255 - L) / 2;
+  StreamInfo info;
+  info.sample_rate = sample_rate_, info.channel_mode = channel_mode_;
+  info.bitrate = bitrate_, info.bitrate_mode = bitrate_mode_;
+  const int opacity = L * 32 / 255;
+  for (const std::u16string& text : FormatPanelLines(info)) {
+    DrawQuadText(canvas, text, x0 + s, y, opacity);
+    y += 7;
+  }
+}
+
+void MainWindow::PaintSpinner(Surface& canvas) {
+  const ScreenRect c = client_rect_;
+  const int n = spin_countdown_;
+  const int a = n >= 33 ? 48 - n : std::min(n, 16);
+  Surface& frames = PackHintImage();
+  frames.SelectRegion(spin_frame_ * 40, 0, 40, 40);
+  canvas.BlitAlpha(frames, c.x + c.w - 64, c.y + 12, a);
+  frames.SelectAll();
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%02d", std::clamp(spin_percent_, 0, 99));
+  DrawMiniDigits(canvas, digits, c.x + c.w - 44, c.y + kHeight - 33, 2 * a);  // below 100: one pixel left
+}
+
+void MainWindow::PaintVolumeMeter(Surface& canvas) {
+  const ScreenRect c = client_rect_;
+  const Options& o = TheOptions();
+  const int R = c.x + c.w, B = c.y + kHeight;
+  const int k = volume_level_ / 16;
+  Player* p = player();
+  const bool muted = p && p->Mute();
+  const int volume = p ? p->Volume() : 0;
+  const uint32_t pen = canvas.Pen();
+  auto white = [](int alpha) { return static_cast<uint32_t>(std::clamp(alpha, 0, 255)) << 24 | 0xFFFFFFu; };
+  canvas.SetPen(white(2 * k));
+  canvas.FillRect(R - 20, B - 41, 2, 2);  // plus
+  canvas.FillRect(R - 16, B - 41, 2, 2);
+  canvas.FillRect(R - 18, B - 43, 2, 6);
+  canvas.FillRect(R - 20, B - 5, 6, 2);  // minus
+  int base = k;
+  if (pressed_ == kVolume && !muted) base += 24;
+  if (hovered_ == kVolume) base += muted ? 8 : 12;
+  const int lit = volume * 38 / 100;
+  for (int i = 0; i < 38; ++i) {
+    if (i % 3 == 2) continue;
+    uint32_t colour;
+    if (i > lit) colour = white(base);
+    else if (pressed_ == kVolume) colour = o.color_click;
+    else if (hovered_ == kVolume) colour = 0xC0000000u | (o.color_hover & 0xFFFFFFu);
+    else colour = white((muted ? 3 : 6) * base);
+    canvas.SetPen(colour);
+    canvas.FillRect(R - 11, B - 4 - i, 6, 1);
+  }
+  canvas.SetPen(pen);
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%d", volume);
+  DrawMiniDigits(canvas, digits, R - 18, B - 25, (muted ? 4 : 7) * k);
+}
+
+void MainWindow::PaintTransport(Surface& canvas) {
+  const Options& o = TheOptions();
+  Surface& sheet = MainControlImage();
+  const uint32_t pen = canvas.Pen();
+  const int idle = fade_level() * 192 / 256;
+  for (int i = kStop; i <= kOpen; ++i) {
+    if ((i == kPause && !playing_) || (i == kPlay && playing_)) continue;
+    const ScreenPoint at = ControlPosition(i);
+    sheet.SelectRegion(i * kButtonSize, 0, kButtonSize, kButtonSize);
+    if (pressed_ == i) {
+      canvas.SetPen(o.color_click);
+      canvas.BlitTint(sheet, at.x, at.y, 0);
+    } else if (hovered_ == i) {
+      canvas.SetPen(o.color_hover);
+      canvas.BlitTint(sheet, at.x, at.y, 64);
+    } else {
+      canvas.BlitAlpha(sheet, at.x, at.y, idle);
+    }
+  }
+  sheet.SelectAll();
+  canvas.SetPen(pen);
+}
+
+}  // namespace lyravox

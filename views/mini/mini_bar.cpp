@@ -1,0 +1,368 @@
+#include "views/mini/mini_bar.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "config/options.h"
+#include "config/window_settings.h"
+#include "engine/player.h"
+#include "gfx/skin_images.h"
+#include "gui/gui_tick.h"
+#include "gui/gui_window.h"
+#include "gui/hint_popup.h"
+#include "gui/menu.h"
+#include "gui/menu_popup.h"
+#include "gui/time_label.h"
+#include "playlist/file_add_worker.h"
+#include "playlist/playlist.h"
+#include "platform/ui/desktop.h"
+#include "views/program_windows.h"
+
+namespace lyravox {
+
+namespace {
+
+// The bar's own messages: what runs once the input that asked for it has been
+// handled, because it may end with the bar destroyed (the switch back to the
+// main window; the context menu, whose nested loop may see the switch).
+constexpr uint32_t kMsgSwitchToNormal = 0x8001, kMsgOpenMenu = 0x8002;
+
+// Without a current entry the bar shows the program's own lines.
+constexpr std::u16string_view kIdleLines[3] = {u"LyraVox", u"Lovin' Music", u"音乐为我而生"};
+
+}  // namespace
+
+MiniBar::MiniBar() {
+  SetWidthLimits(kMinWidth, kMaxWidth);
+  self_ = RegisterWindow([this](uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
+    if (msg == kMsgSwitchToNormal) SwitchToNormal();
+    else if (msg == kMsgOpenMenu) OpenMenu();
+    return 0;
+  });
+}
+
+MiniBar::~MiniBar() {
+  UnregisterWindow(self_);
+  if (TheWindows().mini == this) TheWindows().mini = nullptr;
+}
+
+Player* MiniBar::player() const { return TheWindows().player; }
+
+// --- showing and switching ----------------------------------------------------------------
+
+void MiniBar::Show() {
+  if (!native_) {
+    const WindowRect& stored = TheWindowSettings().main_mini.rect;
+    ScreenRect at{stored.x, stored.y, stored.w, kHeight};
+    if (stored.w <= 0) {
+      // Where the main window's client area is: the leader while the main window shows.
+      if (auto* main = dynamic_cast<GuiWindow*>(Leader())) {
+        const ScreenRect m = main->screen_rect();
+        at = {m.x + GuiWindow::kMarginX, m.y + GuiWindow::kMarginY, main->client_rect().w, kHeight};
+      } else {
+        const WindowRect& m = TheWindowSettings().main.rect;
+        at = {m.x, m.y, m.w, kHeight};
+      }
+    }
+    Create(nullptr, at.x, at.y, at.w, kHeight);
+  }
+  TheWindowSettings().main_mini.show = true;
+  snapshot_name = "mini";
+  playing_ = player() && player()->IsPlaying();
+  RefreshTitle();
+  PollPlayer();
+  SetAcceptDrops(true);
+  SetLeader(this);
+  Open(true);
+}
+
+void MiniBar::SwitchToNormal() {
+  SaveSettings();
+  TheWindowSettings().main_mini.show = false;
+  // The hook hides or destroys this bar: nothing of it is touched afterwards.
+  if (const auto& leave = TheWindows().leave_mini_mode) leave();
+}
+
+void MiniBar::RequestSwitchToNormal() { PostMessage(self_, kMsgSwitchToNormal); }
+
+void MiniBar::SaveSettings() const {
+  if (!native_) return;
+  const ScreenRect c = ClientScreenRect();
+  TheWindowSettings().main_mini.rect = {c.x, c.y, c.w, kHeight};
+}
+
+void MiniBar::LightVolume() {
+  volume_level_ = 255;
+  dirty_ = true;
+  WakeGuiTick();
+}
+
+intptr_t MiniBar::OnMessage(uint32_t msg, uintptr_t, intptr_t) {
+  switch (msg) {
+    case MSG_ARCHIVE_PROGRESS:
+      // The spinner only: the bar has no room for the percentage.
+      if (spinner_countdown_ <= 0) spinner_countdown_ = 48;
+      else if (spinner_countdown_ <= 16) spinner_countdown_ += 16;
+      break;
+    case MSG_PLAYER_STATE:
+      PollPlayer();
+      RefreshTitle();
+      break;
+    case MSG_ENTRY_CHANGED:
+    case MSG_DOWNLOAD_TAGS: RefreshTitle(); break;
+    case MSG_PLAYER_SWITCHING: ClearTitle(); break;
+    default: return 0;
+  }
+  dirty_ = true;
+  if (IsVisible()) WakeGuiTick();
+  return 0;
+}
+
+// --- title lines and the player's state ------------------------------------------------------
+
+void MiniBar::RefreshTitle() {
+  std::optional<PlaylistEntry> entry;
+  if (Player* p = player(); p && p->playlist()) {
+    Playlist& list = *p->playlist();
+    if (const int i = list.CurrentIndex(); i >= 0) entry = list.CopyAt(i);
+  }
+  if (entry) lines_ = {entry->title, entry->artist, entry->album};
+  else lines_ = {std::u16string(kIdleLines[0]), std::u16string(kIdleLines[1]), std::u16string(kIdleLines[2])};
+  line_ = 0;
+  while (line_ < 2 && lines_[line_].empty()) ++line_;
+  cycle_ = kRefreshCycle;
+  dirty_ = true;
+}
+
+void MiniBar::ClearTitle() {
+  lines_ = {};
+  line_ = 0;
+  dirty_ = true;
+}
+
+int MiniBar::NextLine() const {
+  for (int step = 1; step <= 3; ++step) {
+    const int i = (line_ + step) % 3;
+    if (!lines_[i].empty()) return i;
+  }
+  return line_;
+}
+
+bool MiniBar::PollPlayer() {
+  Player* p = player();
+  bool changed = false;
+  const bool playing = p && p->IsPlaying();
+  if (playing != playing_) {
+    playing_ = playing;
+    changed = true;
+    // Play and pause share a slot: the control under the cursor is another one now.
+    if (cursor_inside()) SetHovered(HitTest(mouse_x_, mouse_y_));
+  }
+  const bool open = p && p->IsOpen();
+  if (open != stream_open_) stream_open_ = open, changed = true;
+  const int32_t position = open ? std::max(0, p->Position()) : 0;
+  const int32_t length = open ? p->Length() : -1;
+  const bool rest = TheOptions().time_rest && length > 0;
+  const int32_t shown = rest ? position - length : position;
+  // Rebuilt only when the shown second changes.
+  const int64_t key = int64_t{shown / 1000} * 2 + (rest ? 1 : 0);
+  if (key != time_key_) {
+    time_key_ = key;
+    time_text_ = TimeText(position, length, rest);
+    changed = true;
+  }
+  return changed;
+}
+
+std::u16string MiniBar::TimeText(int32_t position, int32_t length, bool remaining) {
+  return TimeLabelText(remaining && length > 0 ? position - length : position);
+}
+
+// --- layout and hit tests ------------------------------------------------------------------------
+
+int MiniBar::ButtonX(int control) const {
+  const int w = client_rect_.w, b = (w - 96) / 2;
+  switch (control) {
+    case kStop: return b;
+    case kPrevious: return b + 20;
+    case kPlay:
+    case kPause: return b + 40;
+    case kNext: return b + 60;
+    case kOpen: return b + 80;
+    case kInfo: return w - 51;
+    case kPlaylist: return w - 38;
+    case kBack: return w - 21;
+    case kExit: return w - 12;
+    default: return -1;
+  }
+}
+
+int MiniBar::HitTest(int x, int y) const {
+  const int cx = client_rect_.x, cy = client_rect_.y, h = client_rect_.h;
+  // Client coordinates from here on.
+  x -= cx, y -= cy;
+  for (int c : {kBack, kExit}) {
+    const int bx = ButtonX(c);
+    if (x >= bx && x < bx + 8 && y >= 1 && y < 9) return c;
+  }
+  for (int c : {kStop, kPrevious, playing_ ? kPause : kPlay, kNext, kOpen}) {
+    const int dx = x - (ButtonX(c) + 8), dy = y - 8;
+    if (dx * dx + dy * dy < 64) return c;
+  }
+  for (int c : {kInfo, kPlaylist}) {
+    if (c == kInfo ? !InfoButtonShown() : !PlaylistButtonShown()) continue;
+    const int bx = ButtonX(c);
+    if (x >= bx && x <= bx + 12 && y >= 6 && y <= 18) return c;
+  }
+  if (stream_open_ && x >= 6 && x <= 6 + 7 * static_cast<int>(time_text_.size()) && y >= h - 10 && y <= h - 1) return kTime;
+  return kNone;
+}
+
+// --- input ----------------------------------------------------------------------------------------
+
+void MiniBar::SetHovered(int control) {
+  if (control == hovered_) return;
+  hovered_ = control;
+  dirty_ = true;
+  std::u16string_view tip;
+  switch (control) {
+    case kStop: tip = u"停止"; break;
+    case kPrevious: tip = u"上一首"; break;
+    case kPlay: tip = u"播放"; break;
+    case kPause: tip = u"暂停"; break;
+    case kNext: tip = u"下一首"; break;
+    case kOpen: tip = u"打开文件"; break;
+    case kInfo: tip = u"歌词信息"; break;
+    case kPlaylist: tip = u"播放列表"; break;
+    case kTime: tip = TheOptions().time_rest ? u"剩余时间" : u"播放时间"; break;
+    default: break;
+  }
+  if (tip.empty()) HideHint();
+  else ShowHint(this, tip, 1000);
+}
+
+bool MiniBar::OnMouseMove(int x, int y) {
+  const bool before = dirty_;
+  SetHovered(HitTest(x, y));
+  return PopupBar::OnMouseMove(x, y) || dirty_ != before;
+}
+
+void MiniBar::OnMouseLeave() {
+  SetHovered(kNone);
+  PopupBar::OnMouseLeave();
+}
+
+bool MiniBar::OnLeftDown() {
+  if (const int c = HitTest(mouse_x_, mouse_y_); c != kNone) {
+    pressed_ = c;  // the platform keeps the mouse with the bar while the button is down
+    return true;
+  }
+  return PopupBar::OnLeftDown();
+}
+
+bool MiniBar::OnLeftUp() {
+  if (pressed_ == kNone) return PopupBar::OnLeftUp();
+  const int c = pressed_;
+  pressed_ = kNone;
+  // A release away from the pressed control does nothing.
+  if (HitTest(mouse_x_, mouse_y_) == c) Act(c);
+  return true;
+}
+
+void MiniBar::Act(int control) {
+  switch (control) {
+    case kStop: PostCommand(kCmdStop); break;
+    case kPrevious: PostCommand(kCmdPrevious); break;
+    case kPlay: PostCommand(kCmdPlay); break;
+    case kPause: PostCommand(kCmdPause); break;
+    case kNext: PostCommand(kCmdNext); break;
+    case kOpen: PostCommand(kCmdOpenFiles); break;
+    case kInfo: PostCommand(kCmdToggleInfo); break;
+    case kPlaylist: PostCommand(kCmdTogglePlaylist); break;
+    case kExit: PostCommand(kCmdExit); break;
+    case kBack: RequestSwitchToNormal(); break;
+    case kTime:
+      TheOptions().time_rest = !TheOptions().time_rest;
+      time_key_ = INT64_MIN;
+      PollPlayer();
+      break;
+    default: break;
+  }
+  dirty_ = true;
+}
+
+void MiniBar::OnDoubleClick() { RequestSwitchToNormal(); }
+
+void MiniBar::OnWheel(int delta) {
+  if (Player* p = player()) WheelVolume(*p, delta);
+  LightVolume();
+}
+
+void MiniBar::BuildMenu(Menu& menu) const {
+  Player* p = player();
+  const auto check = [&menu](Menu::Item& item, bool on) {
+    if (!on) return;
+    item.icon_sheet = &MenuIconImage();
+    item.icon_cell = {0, 0, 14, 14};
+  };
+  check(menu.AddItem(u"随机播放", kCmdToggleShuffle), p && p->Random());
+  menu.AddItem(u"");
+  const int repeat = p ? p->Repeat() : 0;
+  check(menu.AddItem(u"循环关闭", kCmdRepeatOff), repeat == 0);
+  check(menu.AddItem(u"全部循环", kCmdRepeatAll), repeat == 1);
+  check(menu.AddItem(u"单曲循环", kCmdRepeatOne), repeat == 2);
+  menu.AddItem(u"");
+  check(menu.AddItem(u"软件设置", kCmdSettings), TheWindows().settings && TheWindows().settings->IsVisible());
+  menu.AddItem(u"");
+  menu.AddItem(u"退出 LyraVox", kCmdExit);
+  menu.Layout();
+}
+
+bool MiniBar::OnRightUp() {
+  if (!cursor_inside()) return false;
+  SetHovered(kNone);
+  menu_at_ = {screen_rect_.x + mouse_x_, screen_rect_.y + mouse_y_};
+  PostMessage(self_, kMsgOpenMenu);
+  return true;
+}
+
+void MiniBar::OpenMenu() {
+  Menu menu;
+  BuildMenu(menu);
+  // Its right edge at the cursor, its bottom 10 pixels above it; the choice
+  // goes to the base window, which carries out every command.
+  ShowMenu(this, TheWindows().base, menu, menu_at_.x - menu.Width(), menu_at_.y - 10 - menu.Height());
+}
+
+void MiniBar::OnDropFiles(std::vector<std::u16string> paths, int, int) {
+  if (FileAddWorker* worker = TheWindows().worker) worker->Post(kAddDrop, TheWindows().base, kDropPlay, std::move(paths));
+}
+
+void MiniBar::OnSize() { dirty_ = true; }
+
+// --- the tick -----------------------------------------------------------------------------------------
+
+void MiniBar::Tick(bool visible) {
+  if (!visible) return;
+  if (cycle_ <= 0) {
+    cycle_ = kCycleTicks;
+    line_ = NextLine();
+    dirty_ = true;
+  } else {
+    --cycle_;
+    if (cycle_ < kScrollTicks) dirty_ = true;
+  }
+  if (spinner_countdown_ > 0) {
+    --spinner_countdown_;
+    spinner_frame_ = (spinner_frame_ + 1) % 4;
+    dirty_ = true;
+  }
+  if (volume_level_ > 0) {
+    volume_level_ = std::max(0, volume_level_ - (volume_level_ / 8 + 1));
+    dirty_ = true;
+  }
+  if (PollPlayer()) dirty_ = true;
+  PopupBar::Tick(visible);
+}
+
+}  // namespace lyravox

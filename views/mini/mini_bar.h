@@ -1,0 +1,130 @@
+#pragma once
+// MiniBar: the main window's small form. A thin, mostly transparent bar 20
+// pixels high that shows the track's title lines in turn with a halo, the
+// elapsed or remaining time and, while the cursor is over it, small transport
+// buttons, the info-view and playlist buttons and two corner buttons (back to
+// the main window, exit). It leads the dock group while shown and hands every
+// command to the base window.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "gfx/surface.h"
+#include "gui/popup_bar.h"
+#include "platform/messages.h"
+
+namespace lyravox {
+
+class Menu;
+class Player;
+
+class MiniBar : public PopupBar {
+ public:
+  static constexpr int kHeight = 20, kMinWidth = 180, kMaxWidth = 800;
+  // Controls (hovered and pressed): the transport in MINICONTROL order, the two
+  // view buttons, the time and the corner buttons.
+  enum Control : int {
+    kNone = -1, kStop = 0, kPrevious = 1, kPlay = 2, kPause = 3, kNext = 4, kOpen = 5,
+    kInfo = 6, kPlaylist = 7, kTime = 8, kBack = 9, kExit = 10,
+  };
+  // The title lines' cycle (ticks) and the last ticks of it that scroll to the next line.
+  static constexpr int kCycleTicks = 145, kScrollTicks = 20, kRefreshCycle = 125;
+
+  MiniBar();
+  ~MiniBar() override;
+  using GuiObject::Show;  // the plain show of a window object, as the base window's hide and show use it
+
+  // The time text: the elapsed time, or the remaining one (negative) when
+  // asked for and the length is known.
+  static std::u16string TimeText(int32_t position, int32_t length, bool remaining);
+
+  // Places the bar (the stored rectangle, else the main window's client
+  // position and width), shows it growing open and makes it the dock leader.
+  void Show();
+  // Back to the main window: the program's start-up code does the switch.
+  void SwitchToNormal();
+  // What the base window relays: 1026, 1034, 1044, 1054, 1055.
+  intptr_t OnMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam);
+  // The volume keys changed the volume: the indicator shows at full strength.
+  void LightVolume();
+  // The bar's client rectangle into the stored settings.
+  void SaveSettings() const;
+
+  // --- state for tests and tools ---------------------------------------------------
+  int hovered() const { return hovered_; }
+  int pressed() const { return pressed_; }
+  bool playing() const { return playing_; }
+  const std::u16string& time_text() const { return time_text_; }
+  int volume_level() const { return volume_level_; }
+  int spinner_countdown() const { return spinner_countdown_; }
+  int cycle() const { return cycle_; }
+  // The title line shown now (0 title, 1 artist, 2 album) and the three lines.
+  int line() const { return line_; }
+  const std::array<std::u16string, 3>& lines() const { return lines_; }
+  // The line that follows the current one (skipping empty ones); itself when none.
+  int NextLine() const;
+  bool InfoButtonShown() const { return client_rect_.w > 246; }
+  bool PlaylistButtonShown() const { return client_rect_.w > 220; }
+  // Client x of a control's button (the transport, the view buttons and the corner ones).
+  int ButtonX(int control) const;
+  // The control at a window position, or kNone.
+  int HitTest(int x, int y) const;
+  // The right-click menu as it would open now.
+  void BuildMenu(Menu& menu) const;
+
+  // --- handlers ------------------------------------------------------------------------
+  bool OnMouseMove(int x, int y) override;
+  bool OnLeftDown() override;
+  bool OnLeftUp() override;
+  bool OnRightUp() override;
+  void OnWheel(int delta) override;
+  void OnMouseLeave() override;
+  void OnDoubleClick() override;
+  void OnSize() override;
+  void OnDropFiles(std::vector<std::u16string> paths, int x, int y) override;
+  void Tick(bool visible) override;
+  void PaintBar(Surface& canvas) override;
+
+ private:
+  Player* player() const;
+  // Reads the title lines from the player's current entry (the program's
+  // own lines when there is none) and restarts the cycle.
+  void RefreshTitle();
+  void ClearTitle();
+  // Reads the player's state; true when something shown changed.
+  bool PollPlayer();
+  void SetHovered(int control);
+  void Act(int control);
+  // The switch runs after the input that asked for it: it may destroy the bar.
+  void RequestSwitchToNormal();
+  // The context menu at menu_at_ (runs from the bar's own message).
+  void OpenMenu();
+  // Renders lines into the title surface when they or the width changed.
+  void PrepareTitle(int next);
+  void PaintTime(Surface& canvas, bool alpha_pass);
+  void PaintSpinner(Surface& canvas, bool alpha_pass);
+  void PaintVolume(Surface& canvas, bool alpha_pass);
+  void PaintTitle(Surface& canvas, bool alpha_pass);
+  void PaintButtons(Surface& canvas, bool alpha_pass);
+  void PaintCorner(Surface& canvas, bool alpha_pass);
+
+  WindowId self_ = kNoWindow;
+  ScreenPoint menu_at_;
+  int hovered_ = kNone, pressed_ = kNone;
+  bool playing_ = false;
+  bool stream_open_ = false;
+  std::u16string time_text_;
+  int64_t time_key_ = INT64_MIN;  // the second (and sign) the time text shows
+  int volume_level_ = 0;
+  int spinner_countdown_ = 0, spinner_frame_ = 0;
+  std::array<std::u16string, 3> lines_;
+  int line_ = 0;
+  int cycle_ = kCycleTicks;
+  // Rows 0..19 the current line, 20..39 the next one, each with its halo.
+  Surface title_;
+  std::u16string title_cached_[2];
+  int title_cached_w_ = -1;
+  uint32_t title_cached_body_ = 0, title_cached_pen_ = 0;
+};
+
+}  // namespace lyravox
