@@ -493,7 +493,7 @@ TEST_F(InfoViewTest, MiniViewRunsTheSungLineThroughTheMiddle) {
   list_.WithEntriesMutable([&](std::vector<ListedEntry*>& entries) { return entries[i]->lyrics_offset = 5500; });
   MiniInfoView mini;
   mini.Create(nullptr);
-  mini.Show(false);
+  mini.Open(false);
   mini.SettleLoads();
   ASSERT_EQ(mini.content().lyrics->StampCount(), 3);
   Ticks(2);
@@ -505,7 +505,7 @@ TEST_F(InfoViewTest, MiniViewRunsTheSungLineThroughTheMiddle) {
       if (t.stamp == stamp) return t;
     return TickerItem{-1, 0};
   };
-  const int w = mini.screen_rect().w;
+  const int w = mini.client_rect().w;
   // Line 1 started left of the middle by its progress; line 0 ends 16 pixels before it.
   EXPECT_EQ(item(1).x, w / 2 - mini.position().progress);
   EXPECT_GT(mini.position().progress, 0);

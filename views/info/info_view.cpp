@@ -94,9 +94,10 @@ void InfoView::Create(GuiObject* owner) {
   const InfoWindowSettings& s = TheWindowSettings().infoshow;
   brightness_ = std::clamp(s.bright, 0, 3);
   picture_scale_ = std::clamp(s.picsize, 64, 128);
+  // Stored rectangles are the client area on screen.
   WindowRect r = s.rect;
   if (r.w <= 0 || r.h <= 0) {
-    // Below the main window, as wide as it.
+    // Under the main window, at its left edge: (300, 323) under its default place.
     const WindowRect& main = TheWindowSettings().main.rect;
     r = {main.x, main.y + main.h + 2 * kMarginY + 11, 320, 200};
   }
@@ -104,7 +105,7 @@ void InfoView::Create(GuiObject* owner) {
   SetResizeFlags(0xFF);
   SetFrameButtons(0);
   SetTopmost(s.topmost);
-  GuiWindow::Create(owner, r.x, r.y, r.w, r.h);
+  GuiWindow::Create(owner, r.x - kMarginX, r.y - kMarginY, r.w, r.h);
   SetReflection(s.reflect);
   SetAcceptDrops(true);
   hover_fade_ = 0;
@@ -114,7 +115,7 @@ void InfoView::Create(GuiObject* owner) {
 void InfoView::SaveSettings() {
   InfoWindowSettings& s = TheWindowSettings().infoshow;
   if (native()) {
-    s.rect = {screen_rect_.x, screen_rect_.y, screen_rect_.w - 2 * kMarginX, screen_rect_.h - 2 * kMarginY};
+    s.rect = {screen_rect_.x + kMarginX, screen_rect_.y + kMarginY, client_rect_.w, client_rect_.h};
     s.show = IsVisible();
     s.topmost = topmost();
     s.reflect = reflection();

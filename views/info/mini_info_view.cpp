@@ -7,10 +7,8 @@
 #include "engine/player.h"
 #include "gfx/coloured_text.h"
 #include "gui/gui_tick.h"
-#include "gui/window_canvas.h"
 #include "lyrics/lyrics_holder.h"
 #include "lyrics/picture_holder.h"
-#include "platform/ui/desktop.h"
 #include "playlist/file_add_worker.h"
 #include "playlist/playlist.h"
 #include "views/info/lyric_wrap.h"
@@ -53,7 +51,7 @@ void Soften(Surface& s) {
 
 }  // namespace
 
-MiniInfoView::MiniInfoView() : GuiObject(WindowKind::kPopupBar) {
+MiniInfoView::MiniInfoView() {
   snapshot_name = "info_mini";
   auto empty = std::make_shared<InfoContent>();
   empty->lyrics = std::make_shared<Lyrics>();
@@ -64,26 +62,24 @@ MiniInfoView::MiniInfoView() : GuiObject(WindowKind::kPopupBar) {
 MiniInfoView::~MiniInfoView() { Destroy(); }
 
 void MiniInfoView::Create(GuiObject* owner) {
-  WindowRect r = TheWindowSettings().infoshow_mini.rect;
-  if (r.w <= 0 || r.h <= 0) {
-    // Under the mini bar, as wide as it.
-    const WindowRect& bar = TheWindowSettings().main_mini.rect;
-    r = bar.w > 0 ? WindowRect{bar.x, bar.y + bar.h + 2, bar.w, 26} : WindowRect{300, 120, 320, 26};
+  const WindowSettings& s = TheWindowSettings();
+  WindowRect r = s.infoshow_mini.rect;
+  if (r.w <= 0) {
+    // Under the mini bar (or the main window), as wide as it.
+    const WindowRect& bar = s.main_mini.rect.w > 0 ? s.main_mini.rect : s.main.rect;
+    r = {bar.x, bar.y + bar.h + kExtraH + 2, bar.w, kHeight};
   }
-  CreateNative(owner);
-  screen_rect_ = {r.x, r.y, std::max(r.w, 120), std::clamp(r.h, 20, 40)};
-  client_rect_ = {0, 0, screen_rect_.w, screen_rect_.h};
-  native_->SetGeometry(screen_rect_);
+  SetWidthLimits(kMinWidth, kMaxWidth);
+  PopupBar::Create(owner, r.x, r.y, std::clamp(r.w, kMinWidth, kMaxWidth), kHeight);
   SetAcceptDrops(true);
   dirty_ = true;
 }
 
-void MiniInfoView::Destroy() { GuiObject::Destroy(); }
-
 void MiniInfoView::SaveSettings() {
   MiniInfoWindowSettings& s = TheWindowSettings().infoshow_mini;
   if (!native()) return;
-  s.rect = {screen_rect_.x, screen_rect_.y, screen_rect_.w, screen_rect_.h};
+  const ScreenRect c = ClientScreenRect();
+  s.rect = {c.x, c.y, c.w, kHeight};
   s.show = IsVisible();
 }
 
@@ -137,7 +133,7 @@ int MiniInfoView::LineWidth(int stamp) {
 }
 
 std::vector<TickerItem> MiniInfoView::Placement() {
-  return PlaceTicker(at_, content_->lyrics->StampCount(), screen_rect_.w, [this](int i) { return LineWidth(i); });
+  return PlaceTicker(at_, content_->lyrics->StampCount(), client_rect_.w, [this](int i) { return LineWidth(i); });
 }
 
 void MiniInfoView::Tick(bool visible) {
@@ -161,29 +157,7 @@ void MiniInfoView::Tick(bool visible) {
       }
     }
   }
-  GuiObject::Tick(visible);
-}
-
-bool MiniInfoView::OnMouseMove(int, int) {
-  if (!moving_ || !native_) return false;
-  const ScreenPoint now = CursorPosition();
-  screen_rect_.x = press_rect_.x + now.x - press_cursor_.x;
-  screen_rect_.y = press_rect_.y + now.y - press_cursor_.y;
-  native_->Move(screen_rect_.x, screen_rect_.y);
-  return false;
-}
-
-bool MiniInfoView::OnLeftDown() {
-  // The strip moves with the cursor while held.
-  moving_ = true;
-  press_cursor_ = CursorPosition();
-  press_rect_ = screen_rect_;
-  return false;
-}
-
-bool MiniInfoView::OnLeftUp() {
-  moving_ = false;
-  return false;
+  PopupBar::Tick(visible);
 }
 
 void MiniInfoView::OnDropFiles(std::vector<std::u16string> paths, int, int) {
@@ -197,54 +171,44 @@ void MiniInfoView::OnDropFiles(std::vector<std::u16string> paths, int, int) {
     if (auto entry = list->CopyAt(list->CurrentIndex())) loader_.Request(&*entry, true);
 }
 
-void MiniInfoView::Present() {
-  dirty_ = false;
-  if (!native_ || screen_rect_.w < 1 || screen_rect_.h < 1) return;
-  Surface& canvas = WindowCanvas(this, screen_rect_.w, screen_rect_.h);
-  Paint(canvas);
-  PresentCanvas(canvas, screen_rect_.w, screen_rect_.h);
-}
-
-void MiniInfoView::Paint(Surface& canvas) {
-  const int w = screen_rect_.w, h = screen_rect_.h;
+void MiniInfoView::PaintBar(Surface& canvas) {
+  const int cx = client_rect_.x, cy = client_rect_.y, w = client_rect_.w, h = client_rect_.h;
   const Options& o = TheOptions();
-  canvas.SelectRegion(0, 0, w, h);
-  canvas.FillRaw(0);
-  canvas.SetAlphaFlag(true);
-  // The body colour as a rounded plate with a faint edge.
-  canvas.SetPen(WithAlpha(o.color_body, 0xE8));
-  canvas.FillRect(1, 1, w - 2, h - 2);
+  // The body colour as a plate with a faint edge, a little firmer under the cursor.
+  canvas.SetPen(WithAlpha(o.color_body, 0xD0 + fade_level() * 0x28 / 255));
+  canvas.FillRect(cx, cy, w, h);
   canvas.SetPen(0x40FFFFFFu);
-  canvas.FrameRoundRect(0, 0, w, h);
+  canvas.FrameRoundRect(cx - 2, cy - 2, w + 4, h + 4);
   const std::vector<TickerItem> items = Placement();
-  if (!items.empty()) {
-    for (Surface* s : {&glow_, &text_}) {
-      if (s->Width() != w || s->Height() != h) s->Create(w, h, true);
-      s->SelectAll();
-      s->FillRaw(0);
-      s->SetAlphaFlag(true);
-    }
-    const Lyrics& lyrics = *content_->lyrics;
-    for (const TickerItem& item : items) {
-      std::u16string text = lyrics.LineText(lyrics.StampLine(item.stamp));
-      if (text.size() > kMaxWrappedChars) text.resize(kMaxWrappedChars);
-      const int x = std::max(item.x, 0), scroll = x - item.x;
-      const int width = std::min(LineWidth(item.stamp) - scroll + 2, w - x);
-      if (width < 1) continue;
-      const bool current = item.stamp == at_.current;
-      DrawColouredText(glow_, font_, text, x, 0, width, h, current ? 0xFFFFFFFFu : 0xFFD0D0D0u, scroll);
-      DrawColouredText(text_, font_, text, x, 0, width, h, current ? (o.color_hover | 0xFF000000u) : 0xFFD0D0D0u, scroll);
-    }
-    Soften(glow_);
-    // The row fades in at its left edge and out at its right.
-    for (Surface* s : {&glow_, &text_}) {
-      s->AlphaGradient(0, 0, kEdgeFade, h, 0, 255, false);
-      s->AlphaGradient(w - kEdgeFade, 0, kEdgeFade, h, 255, 0, false);
-    }
-    canvas.BlitAlpha(glow_, 0, 0, 0x50);
-    canvas.Blit(text_, 0, 0);
+  if (items.empty()) return;
+  for (Surface* s : {&glow_, &text_}) {
+    if (s->Width() != w || s->Height() != h) s->Create(w, h, true);
+    s->SelectAll();
+    s->FillRaw(0);
+    s->SetAlphaFlag(true);
   }
-  canvas.Premultiply();
+  const Lyrics& lyrics = *content_->lyrics;
+  for (const TickerItem& item : items) {
+    std::u16string text = lyrics.LineText(lyrics.StampLine(item.stamp));
+    if (text.size() > kMaxWrappedChars) text.resize(kMaxWrappedChars);
+    // A line that starts left of the strip is drawn scrolled, not from its start.
+    const int x = std::max(item.x, 0), scroll = x - item.x;
+    const int width = std::min(LineWidth(item.stamp) - scroll + 2, w - x);
+    if (width < 1) continue;
+    const bool current = item.stamp == at_.current;
+    DrawColouredText(glow_, font_, text, x, 0, width, h, current ? 0xFFFFFFFFu : 0xFFD0D0D0u, scroll);
+    DrawColouredText(text_, font_, text, x, 0, width, h, current ? (o.color_hover | 0xFF000000u) : 0xFFD0D0D0u, scroll);
+  }
+  Soften(glow_);
+  // The row fades in at its left edge and out at its right.
+  for (Surface* s : {&glow_, &text_}) {
+    s->AlphaGradient(0, 0, kEdgeFade, h, 0, 255, false);
+    s->AlphaGradient(w - kEdgeFade, 0, kEdgeFade, h, 255, 0, false);
+  }
+  canvas.SelectRegion(cx, cy, w, h);
+  canvas.BlitAlpha(glow_, cx, cy, 0x50);
+  canvas.Blit(text_, cx, cy);
+  canvas.SelectRegion(0, 0, screen_rect_.w, screen_rect_.h);
 }
 
 }  // namespace lyravox

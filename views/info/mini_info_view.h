@@ -8,7 +8,7 @@
 
 #include "gfx/font.h"
 #include "gfx/surface.h"
-#include "gui/gui_object.h"
+#include "gui/popup_bar.h"
 #include "platform/messages.h"
 #include "views/info/info_loader.h"
 #include "views/info/lyric_ticker.h"
@@ -17,14 +17,16 @@ namespace lyravox {
 
 class Playlist;
 
-class MiniInfoView : public GuiObject {
+class MiniInfoView : public PopupBar {
  public:
+  static constexpr int kHeight = 24, kMinWidth = 160, kMaxWidth = 1200;
+
   MiniInfoView();
   ~MiniInfoView() override;
 
   // Creates the strip hidden at its stored rectangle (or under the mini bar).
   void Create(GuiObject* owner);
-  void Destroy() override;
+  // The strip's client rectangle into the stored settings.
   void SaveSettings();
   intptr_t OnMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam);
 
@@ -34,13 +36,9 @@ class MiniInfoView : public GuiObject {
   // The lines drawn now and where (strip coordinates).
   std::vector<TickerItem> Placement();
 
-  bool OnMouseMove(int x, int y) override;
-  bool OnLeftDown() override;
-  bool OnLeftUp() override;
   void OnDropFiles(std::vector<std::u16string> paths, int x, int y) override;
   void Tick(bool visible) override;
-  void Present() override;
-  void Paint(Surface& canvas);
+  void PaintBar(Surface& canvas) override;
 
  private:
   Playlist* PlayingList() const;
@@ -54,9 +52,6 @@ class MiniInfoView : public GuiObject {
   TickerPosition at_;
   int32_t last_position_ = -1;
   bool painted_empty_ = false;
-  ScreenPoint press_cursor_{};
-  ScreenRect press_rect_{};
-  bool moving_ = false;
   Surface glow_, text_;
 };
 
