@@ -19,6 +19,7 @@
 #include "platform/ui/file_dialogs.h"
 #include "playlist/file_add_worker.h"
 #include "playlist/playlist.h"
+#include "views/info/lyric_search_dialog.h"
 #include "views/info/lyric_wrap.h"
 #include "views/program_windows.h"
 
@@ -27,11 +28,6 @@ namespace {
 
 // The top strip's rows, where the frame's glass carries the controls.
 constexpr int kStripTop = 2, kStripBottom = 16;
-
-std::function<void()>& SearchOpener() {
-  static std::function<void()> open;
-  return open;
-}
 
 const char16_t* const kAreaTips[] = {u"背景亮度 = 100%", u"背景亮度 = 75%", u"背景亮度 = 50%", u"背景亮度 = 25%"};
 
@@ -86,9 +82,10 @@ InfoView::InfoView() {
   pitch_ = height > 0 ? height + 6 : 20;
 }
 
-InfoView::~InfoView() { Destroy(); }
-
-void InfoView::SetSearchOpener(std::function<void()> open) { SearchOpener() = std::move(open); }
+InfoView::~InfoView() {
+  search_dialog_.reset();
+  Destroy();
+}
 
 void InfoView::Create(GuiObject* owner) {
   const InfoWindowSettings& s = TheWindowSettings().infoshow;
@@ -553,7 +550,9 @@ void InfoView::ReloadPictures() {
 }
 
 void InfoView::OpenSearch() {
-  if (SearchOpener()) SearchOpener()();
+  if (!content_->track) return;
+  if (!search_dialog_) search_dialog_ = std::make_unique<LyricSearchDialog>();
+  search_dialog_->OpenFor(this, *content_->track);
 }
 
 }  // namespace lyravox

@@ -21,6 +21,7 @@
 
 namespace lyravox {
 
+class LyricSearchDialog;
 class Menu;
 class Playlist;
 
@@ -72,9 +73,6 @@ class InfoView : public GuiWindow {
   // What the base window relays (1034, 1037, 1038, 1044, 1046, 1054, 1055).
   intptr_t OnMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam);
 
-  // Opens the lyric search dialog (41 and the strip's button); empty: none.
-  static void SetSearchOpener(std::function<void()> open);
-
   // --- parts for the menu, tests and tools ---------------------------------------------
   int AreaAt(int x, int y) const;
   void BuildMenu(Menu& menu, Menu& correction, Menu& links, Menu& settings, Menu& functions) const;
@@ -97,6 +95,8 @@ class InfoView : public GuiWindow {
   int glide_offset() const { return glide_.offset(); }
   int32_t correction() const;
   const InfoContent& content() const { return *content_; }
+  // The lyric search dialog once it was opened (41 and the strip's button).
+  LyricSearchDialog* search_dialog() const { return search_dialog_.get(); }
   // Where things are drawn (window coordinates).
   SurfaceRect PictureBox() const;
   SurfaceRect LyricArea() const;
@@ -142,6 +142,7 @@ class InfoView : public GuiWindow {
   void PaintEmpty(Surface& canvas, const InfoColours& colours);
 
   InfoLoader loader_;
+  std::unique_ptr<LyricSearchDialog> search_dialog_;
   std::shared_ptr<const InfoContent> content_;
   Font lyric_font_, strip_font_;
   int pitch_ = 20;
