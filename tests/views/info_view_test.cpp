@@ -23,6 +23,7 @@
 #include "platform/clock.h"
 #include "platform/ui/ui_loop.h"
 #include "playlist/playlist.h"
+#include "tests/engine/clock_script.h"
 #include "tests/test_util.h"
 #include "views/info/info_motion.h"
 #include "views/info/lyric_ticker.h"
@@ -42,6 +43,21 @@ void LoadLrc(Lyrics& lyrics, const fs::path& file, const std::string& text, int3
   test::WriteFile(file, text);
   ASSERT_TRUE(lyrics.LoadFile(file.u16string()));
   lyrics.SetLength(length);
+}
+
+// A silent 16-bit stereo WAV of `ms` milliseconds at 44.1 kHz.
+void WriteSilentWav(const fs::path& path, int ms) {
+  const uint32_t bytes = 44100u * 4u * static_cast<uint32_t>(ms) / 1000u;
+  std::string wav = "RIFF";
+  auto u32 = [&](uint32_t v) { wav.append(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](uint16_t v) { wav.append(reinterpret_cast<const char*>(&v), 2); };
+  u32(36 + bytes);
+  wav += "WAVEfmt ";
+  u32(16), u16(1), u16(2), u32(44100), u32(44100 * 4), u16(4), u16(16);
+  wav += "data";
+  u32(bytes);
+  wav.append(bytes, '\0');
+  test::WriteFile(path, wav);
 }
 
 // --- what moves -------------------------------------------------------------------------
@@ -484,6 +500,58 @@ TEST_F(InfoViewTest, PicturesOfTheViewForPeopleToLookAt) {
   ASSERT_TRUE(WriteWindowPicture(view_, out / "info_strip.png"));
   Mouse(MouseAction::kRelease, c + 30, 8);
   EXPECT_GT(fs::file_size(out / "info_lyrics.png"), fs::file_size(out / "info_empty.png"));
+}
+
+TEST_F(InfoViewTest, TheLineShownIsTheLineHeardShiftedByTheCorrection) {
+  // A track of 3 s with a line every 250 ms, played on the simulated clock;
+  // the view ticks every 40 ms on the window thread.
+  WriteSilentWav(dir_ / "song.wav", 3000);
+  std::string lrc;
+  for (int k = 0; k < 12; ++k) lrc += "[00:0" + std::to_string(k * 250 / 1000) + "." + std::to_string(k * 250 % 1000 / 10 + 100).substr(1) + "]line " + std::to_string(k) + "\n";
+  test::WriteFile(dir_ / "song.lrc", lrc);
+  PlaylistEntry e;
+  e.path = (dir_ / "song.wav").u16string();
+  e.lyrics = (dir_ / "song.lrc").u16string();
+  list_.SetCurrent(list_.Append(e, false));
+  SetGuiClock(&clock_);
+  Open();
+  view_.SettleLoads();
+  ASSERT_EQ(view_.content().lyrics->StampCount(), 12);
+  struct Sample {
+    int line;
+    int32_t heard;
+    int32_t correction;
+  };
+  std::vector<Sample> samples;
+  const WindowId ticker = RegisterWindow([&](uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
+    if (msg == 1) view_.RunCommand(kInfoEarlier);
+    GuiTick();
+    samples.push_back({view_.current_line(), player_.Position(), view_.correction()});
+    return 0;
+  });
+  player_.StartThread();
+  test::RunScript(clock_, [&] {
+    player_.PlayCurrent();
+    for (int t = 0; t < 1400; t += kGuiTickMs) clock_.SleepMs(kGuiTickMs), SendMessage(ticker, 0);
+    clock_.SleepMs(kGuiTickMs), SendMessage(ticker, 1);  // half a second earlier from this tick on
+    for (int t = 0; t < 800; t += kGuiTickMs) clock_.SleepMs(kGuiTickMs), SendMessage(ticker, 0);
+  });
+  player_.StopThread();
+  UnregisterWindow(ticker);
+  SetGuiClock(&gui_clock_);
+  int checked = 0;
+  for (const Sample& s : samples) {
+    if (s.heard <= 0 || s.heard >= 2700) continue;
+    // The line of what is heard (with the correction), within half a tick.
+    const int32_t p = s.heard + s.correction;
+    EXPECT_GE(p + kGuiTickMs / 2, s.line * 250) << s.heard;
+    EXPECT_LT(p - kGuiTickMs / 2, (s.line + 1) * 250) << s.heard;
+    ++checked;
+  }
+  EXPECT_GT(checked, 30);
+  // Both halves were seen: without and with the correction.
+  EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](const Sample& s) { return s.correction == 0 && s.heard > 500; }));
+  EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](const Sample& s) { return s.correction == 500 && s.heard > 1400; }));
 }
 
 TEST_F(InfoViewTest, MiniViewRunsTheSungLineThroughTheMiddle) {
