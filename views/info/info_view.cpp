@@ -211,7 +211,7 @@ int InfoView::AreaAt(int x, int y) const {
 bool InfoView::OnMouseMove(int x, int y) {
   bool repaint = GuiWindow::OnMouseMove(x, y);
   if (left_pressed_ && pressed_area_ == kAreaTimeStrip) {
-    // Up makes the lyrics later in the track: 50 ms per pixel.
+    // Dragging up shows the lyrics earlier: 50 ms per pixel.
     if (y != strip_drag_y_) ChangeCorrection((strip_drag_y_ - y) * 50), strip_drag_y_ = y;
     return true;
   }
