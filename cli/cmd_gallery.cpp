@@ -18,6 +18,7 @@
 #include "gui/icon_button.h"
 #include "gui/list_view.h"
 #include "gui/menu_popup.h"
+#include "views/base/base_window.h"
 #include "gui/message_box.h"
 #include "platform/messages.h"
 #include "gui/search_box.h"
@@ -404,6 +405,23 @@ int RunGallery(const std::vector<std::string>& args) {
   }
   ok &= g.Write("menu", popup);
   popup.Close();
+
+  // The tray icon's menu, as the base window builds it (nothing playing).
+  {
+    BaseWindow base;
+    Menu tray;
+    base.BuildTrayMenu(tray);
+    MenuPopup tray_popup(tray, nullptr, nullptr);
+    tray_popup.Open(100, 100);
+    MouseInput in;
+    in.action = MouseAction::kMove;
+    in.screen_x = tray_popup.ContentRect().x + 30;
+    in.screen_y = tray_popup.ContentRect().y + tray.ItemTop(3) + 9;
+    tray_popup.OnNativeMouse(in);
+    g.Ticks(12);
+    ok &= g.Write("tray_menu", tray_popup);
+    tray_popup.Close();
+  }
 
   // A list view with a header, a hovered row and two selected blocks.
   GalleryRows rows;
