@@ -72,6 +72,9 @@ intptr_t BaseWindow::OnMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam) 
     case MSG_ADDER_IDLE:
       Relay({kPlaylist}, msg, wparam, lparam);
       break;
+    case MSG_LYRICS_LOADED:  // the lyric document was read: the views show it at once
+      Relay({kInfo, kInfoMini}, msg, wparam, lparam);
+      break;
     case MSG_PICTURES_CHANGED:
     case MSG_DOWNLOAD_PICTURE:
       Relay({kInfo, kInfoMini, kPlaylist, kMedia}, msg, wparam, lparam);
