@@ -246,6 +246,12 @@ void PlaylistWindow::DeleteList() {
   if (!services.confirm || !services.confirm(this, text)) return;
   m.DeleteList(index);
   if (Player* p = player()) p->SetPlaylist(&m.PlayingList());
+  // Some list is always the edited one: the one now where the deleted one was.
+  if (m.EditingIndex() < 0 && m.Count() > 0) {
+    const int next = std::min(index, m.Count() - 1);
+    m.SetEditing(next);
+    m.SelectOnly(next);
+  }
   FillTable();
 }
 

@@ -90,7 +90,7 @@ int PlaylistRows::RowAtClamped(int ly) const {
 }
 
 int PlaylistRows::GapAt(int ly) const {
-  const int64_t gap = (int64_t{std::clamp(ly, 0, std::max(0, height - 1))} + scroll() + kRowHeight / 2) / kRowHeight;
+  const int64_t gap = (int64_t{std::clamp(ly, 0, std::max(0, height - 1))} + scroll()) / kRowHeight;
   return static_cast<int>(std::clamp<int64_t>(gap, 0, RowCount()));
 }
 

@@ -54,7 +54,7 @@ class PlaylistRows : public Widget {
   // The row at a local y, -1 outside the rows; RowAtClamped keeps it inside 0..count-1.
   int RowAt(int ly) const;
   int RowAtClamped(int ly) const;
-  // The gap at a local y for an insertion: 0..count.
+  // Where dragged rows would go: the row under a local y, clamped to 0..count.
   int GapAt(int ly) const;
   void ScrollIntoView(int row);
   int hovered_row() const { return hovered_row_; }

@@ -224,8 +224,8 @@ void EntryTable::SetInsertionLine(int before) {
 
 int EntryTable::GapAt(int ly) const {
   const int rows_h = std::max(1, height - kHeaderHeight);
-  const int y = std::clamp(ly - kHeaderHeight, 0, rows_h - 1) + scroll();
-  return std::max(0, (y + kRowHeight / 2) / kRowHeight);  // the caller clamps to the count
+  // The row under the pointer; the caller clamps it to the count.
+  return (std::clamp(ly - kHeaderHeight, 0, rows_h - 1) + scroll()) / kRowHeight;
 }
 
 int EntryTable::RowAtClamped(int ly) const {
@@ -290,18 +290,14 @@ PlaylistWindow::PlaylistWindow()
     PlaylistManager& m = manager();
     const int to = m.AdjacentList(m.PlayingIndex(), -1);
     if (to < 0) return;
-    m.SetPlaying(to);
-    if (Player* p = player()) p->SetPlaylist(&m.PlayingList());
-    Rebuild();
+    SwitchPlaying(to);
     ShowHint(this, previous_list_.tool_tip, 1000);
   };
   next_list_.on_click = [this] {
     PlaylistManager& m = manager();
     const int to = m.AdjacentList(m.PlayingIndex(), 1);
     if (to < 0) return;
-    m.SetPlaying(to);
-    if (Player* p = player()) p->SetPlaylist(&m.PlayingList());
-    Rebuild();
+    SwitchPlaying(to);
     ShowHint(this, next_list_.tool_tip, 1000);
   };
 
@@ -321,7 +317,7 @@ PlaylistWindow::PlaylistWindow()
   lists_rows_.on_release = [this] { ReleaseListRow(); };
   lists_rows_.on_double_click = [this](int row) {
     if (row < 0) return;
-    manager().SetPlaying(row);
+    SwitchPlaying(row);
     Playlist& list = manager().PlayingList();
     PlayEntry(list, std::max(0, list.CurrentIndex()));
   };
@@ -457,9 +453,8 @@ void PlaylistWindow::Layout() {
       ReleaseRow(manager().EditingList());
     };
     table_->on_row_double_click = [this](int row) {
-      PlaylistManager& m = manager();
-      m.SetPlaying(m.EditingIndex());
-      PlayEntry(m.PlayingList(), row);
+      SwitchPlaying(manager().EditingIndex());
+      PlayEntry(manager().PlayingList(), row);
     };
   }
   table_->visible = view_ == kManagement;
@@ -676,7 +671,11 @@ void PlaylistWindow::DragRow(Playlist& list, int row, int gap) {
     if (view_ == kNowPlaying) now_rows_.SetInsertionLine(row_moved_ ? gap : -1);
     else table_->SetInsertionLine(row_moved_ && gap >= 0 ? std::min(gap, list.Count()) : -1);
   } else {
-    list.SelectRange(pressed_row_, std::clamp(row, 0, std::max(0, list.Count() - 1)));
+    // Exactly the rows from the pressed one to the one under the pointer.
+    const int a = std::min(pressed_row_, row), b = std::max(pressed_row_, row);
+    list.WithEntriesMutable([&](std::vector<ListedEntry*>& entries) {
+      for (int i = 0; i < static_cast<int>(entries.size()); ++i) entries[static_cast<size_t>(i)]->selected = i >= a && i <= b;
+    });
     Rebuild();
   }
 }
@@ -789,7 +788,7 @@ void PlaylistWindow::RowKey(Playlist& list, uint32_t key, uint32_t flags) {
   switch (key) {
     case kVkEnter: {
       const int row = list.LastSelected() >= 0 ? list.LastSelected() : list.CurrentIndex();
-      if (view_ == kManagement) manager().SetPlaying(manager().EditingIndex());
+      if (view_ == kManagement) SwitchPlaying(manager().EditingIndex());
       PlayEntry(view_ == kManagement ? manager().PlayingList() : list, row);
       return;
     }
@@ -816,7 +815,7 @@ void PlaylistWindow::ListsKey(uint32_t key) {
     case kVkEnter: {
       if (at < 0) return;
       // The selected list becomes the playing list and starts.
-      m.SetPlaying(at);
+      SwitchPlaying(at);
       Playlist& list = m.PlayingList();
       PlayEntry(list, std::max(0, list.CurrentIndex()));
       return;
@@ -850,6 +849,14 @@ void PlaylistWindow::ScrollShownIntoView(int row) {
   if (row < 0) return;
   if (view_ == kNowPlaying) now_rows_.ScrollIntoView(row);
   else if (table_) table_->ScrollIntoView(row);
+}
+
+void PlaylistWindow::SwitchPlaying(int index) {
+  PlaylistManager& m = manager();
+  if (index < 0 || index >= m.Count()) return;
+  m.SetPlaying(index);
+  if (Player* p = player()) p->SetPlaylist(&m.PlayingList());
+  Rebuild();
 }
 
 void PlaylistWindow::PlayEntry(Playlist& list, int row) {

@@ -196,6 +196,8 @@ class PlaylistWindow : public GuiWindow {
   void SelectSingle(Playlist& list, int row);
   void ScrollShownIntoView(int row);
   void PlayEntry(Playlist& list, int row);
+  // Makes list `index` the playing one; the player follows.
+  void SwitchPlaying(int index);
   void TypeAhead(char16_t key);
 
   // Quick search on the shown list.
