@@ -642,6 +642,7 @@ TEST_F(PlaylistWindowTest, PicturesOfBothViews) {
   Playing().SetUnplayable(*Playing().CopyAt(4), true);
   Playing().SelectOnly(2);
   manager_.NewList(u"我的最爱");
+  manager_.SetEditing(0);
   window_.Open(false);
   window_.OnMessage(MSG_ENTRY_CHANGED, 0, 0);
   const char* out = std::getenv("LYRAVOX_PICTURES");  // a folder to look at them in

@@ -181,8 +181,11 @@ void PlaylistRows::PaintRow(const RowLook& look, int row, int w) {
   if (look.selected) back = Darker(body, 0x10);
   s.FillRaw(0xFF000000u | back);
   if (look.selected) {
-    // Darker, with a thin glint of the click colour so the block reads as chosen.
-    PeakBand(s, 0, 0, w, kRowHeight, o.color_click & 0xFFFFFFu, 0x30);
+    // Darker, but on a dark body darker alone hardly shows: a bar of the click
+    // colour at the left edge and a faint glint mark the row as chosen.
+    PeakBand(s, 0, 0, w, kRowHeight, 0xFFFFFF, 0x18);
+    s.SetPen(0xFF000000u | (o.color_click & 0xFFFFFFu));
+    s.FillRect(0, 1, 2, kRowHeight - 2);
   }
   if (look.icon >= 0) {
     Surface& sheet = IconButtonImage();

@@ -87,7 +87,7 @@ class PlaylistWindow : public GuiWindow {
   // Drop zones while files are dragged over the window.
   enum DropZone : int { kNoZone = 0, kAddZoneRows = 1, kAddZoneBar = 2, kCreateZone = 3 };
   static constexpr int kBarHeight = 24, kStatusHeight = 18;
-  static constexpr int kDefaultWidth = 320, kDefaultHeight = 360;
+  static constexpr int kDefaultWidth = 400, kDefaultHeight = 360;
 
   // What the window asks of the desktop and of other windows; tests put
   // their own in. The defaults are the program's boxes and platform calls.

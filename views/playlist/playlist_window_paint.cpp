@@ -114,13 +114,12 @@ void PlaylistWindow::PaintDropZones(Surface& canvas) {
     canvas.FillRect(x, y, z.rect.w, z.rect.h);
     canvas.SetPen(on ? WithAlpha(click, 0xE0) : 0x40FFFFFFu);
     canvas.FrameRect(x + 2, y + 2, z.rect.w - 4, z.rect.h - 4);
-    if (on) {
-      canvas.SelectRegion(x, y, z.rect.w, z.rect.h);
-      const int tw = MeasureText(UiFont(), z.text).cx;
-      DrawColouredText(canvas, UiFont(), z.text, x + std::max(4, (z.rect.w - tw) / 2), y, z.rect.w - 8, z.rect.h,
-                       0xFFFFFFFFu, 0, false);
-      canvas.SelectRegion(c.x, c.y, c.w, c.h);
-    }
+    // Every zone names what it does; the one under the pointer loudest.
+    canvas.SelectRegion(x, y, z.rect.w, z.rect.h);
+    const int tw = MeasureText(UiFont(), z.text).cx;
+    DrawColouredText(canvas, UiFont(), z.text, x + std::max(4, (z.rect.w - tw) / 2), y, z.rect.w - 8, z.rect.h,
+                     on ? 0xFFFFFFFFu : 0x80FFFFFFu, 0, false);
+    canvas.SelectRegion(c.x, c.y, c.w, c.h);
   }
 }
 
