@@ -17,6 +17,7 @@
 #include "engine/player.h"
 #include "gui/edit_box.h"
 #include "gui/gui_tick.h"
+#include "gui/hint_popup.h"
 #include "gui/window_snapshots.h"
 #include "media/track.h"
 #include "platform/audio/audio_output.h"
@@ -137,7 +138,7 @@ class PlaylistWindowTest : public ::testing::Test {
     in.action = action;
     in.button = action == MouseAction::kMove ? MouseButton::kNone : button;
     in.x = GuiWindow::kMarginX + 60;
-    in.y = GuiWindow::kMarginY + row * PlaylistRows::kRowHeight + 9;
+    in.y = GuiWindow::kMarginY + window_.now_rows().y + row * PlaylistRows::kRowHeight + 9;
     in.screen_x = in.x, in.screen_y = in.y;
     in.left_down = action != MouseAction::kRelease && (action == MouseAction::kPress || window_.left_pressed());
     in.modifiers = modifiers;
@@ -527,6 +528,39 @@ TEST_F(PlaylistWindowTest, MessagesFollowAdditionsAndLoading) {
   for (int i = 0; i < 6; ++i) window_.Tick(true);
   EXPECT_EQ(window_.message_level(), 0);
   EXPECT_TRUE(window_.message().empty());
+}
+
+TEST_F(PlaylistWindowTest, RatingAreaShowsItsHintAndTakesTheWheel) {
+  const ScreenRect c = window_.client_rect();
+  const int x = c.x + c.w - 40, y = c.y + 60;  // inside 76..10 from the right, 53..71 down
+  EXPECT_TRUE(window_.InRatingArea(x, y));
+  EXPECT_FALSE(window_.InRatingArea(c.x + c.w - 80, y));
+  EXPECT_FALSE(window_.InRatingArea(x, c.y + 72));
+  auto wheel = [&](int delta) {
+    MouseInput in;
+    in.action = MouseAction::kMove, in.x = x, in.y = y;
+    window_.OnNativeMouse(in);
+    in.action = MouseAction::kWheel, in.wheel = delta;
+    window_.OnNativeMouse(in);
+  };
+  // An empty list: no hint, no change.
+  wheel(120);
+  EXPECT_FALSE(HintVisible());
+  Fill(3);
+  Playing().SetCurrent(1);
+  Playing().SetModified(false);
+  wheel(240);
+  EXPECT_TRUE(HintVisible());
+  EXPECT_EQ(Playing().CopyAt(1)->rating, 2);
+  EXPECT_TRUE(Playing().IsModified());
+  wheel(120 * 9);
+  EXPECT_EQ(Playing().CopyAt(1)->rating, 5);
+  wheel(-120 * 9);
+  EXPECT_EQ(Playing().CopyAt(1)->rating, 0);
+  EXPECT_EQ(Playing().CopyAt(0)->rating, 0);  // only the current entry
+  // In the management view there is no such area.
+  window_.SetView(PlaylistWindow::kManagement);
+  EXPECT_FALSE(window_.InRatingArea(x, y));
 }
 
 TEST_F(PlaylistWindowTest, ListsPaneReordersAndTakesDroppedRows) {

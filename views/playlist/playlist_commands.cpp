@@ -157,7 +157,8 @@ void PlaylistWindow::RunCommand(int command) {
 void PlaylistWindow::RemoveCurrent() {
   Playlist& list = manager().PlayingList();
   if (list.Count() == 0) return;
-  const int current = list.CurrentIndex();
+  int current = list.CurrentIndex();
+  if (current < 0) current = list.CurrentIndex();  // none was marked: entry 0 is now
   list.RemoveAt(current);
   InvalidateRandomCycle();
   if (Player* p = player()) p->Stop();

@@ -361,6 +361,7 @@ void PlaylistWindow::Create(GuiObject* owner) {
   now_rows_.SetSource(now_source_.get());
   lists_rows_.SetSource(lists_source_.get());
   Layout();
+  SetView(s.bar);  // the view the window was left in
   Rebuild();
 }
 
@@ -403,7 +404,8 @@ void PlaylistWindow::Layout() {
   if (W <= 0 || H <= 0) return;
   const int list_h = std::max(0, H - kBarHeight - kStatusHeight);
   now_rows_.visible = view_ == kNowPlaying;
-  now_rows_.SetBounds(0, 0, W, list_h);
+  const int panel_h = std::min(kPanelHeight, list_h);
+  now_rows_.SetBounds(0, panel_h, W, list_h - panel_h);
   const int pane_w = std::clamp(TheWindowSettings().playlist.barw > 0 ? TheWindowSettings().playlist.barw : kDefaultPaneWidth,
                                 60, std::max(60, W / 2));
   lists_rows_.visible = view_ == kManagement;
@@ -745,6 +747,43 @@ void PlaylistWindow::DropRowsOnList(int index) {
     if (at >= 0) target.Select(at);
   }
   FillTable();
+  Rebuild();
+}
+
+bool PlaylistWindow::InRatingArea(int x, int y) const {
+  if (view_ != kNowPlaying) return false;
+  const int cx = x - client_rect_.x, cy = y - client_rect_.y;
+  const int right = client_rect_.w;
+  return cx >= right - 76 && cx < right - 10 && cy >= 53 && cy < 71 && now_rows_.y >= 71;
+}
+
+bool PlaylistWindow::OnMouseMove(int x, int y) {
+  bool repaint = GuiWindow::OnMouseMove(x, y);
+  const bool over = enabled_ && !loading_ && InRatingArea(x, y) && manager().PlayingList().Count() > 0;
+  if (over != over_rating_) {
+    over_rating_ = over;
+    if (over) ShowHint(this, u"歌曲评分", 1000);
+    repaint = true;
+  }
+  return repaint;
+}
+
+void PlaylistWindow::OnWheel(int delta) {
+  Playlist& list = manager().PlayingList();
+  if (!InRatingArea(mouse_x_, mouse_y_) || list.Count() == 0) {
+    GuiWindow::OnWheel(delta);
+    return;
+  }
+  // One star per notch on the current entry, kept within 0 to 5.
+  int current = -1;
+  int rating = 0;
+  list.WithEntries([&](const std::vector<ListedEntry*>& entries) {
+    for (int i = static_cast<int>(entries.size()) - 1; i >= 0 && current < 0; --i)
+      if (entries[static_cast<size_t>(i)]->playing) current = i, rating = entries[static_cast<size_t>(i)]->rating;
+  });
+  if (current < 0) return;
+  list.SetRating(current, static_cast<int16_t>(std::clamp(rating + delta / 120, 0, 5)));
+  list.SetModified(true);
   Rebuild();
 }
 

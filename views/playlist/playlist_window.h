@@ -87,6 +87,9 @@ class PlaylistWindow : public GuiWindow {
   // Drop zones while files are dragged over the window.
   enum DropZone : int { kNoZone = 0, kAddZoneRows = 1, kAddZoneBar = 2, kCreateZone = 3 };
   static constexpr int kBarHeight = 24, kStatusHeight = 18;
+  // The panel over the now-playing rows that shows the current entry, and
+  // its rating area (the wheel over it gives or takes stars).
+  static constexpr int kPanelHeight = 76;
   static constexpr int kDefaultWidth = 400, kDefaultHeight = 360;
 
   // What the window asks of the desktop and of other windows; tests put
@@ -150,11 +153,15 @@ class PlaylistWindow : public GuiWindow {
   // edited one in view 1.
   Playlist& ShownList();
   PlaylistManager& manager() const;
+  // Whether a window position is over the panel's rating area (view 0).
+  bool InRatingArea(int x, int y) const;
   // The zone under a window position while files are dragged (kNoZone outside).
   int DropZoneAt(int x, int y) const;
 
   // --- handlers ------------------------------------------------------------------------
   bool OnRightUp() override;
+  bool OnMouseMove(int x, int y) override;
+  void OnWheel(int delta) override;
   void OnKeyDown(uint32_t key, uint32_t flags) override;
   void OnNativeChar(char16_t code) override;
   void OnNativeMouse(const MouseInput& input) override;
@@ -225,6 +232,7 @@ class PlaylistWindow : public GuiWindow {
   void PaintBar(Surface& canvas);
   void PaintDropZones(Surface& canvas);
   void PaintLoading(Surface& canvas);
+  void PaintPanel(Surface& canvas);
 
   int view_ = kNowPlaying;
   int pane_ = kTablePane;
@@ -253,6 +261,7 @@ class PlaylistWindow : public GuiWindow {
   int drop_zone_ = kNoZone;
   int64_t drop_seen_ms_ = 0;
   int loading_frame_ = 0;
+  bool over_rating_ = false;
 
   std::unique_ptr<NowPlayingSource> now_source_;
   std::unique_ptr<ListsSource> lists_source_;

@@ -9,7 +9,10 @@
 #include "gfx/font.h"
 #include "gfx/skin_images.h"
 #include "gfx/surface.h"
+#include "gui/list_view.h"
 #include "gui/shading.h"
+#include "playlist/playlist.h"
+#include "playlist/playlist_manager.h"
 #include "views/playlist/playlist_window.h"
 
 namespace lyravox {
@@ -38,9 +41,52 @@ void PlaylistWindow::PaintContent(Surface& canvas) {
     canvas.SetPen(WithAlpha(TheOptions().color_click, 0xC0));
     canvas.FillRect(c.x + focused.x, c.y + focused.y + focused.height, focused.width, 1);
   }
+  if (view_ == kNowPlaying) PaintPanel(canvas);
   PaintStatus(canvas);
   PaintBar(canvas);
   canvas.SelectRegion(0, 0, screen_rect_.w, screen_rect_.h + kBand);
+}
+
+void PlaylistWindow::PaintPanel(Surface& canvas) {
+  const ScreenRect c = client_rect_;
+  const int h = now_rows_.y;
+  if (h <= 0) return;
+  const Options& o = TheOptions();
+  const uint32_t body = o.color_body & 0xFFFFFFu;
+  canvas.SelectRegion(c.x, c.y, c.w, h);
+  canvas.GradientFill(c.x, c.y, c.w, h, 0xFF000000u | AddRgb(body, 0x14), 0xFF000000u | AddRgb(body, 0x04), true);
+  // The current entry (the playing mark; nothing is marked by looking).
+  std::optional<PlaylistEntry> entry;
+  manager().PlayingList().WithEntries([&](const std::vector<ListedEntry*>& entries) {
+    for (size_t i = entries.size(); i-- > 0 && !entry;)
+      if (entries[i]->playing) entry = *entries[i];
+  });
+  const int text_w = c.w - 16;
+  if (entry) {
+    DrawColouredText(canvas, UiFont(), entry->title, c.x + 8, c.y + 4, text_w, 20, WithAlpha(o.color_click, 0xFF));
+    const std::u16string second = entry->artist.empty() ? entry->album
+                                  : entry->album.empty() ? entry->artist
+                                                         : entry->artist + u" - " + entry->album;
+    DrawColouredText(canvas, UiFont(), second, c.x + 8, c.y + 26, text_w, 18, WithAlpha(AddRgb(body, 0x90), 0xFF));
+    char16_t duration[24];
+    const size_t n = FormatDuration(entry->time, duration);
+    DrawColouredText(canvas, UiFont(), std::u16string_view(duration, n), c.x + 8, c.y + 53, 80, 18,
+                     WithAlpha(AddRgb(body, 0x70), 0xFF));
+  } else {
+    DrawColouredText(canvas, UiFont(), u"LyraVox", c.x + 8, c.y + 4, text_w, 20, WithAlpha(AddRgb(body, 0x60), 0xFF));
+  }
+  // The rating area: five stars, filled up to the rating, lit under the pointer.
+  Surface& stars = RatingImage();
+  const int rating = entry ? std::clamp<int>(entry->rating, 0, 5) : 0;
+  const int left = c.x + c.w - 76 + 1, top = c.y + 53 + 3;
+  for (int i = 0; i < 5; ++i) {
+    stars.SelectRegion(i < rating ? 0 : 10, 0, 10, 12);
+    canvas.BlitAlpha(stars, left + i * 13, top, over_rating_ ? 255 : i < rating ? 220 : 110);
+  }
+  stars.SelectAll();
+  canvas.SetPen(0x30FFFFFFu);
+  canvas.HLine(c.x, c.x + c.w - 1, c.y + h - 1);
+  canvas.SelectRegion(c.x, c.y, c.w, c.h);
 }
 
 void PlaylistWindow::PaintStatus(Surface& canvas) {
