@@ -501,6 +501,33 @@ TEST_F(PlaylistWindowTest, MouseSelectsRangesMovesTheSelectionAndClicksWithModif
   EXPECT_EQ(Selected(Playing()), std::vector<int>{3});
 }
 
+TEST_F(PlaylistWindowTest, QuickSearchByPinyinInitials) {
+  for (const char16_t* title : {u"晴天", u"七里香", u"青花瓷", u"稻香"}) Playing().Append(Entry(title, u"/m/" + std::u16string(title) + u".mp3"), false);
+  window_.OnMessage(MSG_ENTRY_CHANGED, 0, 0);
+  window_.SetFocusWidget(&window_.search());
+  window_.OnNativeChar(u'q');  // 晴, 七 and 青 are read with a Q
+  EXPECT_EQ(window_.search().placeholder(), u"3");
+  EXPECT_EQ(Selected(Playing()), std::vector<int>{0});
+  EXPECT_TRUE(window_.search().next_button().enabled);
+  window_.search().on_find_next();
+  EXPECT_EQ(Selected(Playing()), std::vector<int>{1});
+  window_.search().on_find_previous();
+  EXPECT_EQ(Selected(Playing()), std::vector<int>{0});
+  window_.OnNativeChar(u'h');  // QH: 青花
+  EXPECT_EQ(window_.search().placeholder(), u"1");
+  EXPECT_EQ(Selected(Playing()), std::vector<int>{2});
+  EXPECT_FALSE(window_.search().next_button().enabled);  // one match: nowhere to step
+  // Keys typed into the field are the field's: Delete does not remove entries.
+  Key(kVkDelete);
+  EXPECT_EQ(Playing().Count(), 4);
+  // Ending the search clears the marks; type-ahead works again without the field.
+  window_.search().on_close_search();
+  EXPECT_TRUE(window_.search().text().empty());
+  EXPECT_FALSE(Playing().IsMatch(2));
+  window_.OnNativeChar(u'd');
+  EXPECT_EQ(Selected(Playing()), std::vector<int>{3});
+}
+
 TEST_F(PlaylistWindowTest, MessagesFollowAdditionsAndLoading) {
   Fill(3);
   Playing().Append(Entry(u"新的", u"/m/new.mp3"), false);

@@ -53,6 +53,12 @@ void PlaylistRows::SetBounds(int bx, int by, int w, int h) {
   RowsChanged();
 }
 
+void PlaylistRows::SetShown(bool shown) {
+  visible = bar_->visible = shown;
+  if (!shown) pressed_ = false;
+  if (owner()) owner()->SetDirty();
+}
+
 void PlaylistRows::RowsChanged() {
   UpdateRange();
   UpdateHover();
@@ -180,13 +186,6 @@ void PlaylistRows::PaintRow(const RowLook& look, int row, int w) {
   uint32_t back = AddRgb(body, (row & 1) ? 0x10 : 0x08);
   if (look.selected) back = Darker(body, 0x10);
   s.FillRaw(0xFF000000u | back);
-  if (look.selected) {
-    // Darker, but on a dark body darker alone hardly shows: a bar of the click
-    // colour at the left edge and a faint glint mark the row as chosen.
-    PeakBand(s, 0, 0, w, kRowHeight, 0xFFFFFF, 0x18);
-    s.SetPen(0xFF000000u | (o.color_click & 0xFFFFFFu));
-    s.FillRect(0, 1, 2, kRowHeight - 2);
-  }
   if (look.icon >= 0) {
     Surface& sheet = IconButtonImage();
     sheet.SelectRegion(look.icon % 11 * kIconSize, look.icon / 11 * kIconSize, kIconSize, kIconSize);
@@ -224,6 +223,13 @@ void PlaylistRows::PaintRow(const RowLook& look, int row, int w) {
     // The text fades into the row before the duration instead of ending in a cut.
     const int fade_x = std::max(kTextIndent, text_right - kFadeWidth);
     s.GradientFill(fade_x, 0, text_right - fade_x, kRowHeight, back, 0xFF000000u | back, false);
+  }
+  if (look.selected) {
+    // Darker, but on a dark body darker alone hardly shows: a bar of the click
+    // colour at the left edge and a faint glint mark the row as chosen.
+    PeakBand(s, 0, 0, w, kRowHeight, 0xFFFFFF, 0x18);
+    s.SetPen(0xFF000000u | (o.color_click & 0xFFFFFFu));
+    s.FillRect(0, 1, 2, kRowHeight - 2);
   }
   if (hovered) PeakBand(s, 0, 0, w, kRowHeight, o.color_hover, 0x40);
 }

@@ -44,6 +44,8 @@ class PlaylistRows : public Widget {
 
   void SetSource(const RowSource* source);
   void SetBounds(int x, int y, int w, int h);
+  // Shows or hides the rows together with their scroll bar.
+  void SetShown(bool shown);
   // Count or contents changed: the scroll range follows, the window repaints.
   void RowsChanged();
 

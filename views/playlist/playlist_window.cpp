@@ -403,15 +403,18 @@ void PlaylistWindow::Layout() {
   const int W = client_rect_.w, H = client_rect_.h;
   if (W <= 0 || H <= 0) return;
   const int list_h = std::max(0, H - kBarHeight - kStatusHeight);
-  now_rows_.visible = view_ == kNowPlaying;
+  now_rows_.SetShown(view_ == kNowPlaying);
   const int panel_h = std::min(kPanelHeight, list_h);
   now_rows_.SetBounds(0, panel_h, W, list_h - panel_h);
   const int pane_w = std::clamp(TheWindowSettings().playlist.barw > 0 ? TheWindowSettings().playlist.barw : kDefaultPaneWidth,
                                 60, std::max(60, W / 2));
-  lists_rows_.visible = view_ == kManagement;
+  lists_rows_.SetShown(view_ == kManagement);
   lists_rows_.SetBounds(0, 0, pane_w, list_h);
   const int table_x = pane_w + 4, table_w = std::max(40, W - table_x);
-  if (!table_ || table_->x != table_x || table_->width != table_w || table_->height != list_h) {
+  // The table (with its scroll bar) exists only while its view is shown.
+  if (view_ != kManagement) {
+    table_.reset();
+  } else if (!table_ || table_->x != table_x || table_->width != table_w || table_->height != list_h) {
     const int scroll = table_ ? table_->scroll() : 0;
     table_.reset();  // its bar leaves the window with it
     table_ = std::make_unique<EntryTable>(this, table_x, 0, table_w, list_h, TableColumns(), true);
@@ -459,7 +462,6 @@ void PlaylistWindow::Layout() {
       PlayEntry(manager().PlayingList(), row);
     };
   }
-  table_->visible = view_ == kManagement;
 
   const int bar_y = H - kBarHeight;
   previous_list_.x = 4, previous_list_.y = bar_y + 5;
@@ -671,7 +673,7 @@ void PlaylistWindow::DragRow(Playlist& list, int row, int gap) {
   if (row_mode_ == 1) {
     drag_gap_ = gap;
     if (view_ == kNowPlaying) now_rows_.SetInsertionLine(row_moved_ ? gap : -1);
-    else table_->SetInsertionLine(row_moved_ && gap >= 0 ? std::min(gap, list.Count()) : -1);
+    else if (table_) table_->SetInsertionLine(row_moved_ && gap >= 0 ? std::min(gap, list.Count()) : -1);
   } else {
     // Exactly the rows from the pressed one to the one under the pointer.
     const int a = std::min(pressed_row_, row), b = std::max(pressed_row_, row);
@@ -821,7 +823,7 @@ void PlaylistWindow::OnKeyDown(uint32_t key, uint32_t flags) {
 void PlaylistWindow::RowKey(Playlist& list, uint32_t key, uint32_t flags) {
   (void)flags;
   const int count = list.Count();
-  const int page = view_ == kNowPlaying ? now_rows_.PageRows() : std::max(1, table_->PageRows());
+  const int page = view_ == kNowPlaying || !table_ ? now_rows_.PageRows() : std::max(1, table_->PageRows());
   int from = cursor_row_;
   if (from < 0 || from >= count || !list.IsSelected(from)) from = list.LastSelected();
   switch (key) {

@@ -32,7 +32,7 @@ void PlaylistWindow::PaintContent(Surface& canvas) {
   const uint32_t body = TheOptions().color_body & 0xFFFFFFu;
   canvas.SelectRegion(c.x, c.y, c.w, c.h);
   canvas.FillRaw(0xFF000000u | body);
-  if (view_ == kManagement) {
+  if (view_ == kManagement && table_) {
     // The gap between the panes, and a mark on the pane the keys act on.
     const int gap_x = c.x + lists_rows_.x + lists_rows_.width;
     canvas.SetPen(0xFF000000u | AddRgb(body, 0x10));
