@@ -499,6 +499,45 @@ TEST_F(PlaylistWindowTest, MouseSelectsRangesMovesTheSelectionAndClicksWithModif
   Mouse(MouseAction::kPress, 3);
   Mouse(MouseAction::kRelease, 3);
   EXPECT_EQ(Selected(Playing()), std::vector<int>{3});
+
+  // The hovered row's text is the one that scrolls.
+  Mouse(MouseAction::kMove, 4);
+  EXPECT_EQ(window_.now_rows().hovered_row(), 4);
+  EXPECT_EQ(window_.now_rows().hover_label().text(), Playing().At(4)->DisplayText());
+}
+
+TEST_F(PlaylistWindowTest, DraggingAListInTheListsPaneMovesIt) {
+  manager_.NewList(u"乙");
+  manager_.NewList(u"丙");
+  window_.SetView(PlaylistWindow::kManagement);
+  auto mouse = [&](MouseAction action, int row) {
+    MouseInput in;
+    in.action = action;
+    in.button = action == MouseAction::kMove ? MouseButton::kNone : MouseButton::kLeft;
+    in.x = GuiWindow::kMarginX + 30;
+    in.y = GuiWindow::kMarginY + row * PlaylistRows::kRowHeight + 9;
+    in.left_down = action != MouseAction::kRelease;
+    if (action == MouseAction::kPress) {
+      clock_.Advance(1000 * 1000);
+      MouseInput move = in;
+      move.action = MouseAction::kMove, move.button = MouseButton::kNone, move.left_down = false;
+      window_.OnNativeMouse(move);
+    }
+    window_.OnNativeMouse(in);
+  };
+  // A press selects the list for editing; the drag shows where it goes.
+  mouse(MouseAction::kPress, 0);
+  EXPECT_EQ(manager_.EditingIndex(), 0);
+  EXPECT_EQ(window_.focused_pane(), PlaylistWindow::kListsPane);
+  mouse(MouseAction::kMove, 1);
+  mouse(MouseAction::kMove, 2);
+  EXPECT_EQ(window_.lists_rows().insertion_line(), 2);
+  mouse(MouseAction::kRelease, 2);
+  std::vector<std::u16string> order;
+  for (const PlaylistDescriptor& d : manager_.Descriptors()) order.push_back(d.title);
+  EXPECT_EQ(order, (std::vector<std::u16string>{u"乙", std::u16string(kDefaultListTitle), u"丙"}));
+  EXPECT_EQ(manager_.EditingIndex(), 1);
+  EXPECT_TRUE(manager_.IsPlayingList(1));  // the playing list moved along
 }
 
 TEST_F(PlaylistWindowTest, QuickSearchByPinyinInitials) {
@@ -711,6 +750,11 @@ TEST_F(PlaylistWindowTest, PicturesOfBothViews) {
   ASSERT_TRUE(WriteWindowPicture(window_, folder / "playlist_now.png"));
   window_.SetView(PlaylistWindow::kManagement);
   ASSERT_TRUE(WriteWindowPicture(window_, folder / "playlist_manage.png"));
+  // Wide enough for every shown column, the rating stars included.
+  const ScreenRect r = window_.screen_rect();
+  window_.SetWindowRect({r.x, r.y, 760, r.h});
+  ASSERT_TRUE(WriteWindowPicture(window_, folder / "playlist_manage_wide.png"));
+  EXPECT_EQ(window_.table().x + window_.table().width, window_.client_rect().w);
   window_.OnMessage(MSG_ADDER_BUSY, 0, 0);
   ASSERT_TRUE(WriteWindowPicture(window_, folder / "playlist_loading.png"));
   window_.OnMessage(MSG_ADDER_IDLE, 0, 0);
