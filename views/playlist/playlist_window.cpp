@@ -263,6 +263,7 @@ PlaylistWindow::PlaylistWindow()
   services.trash = [](const std::u16string& path) { return MoveToTrash(path); };
   services.show_in_folder = [](const std::u16string& path) { return ShowInFileManager(path); };
   services.open_url = [](const std::string& url) { return OpenUrlInBrowser(url); };
+  services.edit_tags = [this](Playlist& list, int entry) { OpenTagEditor(list, entry); };
 
   // Rating stars for the table: five filled stars side by side.
   rating_strip_.Create(50, 12, true);
@@ -325,7 +326,20 @@ PlaylistWindow::PlaylistWindow()
 
 PlaylistWindow::~PlaylistWindow() {
   if (rename_box_) rename_box_->on_focus_lost = nullptr;
+  if (tag_editor_ && TheWindows().tag_editor == tag_editor_.get()) TheWindows().tag_editor = nullptr;
+  tag_editor_.reset();
   if (TheWindows().playlist == this) TheWindows().playlist = nullptr;
+}
+
+void PlaylistWindow::OpenTagEditor(Playlist& list, int entry) {
+  if (!tag_editor_) {
+    tag_editor_ = std::make_unique<TagEditor>();
+    tag_editor_->Create(this);
+    tag_editor_->on_confirmed = [this] { Rebuild(); };
+    TheWindows().tag_editor = tag_editor_.get();
+  }
+  if (tag_editor_->busy()) return;  // still reading the tags of the last one
+  if (tag_editor_->Edit(list, entry)) tag_editor_->Open(true);
 }
 
 PlaylistManager& PlaylistWindow::manager() const {

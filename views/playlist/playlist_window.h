@@ -19,6 +19,7 @@
 #include "gui/menu.h"
 #include "gui/search_box.h"
 #include "views/playlist/playlist_rows.h"
+#include "views/playlist/tag_editor.h"
 
 namespace lyravox {
 
@@ -100,7 +101,7 @@ class PlaylistWindow : public GuiWindow {
     std::function<bool(const std::u16string& path)> trash;
     std::function<bool(const std::u16string& path)> show_in_folder;
     std::function<bool(const std::string& url)> open_url;
-    // The tag editor for an entry of the shown list (empty until one exists).
+    // The tag editor for an entry of the shown list (by default the window's own).
     std::function<void(Playlist& list, int entry)> edit_tags;
   };
 
@@ -149,6 +150,9 @@ class PlaylistWindow : public GuiWindow {
   IconButton& next_list_button() { return next_list_; }
   IconButton& view_button(int i) { return *view_buttons_[static_cast<size_t>(i)]; }
   int drop_zone() const { return drop_zone_; }
+  // The tag editor, once one was opened (null before).
+  TagEditor* tag_editor() { return tag_editor_.get(); }
+  void OpenTagEditor(Playlist& list, int entry);
   // The list the general commands address: the playing list in view 0, the
   // edited one in view 1.
   Playlist& ShownList();
@@ -273,6 +277,7 @@ class PlaylistWindow : public GuiWindow {
   IconButton previous_list_, next_list_;
   std::vector<std::unique_ptr<IconButton>> view_buttons_;
   Surface rating_strip_;  // five stars; a rating of r shows its first r
+  std::unique_ptr<TagEditor> tag_editor_;
 };
 
 }  // namespace lyravox
