@@ -243,7 +243,13 @@ TEST_F(PlaylistWindowTest, EntrySubMenuIsTitledWithTheCutTitle) {
   std::map<int, const Menu::Item*> items;
   Collect(menu.main, items);
   for (int command : {21, 22, 23, 24}) EXPECT_TRUE(items.count(command)) << command;
-  // Without a tag editor its item is there but cannot be chosen.
+  // The tag editor's item; without an editor it is there but cannot be chosen.
+  EXPECT_TRUE(items[21]->enabled);
+  window_.services.edit_tags = nullptr;
+  PlaylistWindow::ContextMenu without;
+  window_.BuildContextMenu(without, 0);
+  items.clear();
+  Collect(without.main, items);
   EXPECT_FALSE(items[21]->enabled);
   // The display modes, the current one checked.
   TheOptions().playlist_display_style = 2;

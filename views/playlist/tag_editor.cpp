@@ -43,8 +43,8 @@ constexpr FieldSpec kFields[TagEditor::kFieldCount] = {
     {u"增益", 324, 356, 82, 52, 8, false, true},          // gain
     {u"注释", 10, 48, 106, 360, 4096, false, false},      // comment
     {u"文件", 10, 48, 130, 360, 512, true, false},        // path
-    {u"标签读入顺序", 10, 96, 154, 108, 64, true, false},  // read order (drop-down)
-    {u"写入标签类型", 222, 306, 154, 86, 64, true, true},  // write type (drop-down)
+    {u"标签读入顺序", 10, 96, 154, 156, 64, true, false},  // read order (drop-down)
+    {u"写入标签类型", 10, 96, 178, 156, 64, true, true},   // write type (drop-down)
 };
 
 std::u16string Decimal(int value) {
@@ -339,12 +339,12 @@ void TagEditor::PaintContent(Surface& canvas) {
     case kProperties: {
       for (const FieldSpec& f : kFields) text(f.label, f.label_x, f.y, f.x - f.label_x - 2, f.disabled ? dim : label);
       // The two embedded-content boxes: shown, never to be ticked.
-      int x = 10;
+      int y = 154;
       for (const char16_t* caption : {u"内嵌歌词", u"内嵌图片"}) {
         canvas.SetPen(0x30FFFFFFu);
-        canvas.FrameRect(c.x + x, c.y + 181, 12, 12);
-        text(caption, x + 17, 178, 80, dim);
-        x += 100;
+        canvas.FrameRect(c.x + 290, c.y + y + 3, 12, 12);
+        text(caption, 307, y, 80, dim);
+        y += 24;
       }
       break;
     }
