@@ -5,10 +5,10 @@
 // order they came, sending MSG_ADDER_BUSY before and MSG_ADDER_IDLE after each
 // one to the window that left it. A drop made while an addition runs waits its
 // turn instead of being lost.
-#include <deque>
 #include <cstdint>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>

@@ -79,6 +79,7 @@ bool IsCueFile(std::u16string_view path) { return Is(FormatOf(path), FormatKind:
 
 void SetAddNotifyWindow(WindowId window) { g_notify_window = window; }
 WindowId AddNotifyWindow() { return g_notify_window; }
+
 namespace {
 thread_local int t_quiet = 0;
 }  // namespace

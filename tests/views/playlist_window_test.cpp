@@ -191,6 +191,41 @@ TEST(PlaylistWindowTexts, MenuTitleStatusAndVideoSearch) {
   EXPECT_EQ(url.find("&x"), std::string::npos);
 }
 
+TEST_F(PlaylistWindowTest, SettingsComeFromAndGoBackToTheConfiguration) {
+  // Nothing stored: below the main window, at least 400 wide.
+  const WindowRect& main = TheWindowSettings().main.rect;
+  EXPECT_EQ(window_.screen_rect().x + GuiWindow::kMarginX, main.x);
+  EXPECT_EQ(window_.screen_rect().y + GuiWindow::kMarginY, main.y + main.h + 2 * GuiWindow::kMarginY);
+  EXPECT_EQ(window_.client_rect().w, PlaylistWindow::kDefaultWidth);
+  window_.SetView(PlaylistWindow::kManagement);
+  window_.SaveSettings();
+  const PlaylistWindowSettings saved = TheWindowSettings().playlist;
+  EXPECT_EQ(saved.bar, PlaylistWindow::kManagement);
+  EXPECT_EQ(saved.rect.w, window_.client_rect().w);
+  EXPECT_EQ(saved.grid, PlaylistWindowSettings().grid);  // the defaults round-trip unchanged
+
+  // A stored rectangle, view and hidden column come back.
+  TheWindowSettings().playlist.rect = {40, 50, 500, 300};
+  TheWindowSettings().playlist.grid[4] = -80;  // "专辑" hidden
+  PlaylistWindow again;
+  again.Create(nullptr);
+  EXPECT_EQ(again.client_rect().w, 500);
+  EXPECT_EQ(again.screen_rect().x + GuiWindow::kMarginX, 40);
+  EXPECT_EQ(again.view(), PlaylistWindow::kManagement);
+  const std::vector<ListColumn>& columns = again.table().columns();
+  ASSERT_EQ(columns.size(), 15u);
+  EXPECT_FALSE(columns[4].visible);
+  EXPECT_EQ(columns[4].width, 80);
+  EXPECT_TRUE(columns[2].visible);
+  EXPECT_FALSE(columns[6].visible);  // "最后播放" is not shown by default
+  EXPECT_EQ(columns[0].width, 22);
+  EXPECT_EQ(columns[10].title, u"评分");
+  again.SaveSettings();
+  EXPECT_EQ(TheWindowSettings().playlist.grid[4], -80);
+  again.Destroy();
+  TheWindows().playlist = &window_;
+}
+
 TEST_F(PlaylistWindowTest, ContextMenuEnableRules) {
   struct Case {
     const char* what;

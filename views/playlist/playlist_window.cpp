@@ -389,8 +389,9 @@ void PlaylistWindow::SaveSettings() const {
   if (table_) {
     const std::vector<ListColumn>& columns = table_->columns();
     for (size_t i = 0; i < columns.size() && i < s.grid.size(); ++i) {
-      // A hidden column keeps its width, stored negative.
-      if (!kColumns[i].fixed) s.grid[i] = columns[i].visible ? columns[i].width : -columns[i].width;
+      // A column hidden although shown by default keeps its width, stored negative.
+      if (!kColumns[i].fixed)
+        s.grid[i] = columns[i].visible || !kColumns[i].shown ? columns[i].width : -columns[i].width;
     }
   }
 }
