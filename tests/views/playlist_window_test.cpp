@@ -368,8 +368,11 @@ TEST_F(PlaylistWindowTest, ListCommandsAskFirst) {
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->text(), kDefaultListTitle);
   box->SetText(u"我的最爱");
-  box->OnKeyDown(kVkEnter, 0);
+  Playing().Append(Entry(u"歌", u"/m/x.mp3"), false);
+  Playing().SelectOnly(0);
+  Key(kVkEnter);  // ends the edit, and only that: nothing starts playing
   EXPECT_EQ(manager_.Descriptors()[0].title, u"我的最爱");
+  EXPECT_FALSE(player_.IsPlaying());
   window_.RunCommand(kListRename);
   box = dynamic_cast<EditBox*>(window_.focused_widget());
   ASSERT_NE(box, nullptr);

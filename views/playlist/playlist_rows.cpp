@@ -160,7 +160,7 @@ bool PlaylistRows::OnDoubleClick() {
 
 bool PlaylistRows::OnWheel(int delta) {
   if (mouse_x < 0 || mouse_x >= width || mouse_y < 0 || mouse_y >= height) return false;
-  SetScroll(scroll() - delta / 120 * 3 * kRowHeight);
+  SetScroll(scroll() - delta / 120 * kRowHeight);  // one notch, one row, as every list
   return true;
 }
 

@@ -812,10 +812,17 @@ bool PlaylistWindow::OnRightUp() {
 
 // --- keys -------------------------------------------------------------------------------------
 
-void PlaylistWindow::OnKeyDown(uint32_t key, uint32_t flags) {
+void PlaylistWindow::OnNativeKeyDown(uint32_t key, uint32_t modifiers, bool repeat) {
   if (loading_) return;
-  // Typing into the search field or a list's name is theirs alone.
-  if (focused_widget_ == &search_ || (rename_box_ && focused_widget_ == rename_box_.get())) return;
+  // Typing into the search field or a list's name is theirs alone, also the
+  // Enter or Escape that ends it (and moves the focus away).
+  key_for_field_ = focused_widget_ == &search_ || (rename_box_ && focused_widget_ == rename_box_.get());
+  GuiWindow::OnNativeKeyDown(key, modifiers, repeat);
+  key_for_field_ = false;
+}
+
+void PlaylistWindow::OnKeyDown(uint32_t key, uint32_t flags) {
+  if (loading_ || key_for_field_) return;
   const bool ctrl = flags & kModCtrl, alt = flags & kModAlt, shift = flags & kModShift;
   if (key == kVkTab) {
     if (!ctrl && !alt) SetView(view_ == kNowPlaying ? kManagement : kNowPlaying);

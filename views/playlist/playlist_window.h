@@ -167,6 +167,7 @@ class PlaylistWindow : public GuiWindow {
   bool OnMouseMove(int x, int y) override;
   void OnWheel(int delta) override;
   void OnKeyDown(uint32_t key, uint32_t flags) override;
+  void OnNativeKeyDown(uint32_t key, uint32_t modifiers, bool repeat) override;
   void OnNativeChar(char16_t code) override;
   void OnNativeMouse(const MouseInput& input) override;
   bool OnDragOver(int x, int y) override;
@@ -242,6 +243,7 @@ class PlaylistWindow : public GuiWindow {
   int pane_ = kTablePane;
   bool loading_ = false;
   uint32_t mouse_modifiers_ = 0;
+  bool key_for_field_ = false;  // the key went to the search field or a list's name
   // The row press in progress: 0 none, 1 moving the selection, 2 range selection.
   int row_mode_ = 0;
   int pressed_row_ = -1;
