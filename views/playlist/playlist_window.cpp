@@ -37,14 +37,14 @@ constexpr int kCreateZoneHeight = 40;  // the strip at the bottom of the rows th
 constexpr int64_t kDropForgetMs = 1500;
 
 // Headers, default widths, whether shown and fixed.
-struct ColumnSpec {
+struct ColumnDefault {
   const char16_t* title;
   int kind;
   bool shown;
   bool fixed;
   uint32_t align;
 };
-constexpr ColumnSpec kColumns[PlaylistWindowSettings::kColumns] = {
+constexpr ColumnDefault kColumns[PlaylistWindowSettings::kColumns] = {
     {u"", kColumnImage, true, true, 0},
     {u"#", kColumnText, true, true, kTextCentre},
     {u"名称", kColumnText, true, false, 0},
@@ -400,15 +400,15 @@ std::vector<ListColumn> PlaylistWindow::TableColumns() const {
   const PlaylistWindowSettings& s = TheWindowSettings().playlist;
   std::vector<ListColumn> columns;
   for (int i = 0; i < PlaylistWindowSettings::kColumns; ++i) {
-    const ColumnSpec& spec = kColumns[i];
+    const ColumnDefault& d = kColumns[i];
     ListColumn c;
-    c.kind = spec.kind;
-    c.title = spec.title;
+    c.kind = d.kind;
+    c.title = d.title;
     const int stored = s.grid[static_cast<size_t>(i)];
-    c.width = spec.fixed ? kFixedWidths[i] : std::clamp(std::abs(stored), 16, 600);
+    c.width = d.fixed ? kFixedWidths[i] : std::clamp(std::abs(stored), 16, 600);
     // Shown as by default; a width stored as 0 or below hides a column.
-    c.visible = spec.shown && (spec.fixed || stored > 0);
-    c.format = kTextSingleLine | kTextVCentre | kTextEndEllipsis | spec.align;
+    c.visible = d.shown && (d.fixed || stored > 0);
+    c.format = kTextSingleLine | kTextVCentre | kTextEndEllipsis | d.align;
     columns.push_back(std::move(c));
   }
   return columns;

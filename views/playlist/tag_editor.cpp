@@ -25,13 +25,13 @@ constexpr int kRowH = 18;
 constexpr int kGenreCommand = 1000, kOrderCommand = 2000;
 constexpr int kGenresPerMenu = 25;
 
-struct FieldSpec {
+struct FieldPlace {
   const char16_t* label;
   int label_x, x, y, w, capacity;
   bool read_only, disabled;
 };
 // Where the fields of the "属性" tab stand, in client coordinates.
-constexpr FieldSpec kFields[TagEditor::kFieldCount] = {
+constexpr FieldPlace kFields[TagEditor::kFieldCount] = {
     {u"名称", 10, 48, 34, 158, 255, false, false},        // title
     {u"歌手", 218, 258, 34, 150, 255, false, false},      // artist
     {u"专辑", 10, 48, 58, 158, 255, false, false},        // album
@@ -81,7 +81,7 @@ TagEditor::TagEditor()
       write_(this, 88, 214, 72, 22, u"写回标签"),
       ok_(this, 262, 214, 72, 22, u"确认"),
       cancel_(this, 340, 214, 72, 22, u"取消") {
-  for (const FieldSpec& f : kFields) {
+  for (const FieldPlace& f : kFields) {
     fields_.push_back(std::make_unique<EditBox>(this, f.x, f.y, f.w, kRowH, f.capacity, f.read_only));
     fields_.back()->enabled = !f.disabled;
   }
@@ -96,7 +96,7 @@ TagEditor::TagEditor()
     };
   }
   auto drop_button = [this](Field f) {
-    const FieldSpec& s = kFields[f];
+    const FieldPlace& s = kFields[f];
     auto button = std::make_unique<IconButton>(this, s.x + s.w + 3, s.y + (kRowH - 13) / 2, &WindowButtonImage(),
                                                SurfaceRect{13, 13, 13, 13});
     button->enabled = !s.disabled;
@@ -337,7 +337,7 @@ void TagEditor::PaintContent(Surface& canvas) {
   };
   switch (tabs_.selected()) {
     case kProperties: {
-      for (const FieldSpec& f : kFields) text(f.label, f.label_x, f.y, f.x - f.label_x - 2, f.disabled ? dim : label);
+      for (const FieldPlace& f : kFields) text(f.label, f.label_x, f.y, f.x - f.label_x - 2, f.disabled ? dim : label);
       // The two embedded-content boxes: shown, never to be ticked.
       int y = 154;
       for (const char16_t* caption : {u"内嵌歌词", u"内嵌图片"}) {
