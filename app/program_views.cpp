@@ -7,6 +7,7 @@
 #include "views/info/mini_info_view.h"
 #include "views/main/main_window.h"
 #include "views/mini/mini_bar.h"
+#include "views/playlist/playlist_window.h"
 #include "views/program_windows.h"
 
 namespace lyravox {
@@ -16,6 +17,7 @@ struct ProgramViews::Parts {
   MiniBar mini;
   InfoView info;
   MiniInfoView info_mini;
+  PlaylistWindow playlist;
 };
 
 namespace {
@@ -102,6 +104,11 @@ void ProgramViews::Create() {
   info.Create(&main);
   info.native()->SetTitle(u"LyraVox 歌词信息");
   info_mini.Create(&main);
+  PlaylistWindow& playlist = parts_->playlist;
+  playlist.Create(&main);
+  playlist.native()->SetTitle(u"LyraVox 播放列表");
+  w.playlist = &playlist;
+  base_.SetTarget(BaseWindow::kPlaylist, To(playlist));
   w.main = &main;
   w.mini = &mini;
   w.info = &info;
@@ -127,6 +134,7 @@ void ProgramViews::Create() {
   } else {
     main.Open(true);
   }
+  if (s.playlist.show) playlist.Open(true, false);
   if (s.infoshow_mini.show)
     info_mini.Show(false);
   else if (s.infoshow.show)
@@ -159,16 +167,23 @@ void ProgramViews::SaveSettings() {
   if (TheWindows().mini_mode) parts_->mini.SaveSettings();
   parts_->info.SaveSettings();
   parts_->info_mini.SaveSettings();
+  parts_->playlist.SaveSettings();
   CurrentModeWindows().StoreRects(TheWindows().mini_mode);
   TheWindowSettings().main_mini.show = TheWindows().mini_mode;
 }
 
-void ProgramViews::CloseDialogs() {}
+void ProgramViews::CloseDialogs() {
+  const ProgramWindows& w = TheWindows();
+  for (GuiWindow* dialog : {w.tag_editor, w.settings, w.browser}) {
+    if (dialog && dialog->IsVisible()) dialog->OnClose();
+  }
+}
 
 void ProgramViews::Destroy() {
   if (!parts_) return;
   ProgramWindows& w = TheWindows();
-  for (auto target : {BaseWindow::kMain, BaseWindow::kMini, BaseWindow::kInfo, BaseWindow::kInfoMini})
+  for (auto target :
+       {BaseWindow::kMain, BaseWindow::kMini, BaseWindow::kInfo, BaseWindow::kInfoMini, BaseWindow::kPlaylist})
     base_.SetTarget(target, {});
   w.enter_mini_mode = w.leave_mini_mode = nullptr;
   w.volume_wheel = nullptr;
@@ -176,10 +191,13 @@ void ProgramViews::Destroy() {
   w.mini = nullptr;
   w.info = nullptr;
   w.info_mini = nullptr;
+  w.playlist = nullptr;
+  w.tag_editor = nullptr;
   // The info views' loader reads the lyric and picture holders: it ends here,
   // before the holders do.
   parts_->info_mini.Destroy();
   parts_->info.Destroy();
+  parts_->playlist.Destroy();
   parts_->mini.Destroy();
   parts_->main.Destroy();
   parts_.reset();

@@ -162,7 +162,7 @@ void BaseWindow::OnCommand(intptr_t command) {
 void BaseWindow::OpenFileDialog() {
   ProgramWindows& w = TheWindows();
   // The worker runs the dialog; while it is busy with another job the request
-  // is dropped, as a second dialog on top of the first would be.
+  // waits its turn.
   if (w.worker) w.worker->Post(kAddOpenFiles, w.base, /*open, clearing the list*/ 1);
 }
 
