@@ -46,6 +46,25 @@ const PictureSet& PictureHolder::CurrentPictures(const TrackItem* current) {
   return set_;
 }
 
+PictureHolder::Copies PictureHolder::CurrentPictureCopies(const TrackItem* current) {
+  CurrentPictures(current);
+  Copies copies;
+  std::lock_guard lock(flag_);
+  for (int i = 0; i < set_.Count(); ++i) {
+    copies.pictures.push_back(set_.Picture(i));
+    copies.sources.push_back(set_.Source(i));
+  }
+  return copies;
+}
+
+std::vector<std::u16string> PictureHolder::CurrentPictureSources(const TrackItem* current) {
+  CurrentPictures(current);
+  std::vector<std::u16string> sources;
+  std::lock_guard lock(flag_);
+  for (int i = 0; i < set_.Count(); ++i) sources.push_back(set_.Source(i));
+  return sources;
+}
+
 void PictureHolder::StartTagReader(const TrackItem& track, uint64_t generation) {
   readers_.Start([this, track, generation] {
     Notify();

@@ -3,6 +3,9 @@
 // track with its copy of the last one, searches again on a change, and reads
 // pictures stored in the track's tags on a worker thread when nothing else
 // was found.
+#include <string>
+#include <vector>
+
 #include "lyrics/picture_set.h"
 #include "lyrics/reference_stores.h"
 #include "lyrics/worker_threads.h"
@@ -25,6 +28,15 @@ class PictureHolder {
   // Called on every display tick with the track selected for playing (nullptr
   // when none); searches again when it is another track than last time.
   const PictureSet& CurrentPictures(const TrackItem* current);
+  // The same, copied while the holder is locked: for callers on other threads
+  // than the one that asks every tick (the set changes under a bare reference).
+  struct Copies {
+    std::vector<Surface> pictures;
+    std::vector<std::u16string> sources;
+  };
+  Copies CurrentPictureCopies(const TrackItem* current);
+  // Only where the pictures came from (file paths, or a tag's name).
+  std::vector<std::u16string> CurrentPictureSources(const TrackItem* current);
 
   // Forgets the copy so the next request searches again (after a download or a
   // change of the display options).

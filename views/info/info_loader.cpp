@@ -87,9 +87,9 @@ void InfoLoader::Run() {
 
 void InfoLoader::Load(const std::optional<TrackItem>& track, bool announce) {
   Lyrics& document = LyricsHolder::Instance().CurrentLyrics(track ? &*track : nullptr);
-  const PictureSet& set = PictureHolder::Instance().CurrentPictures(track ? &*track : nullptr);
+  PictureHolder::Copies copies = PictureHolder::Instance().CurrentPictureCopies(track ? &*track : nullptr);
   // Unasked checks hand over only what visibly changed.
-  const int stamps = document.StampCount(), pictures = set.Count();
+  const int stamps = document.StampCount(), pictures = static_cast<int>(copies.pictures.size());
   if (!announce && stamps == last_stamps_ && pictures == last_pictures_) return;
   last_stamps_ = stamps, last_pictures_ = pictures;
 
@@ -99,7 +99,7 @@ void InfoLoader::Load(const std::optional<TrackItem>& track, bool announce) {
   content->lyrics->Assign(document.Snapshot());
   content->lyrics->SetCorrection(document.Correction());
   content->lyrics->SetLength(document.Length());
-  for (int i = 0; i < pictures; ++i) content->pictures.push_back(set.Picture(i));
+  content->pictures = std::move(copies.pictures);
   std::lock_guard lock(mutex_);
   content->serial = ++serial_;
   latest_ = std::move(content);

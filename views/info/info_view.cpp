@@ -94,9 +94,10 @@ void InfoView::Create(GuiObject* owner) {
   // Stored rectangles are the client area on screen.
   WindowRect r = s.rect;
   if (r.w <= 0 || r.h <= 0) {
-    // Under the main window, at its left edge: (300, 323) under its default place.
+    // To the right of the main window and of the playlist window (400 wide
+    // at first) under it, frames touching.
     const WindowRect& main = TheWindowSettings().main.rect;
-    r = {main.x, main.y + main.h + 2 * kMarginY + 11, 320, 200};
+    r = {main.x + std::max(main.w, 400) + 2 * kMarginX, main.y, 360, 240};
   }
   SetMinClientSize(200, 100);
   SetResizeFlags(0xFF);

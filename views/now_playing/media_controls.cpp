@@ -74,9 +74,8 @@ namespace {
 // The holder's first picture that is a file of its own (not a member of an
 // archive, not one read from the tags).
 std::u16string PictureHolderFile(const PlaylistEntry& entry) {
-  const PictureSet& set = PictureHolder::Instance().CurrentPictures(&entry);
-  for (int i = 0; i < set.Count(); ++i) {
-    const std::u16string& source = set.Source(i);
+  // A copy: the info view's loader asks the holder from its own thread.
+  for (const std::u16string& source : PictureHolder::Instance().CurrentPictureSources(&entry)) {
     if (!source.empty() && source.front() == u'/' && IsExistingFile(source)) return source;
   }
   return {};
