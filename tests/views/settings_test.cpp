@@ -24,7 +24,9 @@
 #include "platform/messages.h"
 #include "platform/ui/native_window.h"
 #include "platform/ui/ui_loop.h"
+#include "tests/online/loopback_server.h"
 #include "tests/test_util.h"
+#include "views/browser/browser_window.h"
 
 namespace lyravox {
 namespace {
@@ -443,6 +445,162 @@ TEST_F(SettingsAssociationTest, ATypeIsAssociatedAndRestoredAndAGroupGoesTogethe
   Settle();
   for (bool checked : d().type_checked()) EXPECT_FALSE(checked);
   EXPECT_FALSE(assoc_.IsKeyAssociated(u"FLAC"));
+}
+
+TEST(VideoSearch, TheSongNameIsPercentEncodedIntoTheAddress) {
+  struct Case {
+    std::u16string address, name;
+    std::string url;
+  };
+  const Case cases[] = {
+      {u"http://v.example/s?word=", u"稻香 周杰伦", "http://v.example/s?word=%E7%A8%BB%E9%A6%99%20%E5%91%A8%E6%9D%B0%E4%BC%A6"},
+      {u"http://v.example/s?q=%s&type=mv", u"A&B=C/D?#%+", "http://v.example/s?q=A%26B%3DC%2FD%3F%23%25%2B&type=mv"},
+      {u"http://v.example/", u"Az09-._~", "http://v.example/Az09-._~"},
+      {u"http://v.example/?q=", u"", "http://v.example/?q="},
+      {u"", u"x y", "x%20y"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(VideoSearchUrl(c.address, c.name), c.url);
+  // Characters outside the basic plane stay one UTF-8 sequence.
+  EXPECT_EQ(PercentEncode(u"\U0001F3B5"), "%F0%9F%8E%B5");
+}
+
+class BrowserTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(kOffscreen);
+    SetUiThread();
+    SetGuiClock(&clock_);
+    saved_ = TheOptions();
+    TheOptions() = Options();
+    window_ = std::make_unique<BrowserWindow>();
+    window_->open_url = [this](std::string_view url) {
+      opened_.emplace_back(url);
+      return true;
+    };
+    window_->Create(nullptr);
+  }
+  void TearDown() override {
+    window_.reset();
+    TheOptions() = saved_;
+    SetGuiClock(nullptr);
+  }
+  BrowserWindow& w() { return *window_; }
+  void Ticks(int n) {
+    for (int i = 0; i < n; ++i) {
+      clock_.Advance(kGuiTickMs * 1000);
+      GuiTick();
+    }
+  }
+  // The check is over and its result shown.
+  void Settle() {
+    w().WaitForCheck();
+    Ticks(2);
+  }
+
+  SimulatedClock clock_{1'000'000'000};
+  Options saved_;
+  std::vector<std::string> opened_;
+  std::unique_ptr<BrowserWindow> window_;
+};
+
+TEST_F(BrowserTest, WithoutAnAddressOrAnAnswerTheInternetSeemsOutOfReach) {
+  EXPECT_EQ(w().client_rect().w, 502);
+  EXPECT_EQ(w().client_rect().h, 327);
+  EXPECT_EQ(w().snapshot_name, "browser");
+  EXPECT_TRUE(w().topmost());
+  EXPECT_EQ(w().frame_buttons(), (std::vector<int>{GuiWindow::kIdClose}));
+
+  const std::u16string addresses[] = {
+      u"",                                                                      // none set
+      u"ftp://127.0.0.1/s?q=",                                                  // not a web address
+      u"http://127.0.0.1:" + std::u16string(u"") + [] {                         // nothing listens
+        const std::string port = std::to_string(test::ClosedPort());
+        return std::u16string(port.begin(), port.end());
+      }() + u"/s?q=",
+  };
+  for (const std::u16string& address : addresses) {
+    TheOptions().video_search = address;
+    w().ShowFor(u"稻香");
+    Settle();
+    EXPECT_TRUE(w().IsVisible());
+    EXPECT_EQ(w().state(), BrowserWindow::kOffline);
+    EXPECT_EQ(w().StatusText(), u"貌似无法访问互联网");
+    EXPECT_FALSE(w().search_button().visible);
+  }
+  EXPECT_TRUE(opened_.empty());
+}
+
+TEST_F(BrowserTest, AnAnsweringAddressOpensTheSearchAndTheButtonTheSecondOne) {
+  test::ContentServer server;
+  server.Set("/s", "<html>mv</html>");
+  const std::string base = server.Url("/s?q=");
+  TheOptions().video_search = std::u16string(base.begin(), base.end());
+  TheOptions().video_search_web = u"https://video.example/v?word=%s&ie=utf-8";
+
+  // While the address is being asked, the window says so and the user-interface thread goes on.
+  server.Hold("/s");
+  w().ShowFor(u"稻香 周杰伦");
+  Ticks(3);
+  EXPECT_EQ(w().state(), BrowserWindow::kConnecting);
+  EXPECT_EQ(w().StatusText(), u"正在连接互联网,请稍候");
+  EXPECT_FALSE(w().search_button().visible);
+  server.Release();
+  Settle();
+  EXPECT_EQ(w().state(), BrowserWindow::kConnected);
+  EXPECT_EQ(w().StatusText(), u"\\(^o^)/   ... 连接互联网成功");
+  EXPECT_EQ(server.LastTarget("/s"), "/s?q=%E7%A8%BB%E9%A6%99%20%E5%91%A8%E6%9D%B0%E4%BC%A6");
+  EXPECT_EQ(opened_, (std::vector<std::string>{base + "%E7%A8%BB%E9%A6%99%20%E5%91%A8%E6%9D%B0%E4%BC%A6"}));
+
+  // The button: the web search for the song, and the window closes.
+  const TextButton& b = w().search_button();
+  EXPECT_TRUE(b.visible);
+  EXPECT_EQ(b.caption(), u"去百度视频搜索此歌曲的MV");
+  EXPECT_EQ(b.x, 140);
+  EXPECT_EQ(b.y, 195);
+  EXPECT_EQ(b.width, 220);
+  EXPECT_EQ(b.height, 20);
+  test::TempDir temp;
+  Ticks(20);  // opened
+  EXPECT_TRUE(WriteWindowPicture(w(), PictureDir(temp) / "browser_connected.png"));
+  w().search_button().on_click();
+  ASSERT_EQ(opened_.size(), 2u);
+  EXPECT_EQ(opened_[1], "https://video.example/v?word=%E7%A8%BB%E9%A6%99%20%E5%91%A8%E6%9D%B0%E4%BC%A6&ie=utf-8");
+  EXPECT_FALSE(w().IsVisible());
+
+  // A page that is not there counts as no answer.
+  server.Remove("/s");
+  w().ShowFor(u"x");
+  Settle();
+  EXPECT_EQ(w().state(), BrowserWindow::kOffline);
+  EXPECT_EQ(opened_.size(), 2u);
+}
+
+TEST_F(BrowserTest, AnotherSongOrClosingDropsTheCheckInFlight) {
+  test::ContentServer server;
+  server.Set("/s", "ok");
+  const std::string base = server.Url("/s?q=");
+  TheOptions().video_search = std::u16string(base.begin(), base.end());
+  server.Hold("/s");
+  w().ShowFor(u"first");
+  Ticks(1);
+  w().OnClose();
+  server.Release();
+  Settle();
+  EXPECT_TRUE(opened_.empty());  // the closed window opens nothing
+  EXPECT_EQ(w().state(), BrowserWindow::kConnecting);
+
+  w().ShowFor(u"second");
+  Settle();
+  EXPECT_EQ(w().state(), BrowserWindow::kConnected);
+  EXPECT_EQ(opened_, (std::vector<std::string>{base + "second"}));
+  test::TempDir temp;
+  w().ShowFor(u"");
+  TheOptions().video_search.clear();
+  w().ShowFor(u"无法访问");
+  Settle();
+  Ticks(20);
+  EXPECT_EQ(w().state(), BrowserWindow::kOffline);
+  EXPECT_TRUE(WriteWindowPicture(w(), PictureDir(temp) / "browser_offline.png"));
 }
 
 }  // namespace
