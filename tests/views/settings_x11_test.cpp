@@ -178,6 +178,24 @@ TEST_F(SettingsX11Test, ACapturedHotkeyIsGrabbedAtOnce) {
     std::lock_guard lock(mutex);
     EXPECT_EQ(actions, std::vector<int>{kActionOpenFiles});
   }
+
+  // While a row waits, even a key of ours is captured rather than run: the
+  // next action's row takes CTRL+ALT+K too (the lower id keeps it).
+  ASSERT_EQ(RunWhilePumping("xdotool mousemove " + At(screen(SettingsDialog::kItemHotkeyField + 5)) + " click 1"), 0);
+  ASSERT_TRUE(PumpUntil([&] { return dialog.capture_row() == 5; }));
+  ASSERT_EQ(RunWhilePumping("xdotool key ctrl+alt+k"), 0);
+  ASSERT_TRUE(PumpUntil([&] { return dialog.capture_row() == -1; }));
+  EXPECT_EQ(keyboard.Hotkey(5), 'K' | kKeyCtrl | kKeyAlt);
+  Pump(200);
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(actions, std::vector<int>{kActionOpenFiles});
+  }
+  ASSERT_EQ(RunWhilePumping("xdotool mousemove 5 5 key ctrl+alt+k"), 0);
+  EXPECT_TRUE(PumpUntil([&] {
+    std::lock_guard lock(mutex);
+    return actions == (std::vector<int>{kActionOpenFiles, kActionOpenFiles});
+  }));
   StopGlobalKeys();
 }
 

@@ -2,6 +2,7 @@
 // hotkey group with a row per action (check box, key field, "RESET"), and the
 // hint line for the item under the mouse. A click on a key field waits for
 // the next key pressed in the dialog (SettingsDialog::OnKeyDown).
+#include "config/global_keys.h"
 #include "config/keyboard.h"
 #include "config/options.h"
 #include "gfx/font.h"
@@ -68,6 +69,8 @@ void SettingsDialog::ClickKeyboard(int item) {
     if (capture_row_ == row) {
       StopCapture();
     } else if (k.HotkeyBit(31)) {
+      // The key to be captured may be one of ours: the grabs pause meanwhile.
+      if (capture_row_ < 0) PauseGlobalKeys(true);
       capture_row_ = row;
       blink_ = 0;
     }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "config/file_associations.h"
+#include "config/global_keys.h"
 #include "config/keyboard.h"
 #include "config/options.h"
 #include "gfx/font.h"
@@ -93,7 +94,7 @@ SettingsDialog::SettingsDialog()
   };
 }
 
-SettingsDialog::~SettingsDialog() = default;
+SettingsDialog::~SettingsDialog() { StopCapture(); }
 
 void SettingsDialog::Create(GuiObject* owner) {
   SetFrameButtons(kButtonClose);
@@ -134,6 +135,7 @@ void SettingsDialog::StopCapture() {
   if (capture_row_ < 0) return;
   capture_row_ = -1;
   blink_ = 0;
+  PauseGlobalKeys(false);
   dirty_ = true;
 }
 
@@ -141,6 +143,12 @@ void SettingsDialog::Changed() {
   ApplyOnlineSettings(TheOptions());
   for (GuiObject* object : GuiObjects()) object->SetDirty();
   WakeGuiTick();
+}
+
+void SettingsDialog::OnNativeActivate(bool active) {
+  // Keys typed elsewhere are not for the waiting row, and the grabs come back.
+  if (!active) StopCapture();
+  GuiWindow::OnNativeActivate(active);
 }
 
 void SettingsDialog::OnClose() {
@@ -153,6 +161,7 @@ void SettingsDialog::OnClose() {
 void SettingsDialog::Tick(bool visible) {
   if (visible && !was_visible_) Refresh();  // opened: the pages show what holds now
   was_visible_ = visible;
+  if (!visible) StopCapture();  // hidden some other way (all windows hidden)
   if (auto checked = association_jobs_->TakeRead()) {
     type_checked_ = std::move(*checked);
     dirty_ = true;

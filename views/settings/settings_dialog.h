@@ -100,6 +100,7 @@ class SettingsDialog : public GuiWindow {
   void OnMouseLeave() override;
   void OnKeyDown(uint32_t key, uint32_t modifiers) override;
   void OnClose() override;
+  void OnNativeActivate(bool active) override;
   void Tick(bool visible) override;
   void PaintContent(Surface& canvas) override;
   void PaintOverlay(Surface& canvas) override;
