@@ -26,7 +26,9 @@
 #include "platform/ui/ui_loop.h"
 #include "tests/online/loopback_server.h"
 #include "tests/test_util.h"
+#include "platform/fs/paths.h"
 #include "views/browser/browser_window.h"
+#include "views/settings/data_folder_dialog.h"
 
 namespace lyravox {
 namespace {
@@ -171,6 +173,8 @@ TEST_F(SettingsTest, GeneralRowsToggleTheirOptionsAndGreyRowsStayAsTheyAre) {
   EXPECT_EQ(o, before);
 
   // The data-folder button shows with a handler, on this page only.
+  EXPECT_TRUE(d().data_folder_button().visible);
+  d().SetDataFolderHandler({});
   EXPECT_FALSE(d().data_folder_button().visible);
   int asked = 0;
   d().SetDataFolderHandler([&asked] { ++asked; });
@@ -445,6 +449,112 @@ TEST_F(SettingsAssociationTest, ATypeIsAssociatedAndRestoredAndAGroupGoesTogethe
   Settle();
   for (bool checked : d().type_checked()) EXPECT_FALSE(checked);
   EXPECT_FALSE(assoc_.IsKeyAssociated(u"FLAC"));
+}
+
+// The data-folder dialog with its two fixed choices in a temporary folder.
+class DataFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(kOffscreen);
+    SetUiThread();
+    SetGuiClock(&clock_);
+    saved_root_ = DataRoot();
+  }
+  void TearDown() override {
+    SetDataRoot(saved_root_);
+    SetGuiClock(nullptr);
+  }
+  std::unique_ptr<DataFolderDialog> Make(bool first_start) {
+    auto d = std::make_unique<DataFolderDialog>(first_start);
+    d->SetRoots(dir_ / "appdata/Lyravox", dir_ / "bin/LYRAVOX.DAT");
+    d->Create(nullptr);
+    return d;
+  }
+  void Ticks(int n) {
+    for (int i = 0; i < n; ++i) {
+      clock_.Advance(kGuiTickMs * 1000);
+      GuiTick();
+    }
+  }
+
+  SimulatedClock clock_{1'000'000'000};
+  std::filesystem::path saved_root_;
+  test::TempDir dir_;
+};
+
+TEST_F(DataFolderTest, ChoicesAreCheckedAndTheChosenOneBecomesTheDataRoot) {
+  auto d = Make(true);
+  EXPECT_EQ(d->client_rect().w, 350);
+  EXPECT_EQ(d->client_rect().h, 150);
+  EXPECT_EQ(d->choice(), DataRootChoice::kPortable);
+  EXPECT_EQ(d->field().text(), u"");
+  EXPECT_EQ(d->field().placeholder(), u"指定信息文件保存目录");
+
+  d->Open(false);
+  Ticks(20);
+  // An own folder: none typed, then one that is not there; the dialog stays.
+  const ScreenPoint own = d->ChoiceCentre(2);
+  EXPECT_EQ(d->ChoiceAt(own.x, own.y), 2);
+  MouseInput in;
+  in.x = own.x, in.y = own.y;
+  d->OnNativeMouse(in);
+  in.action = MouseAction::kPress, in.button = MouseButton::kLeft;
+  d->OnNativeMouse(in);
+  in.action = MouseAction::kRelease;
+  d->OnNativeMouse(in);
+  EXPECT_EQ(d->choice(), DataRootChoice::kCustom);
+  d->Confirm();
+  EXPECT_EQ(d->message(), u"还未选好自定义目录");
+  EXPECT_FALSE(d->done());
+  d->field().SetText(u"" + U16FromPath(dir_ / "missing"));
+  d->Confirm();
+  EXPECT_EQ(d->message(), u"文件目录未找到");
+  EXPECT_FALSE(d->done());
+  test::TempDir pictures;
+  Ticks(1);
+  EXPECT_TRUE(WriteWindowPicture(*d, PictureDir(pictures) / "data_folder.png"));
+
+  // The portable folder is made, and the pointer file in the per-user folder names it.
+  d->SetChoice(DataRootChoice::kPortable);
+  d->Confirm();
+  EXPECT_TRUE(d->done());
+  ASSERT_TRUE(d->result());
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "bin/LYRAVOX.DAT"));
+  EXPECT_EQ(ReadPointerFile(PointerFilePath(dir_ / "appdata/Lyravox")), d->result());
+  EXPECT_EQ(DataRoot(), *d->result());
+
+  // From the settings: the field holds the folder in force, the own choice is
+  // selected, and a typed folder counts as it.
+  auto later = Make(false);
+  EXPECT_EQ(later->choice(), DataRootChoice::kCustom);
+  EXPECT_EQ(later->field().text(), U16FromPath(DataRoot()));
+  later->SetChoice(DataRootChoice::kDefault);
+  later->field().OnChar(u'x');
+  EXPECT_EQ(later->choice(), DataRootChoice::kCustom);
+}
+
+TEST_F(DataFolderTest, RunWaitsForTheConfirmationOrTheClose) {
+  for (bool confirm : {true, false}) {
+    auto d = Make(false);
+    d->SetChoice(DataRootChoice::kDefault);
+    DataFolderDialog* dialog = d.get();
+    const WindowId user = RegisterWindow([dialog, confirm](uint32_t, uintptr_t, intptr_t) -> intptr_t {
+      if (confirm) dialog->Confirm();
+      else dialog->OnClose();
+      return 0;
+    });
+    PostMessage(user, MSG_COMMAND, 0, 0);
+    const auto root = d->Run();
+    UnregisterWindow(user);
+    EXPECT_FALSE(d->IsVisible());
+    if (confirm) {
+      ASSERT_TRUE(root);
+      EXPECT_EQ(*root / "", (dir_ / "appdata/Lyravox") / "");
+      EXPECT_TRUE(std::filesystem::is_directory(dir_ / "appdata/Lyravox"));
+    } else {
+      EXPECT_FALSE(root);
+    }
+  }
 }
 
 TEST(VideoSearch, TheSongNameIsPercentEncodedIntoTheAddress) {

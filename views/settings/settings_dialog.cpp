@@ -21,6 +21,7 @@
 #include "platform/ui/desktop.h"
 #include "platform/ui/native_window.h"
 #include "views/settings/association_queue.h"
+#include "views/settings/data_folder_dialog.h"
 
 namespace lyravox {
 
@@ -88,7 +89,7 @@ SettingsDialog::SettingsDialog()
       data_folder_(this, 0, 0, 170, 20, u"修改配置文件保存位置"),
       type_checked_(AssociationRows().size(), false),
       association_jobs_(std::make_unique<AssociationQueue>()) {
-  data_folder_.visible = false;
+  data_folder_handler_ = [this] { RunDataFolderDialog(this, false); };
   data_folder_.on_click = [this] {
     if (data_folder_handler_) data_folder_handler_();
   };

@@ -51,8 +51,8 @@ class SettingsDialog : public GuiWindow {
   // The objects the pages edit; the program's own unless a test gives others.
   void SetKeyboard(Keyboard* keyboard) { keyboard_ = keyboard; }
   void SetAssociations(FileAssociations* associations) { associations_ = associations; }
-  // The button "修改配置文件保存位置": the data-folder choice. Without a
-  // handler the button is hidden.
+  // The button "修改配置文件保存位置": the data-folder dialog unless another
+  // handler is given (tests); with an empty one the button is hidden.
   void SetDataFolderHandler(std::function<void()> handler);
 
   // Starts the fade to another page (a tab click).
