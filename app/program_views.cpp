@@ -3,8 +3,11 @@
 #include "config/window_settings.h"
 #include "gui/gui_window.h"
 #include "views/base/base_window.h"
+#include "views/info/info_view.h"
+#include "views/info/mini_info_view.h"
 #include "views/main/main_window.h"
 #include "views/mini/mini_bar.h"
+#include "views/playlist/playlist_window.h"
 #include "views/program_windows.h"
 
 namespace lyravox {
@@ -12,6 +15,9 @@ namespace lyravox {
 struct ProgramViews::Parts {
   MainWindow main;
   MiniBar mini;
+  InfoView info;
+  MiniInfoView info_mini;
+  PlaylistWindow playlist;
 };
 
 namespace {
@@ -90,12 +96,27 @@ void ProgramViews::Create() {
   MainWindow& main = parts_->main;
   MiniBar& mini = parts_->mini;
 
+  InfoView& info = parts_->info;
+  MiniInfoView& info_mini = parts_->info_mini;
+
   main.Create(nullptr);
   main.native()->SetTitle(u"LyraVox");
+  info.Create(&main);
+  info.native()->SetTitle(u"LyraVox 歌词信息");
+  info_mini.Create(&main);
+  PlaylistWindow& playlist = parts_->playlist;
+  playlist.Create(&main);
+  playlist.native()->SetTitle(u"LyraVox 播放列表");
+  w.playlist = &playlist;
+  base_.SetTarget(BaseWindow::kPlaylist, To(playlist));
   w.main = &main;
   w.mini = &mini;
+  w.info = &info;
+  w.info_mini = &info_mini;
   base_.SetTarget(BaseWindow::kMain, To(main));
   base_.SetTarget(BaseWindow::kMini, To(mini));
+  base_.SetTarget(BaseWindow::kInfo, To(info));
+  base_.SetTarget(BaseWindow::kInfoMini, To(info_mini));
   w.enter_mini_mode = [this] { EnterMiniMode(); };
   w.leave_mini_mode = [this] { LeaveMiniMode(); };
   w.volume_wheel = [&main, &mini](int delta) {
@@ -103,14 +124,21 @@ void ProgramViews::Create() {
     mini.LightVolume();
   };
 
-  // The program was left in mini mode: the bar comes back instead.
-  if (TheWindowSettings().main_mini.show) {
+  // The program was left in mini mode: the bar comes back instead. The info
+  // view shows in the form the settings left open.
+  const WindowSettings& s = TheWindowSettings();
+  if (s.main_mini.show) {
     w.mini_mode = true;
     mini.Show();
     mini.native()->SetTitle(u"LyraVox");
   } else {
     main.Open(true);
   }
+  if (s.playlist.show) playlist.Open(true, false);
+  if (s.infoshow_mini.show)
+    info_mini.Show(false);
+  else if (s.infoshow.show)
+    info.Open(true, false);
 }
 
 void ProgramViews::EnterMiniMode() {
@@ -137,21 +165,39 @@ void ProgramViews::SaveSettings() {
   if (!parts_) return;
   parts_->main.SaveSettings();
   if (TheWindows().mini_mode) parts_->mini.SaveSettings();
+  parts_->info.SaveSettings();
+  parts_->info_mini.SaveSettings();
+  parts_->playlist.SaveSettings();
   CurrentModeWindows().StoreRects(TheWindows().mini_mode);
   TheWindowSettings().main_mini.show = TheWindows().mini_mode;
 }
 
-void ProgramViews::CloseDialogs() {}
+void ProgramViews::CloseDialogs() {
+  const ProgramWindows& w = TheWindows();
+  for (GuiWindow* dialog : {w.tag_editor, w.settings, w.browser}) {
+    if (dialog && dialog->IsVisible()) dialog->OnClose();
+  }
+}
 
 void ProgramViews::Destroy() {
   if (!parts_) return;
   ProgramWindows& w = TheWindows();
-  base_.SetTarget(BaseWindow::kMain, {});
-  base_.SetTarget(BaseWindow::kMini, {});
+  for (auto target :
+       {BaseWindow::kMain, BaseWindow::kMini, BaseWindow::kInfo, BaseWindow::kInfoMini, BaseWindow::kPlaylist})
+    base_.SetTarget(target, {});
   w.enter_mini_mode = w.leave_mini_mode = nullptr;
   w.volume_wheel = nullptr;
   w.main = nullptr;
   w.mini = nullptr;
+  w.info = nullptr;
+  w.info_mini = nullptr;
+  w.playlist = nullptr;
+  w.tag_editor = nullptr;
+  // The info views' loader reads the lyric and picture holders: it ends here,
+  // before the holders do.
+  parts_->info_mini.Destroy();
+  parts_->info.Destroy();
+  parts_->playlist.Destroy();
   parts_->mini.Destroy();
   parts_->main.Destroy();
   parts_.reset();

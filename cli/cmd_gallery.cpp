@@ -438,7 +438,8 @@ int RunGallery(const std::vector<std::string>& args) {
 
   // The two boxes, pictured from inside their modal loops, over the dimmed window.
   auto picture_box = [&](const std::string& name) {
-    WindowId id = RegisterWindow([&](uint32_t, uintptr_t, intptr_t) -> intptr_t {
+    // The handler runs later, inside the box's loop: it keeps its own copy of the name.
+    WindowId id = RegisterWindow([&, name](uint32_t, uintptr_t, intptr_t) -> intptr_t {
       if (GuiWindow* box = ActiveBox()) {
         g.Ticks(12);
         ok &= g.WriteFrame(name, *box);

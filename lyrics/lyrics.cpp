@@ -94,6 +94,12 @@ int32_t Lyrics::StampTime(int i) const {
   return content_.stamps[static_cast<size_t>(i)].time;
 }
 
+int Lyrics::StampLine(int i) const {
+  std::lock_guard lock(lock_);
+  if (i < 0 || static_cast<size_t>(i) >= content_.stamps.size()) return -1;
+  return content_.stamps[static_cast<size_t>(i)].line;
+}
+
 int32_t Lyrics::NextStampTimeLocked(int i) const {
   const auto& stamps = content_.stamps;
   const int n = static_cast<int>(stamps.size());

@@ -45,6 +45,8 @@ class Lyrics {
   int StampCount() const;
   std::u16string LineText(int i) const;
   int32_t StampTime(int i) const;
+  // The line that stamp i belongs to, -1 for an index outside the list.
+  int StampLine(int i) const;
   int32_t NextStampTime(int i) const;
 
   // The stamp index current at a play position in ms (correction and offset

@@ -159,6 +159,7 @@ void FileAddWorker::Stop() {
   {
     std::lock_guard wake(wake_mutex_);
     running_ = false;
+    queue_.clear();  // what waits is dropped: the program is ending
   }
   wake_.notify_one();
   if (!thread_.joinable()) return;
@@ -176,18 +177,18 @@ void FileAddWorker::Stop() {
 }
 
 bool FileAddWorker::Post(int command, WindowId window, uint32_t flags, std::vector<std::u16string> paths) {
-  std::unique_lock lock(lock_, std::try_to_lock);
-  if (!lock.owns_lock() || mailbox_.command != 0) return false;
-  mailbox_.command = command;
-  mailbox_.window = window;
-  mailbox_.flags = flags;
-  mailbox_.paths = std::move(paths);
   {
     std::lock_guard wake(wake_mutex_);
-    posted_ = true;
+    if (queue_.size() >= kMaxQueued) return false;
+    queue_.push_back(Mailbox{command, window, flags, std::move(paths)});
   }
   wake_.notify_one();
   return true;
+}
+
+size_t FileAddWorker::Queued() const {
+  std::lock_guard wake(wake_mutex_);
+  return queue_.size();
 }
 
 void FileAddWorker::Run() {
@@ -196,19 +197,21 @@ void FileAddWorker::Run() {
     ~Finished() { flag = true; }
   } finished{finished_};
   for (;;) {
+    Mailbox m;
     {
       std::unique_lock wake(wake_mutex_);
-      wake_.wait(wake, [this] { return posted_ || !running_; });
+      wake_.wait(wake, [this] { return !queue_.empty() || !running_; });
       if (!running_) break;
-      posted_ = false;
+      // Busy from before the command leaves the queue, so that Busy() and
+      // Queued() never both say nothing is left while one is about to run.
+      lock_.lock();
+      m = std::move(queue_.front());
+      queue_.pop_front();
     }
-    std::lock_guard lock(lock_);
-    if (mailbox_.command != 0) {
-      if (mailbox_.window != kNoWindow) SendMessage(mailbox_.window, MSG_ADDER_BUSY);
-      Execute(mailbox_);
-      if (mailbox_.window != kNoWindow) SendMessage(mailbox_.window, MSG_ADDER_IDLE);
-      mailbox_ = Mailbox();
-    }
+    std::lock_guard lock(lock_, std::adopt_lock);
+    if (m.window != kNoWindow) SendMessage(m.window, MSG_ADDER_BUSY);
+    Execute(m);
+    if (m.window != kNoWindow) SendMessage(m.window, MSG_ADDER_IDLE);
   }
 }
 

@@ -1,12 +1,14 @@
 #pragma once
 // The file-adding worker: the open dialogs and the shell drop run on their own
 // thread so that the windows stay responsive while tags are read. The window
-// thread leaves one command in a one-slot mailbox; the worker polls it every
-// 100 ms and sends MSG_ADDER_BUSY before and MSG_ADDER_IDLE after each command
-// to the window that left it.
+// thread leaves commands in a queue that the worker runs one at a time, in the
+// order they came, sending MSG_ADDER_BUSY before and MSG_ADDER_IDLE after each
+// one to the window that left it. A drop made while an addition runs waits its
+// turn instead of being lost.
 #include <cstdint>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -82,10 +84,16 @@ class FileAddWorker {
   // keep being handled meanwhile, since the worker may be waiting on them.
   void Stop();
 
-  // Leaves a command; false while the worker is busy with one (the window
-  // thread never waits for the worker).
+  // At most this many commands wait behind the running one.
+  static constexpr size_t kMaxQueued = 64;
+
+  // Queues a command behind any that run or wait (the window thread never
+  // waits for the worker); false only when kMaxQueued are waiting already.
   bool Post(int command, WindowId window, uint32_t flags, std::vector<std::u16string> paths = {});
+  // A command is running.
   bool Busy() const { return lock_.IsTaken(); }
+  // Commands waiting for their turn (the running one not counted).
+  size_t Queued() const;
 
  private:
   struct Mailbox {
@@ -100,13 +108,13 @@ class FileAddWorker {
 
   PlaylistManager& manager_;
   AddHooks hooks_;
+  // Held while a command runs.
   mutable SpinFlag lock_;
-  Mailbox mailbox_;
   std::atomic<bool> running_{false};
-  // Wakes the worker for a posted command or for Stop; it sleeps otherwise.
-  std::mutex wake_mutex_;
+  // The waiting commands; the worker sleeps on wake_ while there are none.
+  mutable std::mutex wake_mutex_;
   std::condition_variable wake_;
-  bool posted_ = false;  // guarded by wake_mutex_
+  std::deque<Mailbox> queue_;  // guarded by wake_mutex_
   std::atomic<bool> finished_{false};  // the worker's loop has ended
   std::thread thread_;
 };

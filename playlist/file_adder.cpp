@@ -79,7 +79,16 @@ bool IsCueFile(std::u16string_view path) { return Is(FormatOf(path), FormatKind:
 
 void SetAddNotifyWindow(WindowId window) { g_notify_window = window; }
 WindowId AddNotifyWindow() { return g_notify_window; }
+
+namespace {
+thread_local int t_quiet = 0;
+}  // namespace
+
+QuietAdditions::QuietAdditions() { ++t_quiet; }
+QuietAdditions::~QuietAdditions() { --t_quiet; }
+
 void NotifyEntriesAdded() {
+  if (t_quiet > 0) return;
   const WindowId window = g_notify_window;
   if (window != kNoWindow) PostMessage(window, MSG_ENTRIES_ADDED);
 }

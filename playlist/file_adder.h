@@ -39,4 +39,15 @@ void SetAddNotifyWindow(WindowId window);
 WindowId AddNotifyWindow();
 void NotifyEntriesAdded();
 
+// While one lives, additions made on its thread tell no window (a list of
+// the program's own that no window shows, such as the tag editor's re-read);
+// other threads' additions still do.
+class QuietAdditions {
+ public:
+  QuietAdditions();
+  ~QuietAdditions();
+  QuietAdditions(const QuietAdditions&) = delete;
+  QuietAdditions& operator=(const QuietAdditions&) = delete;
+};
+
 }  // namespace lyravox

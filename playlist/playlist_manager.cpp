@@ -1,5 +1,6 @@
 #include "playlist/playlist_manager.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <mutex>
@@ -258,6 +259,21 @@ void PlaylistManager::RenameList(int index, std::u16string_view name) {
   Guard g(lock_);
   if (name.empty() || index < 0 || index >= static_cast<int>(descriptors_.size())) return;
   descriptors_[index].title = std::u16string(name);
+}
+
+int PlaylistManager::MoveEditingBefore(int n) {
+  Guard g(lock_);
+  const int count = static_cast<int>(descriptors_.size());
+  int editing = -1;
+  for (int i = 0; i < count; ++i)
+    if (descriptors_[i].editing) editing = i;
+  if (editing < 0 || n < 0) return editing;
+  n = std::min(n, count);
+  PlaylistDescriptor moved = descriptors_[editing];
+  descriptors_.erase(descriptors_.begin() + editing);
+  const int at = n > editing ? n - 1 : n;
+  descriptors_.insert(descriptors_.begin() + at, std::move(moved));
+  return at;
 }
 
 Playlist& PlaylistManager::DefaultList() {

@@ -51,6 +51,10 @@ class PlaylistManager {
   int NewList(std::u16string_view name);
   bool DeleteList(int index);
   void RenameList(int index, std::u16string_view name);
+  // Reorders the lists as a drag in the lists pane does: the list marked for
+  // editing goes before the list at n (n >= Count(): to the end), the others
+  // keep their order. Returns the editing list's new index (-1 when none).
+  int MoveEditingBefore(int n);
   // The list titled "[默认]" (created when missing), made the edited and played
   // list; returns the playing list.
   Playlist& DefaultList();

@@ -175,6 +175,10 @@ def run(program, fixtures, work, display, bus_address):
         "LYRAVOX_SNAPSHOT_DIR": snapshots,
         "QT_QPA_PLATFORM": "xcb",
     }
+    # The sanitizer runs' settings (suppressions of the system libraries' own leaks).
+    for name in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"):
+        if name in os.environ:
+            env[name] = os.environ[name]
     if bus_address:
         env["DBUS_SESSION_BUS_ADDRESS"] = bus_address
     root = os.path.join(work, "data", "Lyravox")

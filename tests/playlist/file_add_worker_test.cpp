@@ -68,9 +68,7 @@ TEST(FileAddWorker, RunsOneCommandAtATimeBetweenBusyAndIdle) {
   f.chosen = {P(f.dir / "music/a.mp3")};
   FileAddWorker worker(f.manager, f.hooks);
   ASSERT_TRUE(worker.Post(kAddOpenFiles, window, 0));
-  EXPECT_FALSE(worker.Post(kAddFolder, window, 0));  // the slot is taken
   worker.Start();
-  // The window leaves a command once the worker has emptied its slot.
   auto post = [&](int command, uint32_t flags) {
     for (int i = 0; i < 2000; ++i) {
       if (worker.Post(command, window, flags)) return true;
@@ -164,6 +162,51 @@ TEST(FileAddWorker, StopOnTheWindowThreadMidCommandHandlesTheWorkersMessages) {
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.back(), MSG_ADDER_IDLE);
   EXPECT_EQ(f.manager.PlayingList().Count(), 1);  // the command ran to its end
+  UnregisterWindow(window);
+}
+
+TEST(FileAddWorker, ADropPostedWhileBusyRunsAfterTheCurrentCommand) {
+  SetUiThread();
+  Fixture f;
+  std::vector<uint32_t> seen;
+  WindowId window = RegisterWindow([&](uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
+    seen.push_back(msg);
+    return 0;
+  });
+  std::atomic<bool> in_dialog{false}, go{false};
+  f.chosen = {P(f.dir / "music/a.mp3")};
+  f.hooks.open_files = [&](WindowId, const std::u16string&, const std::vector<FileFilter>&) {
+    in_dialog = true;
+    while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return f.chosen;
+  };
+  FileAddWorker worker(f.manager, f.hooks);
+  ASSERT_TRUE(worker.Post(kAddOpenFiles, window, 0));
+  worker.Start();
+  while (!in_dialog) {
+    DispatchMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(worker.Busy());
+  // The user drops a folder while the dialog is open: it waits, it is not lost.
+  ASSERT_TRUE(worker.Post(kAddDrop, window, 0, {P(f.dir / "music/Live 2020")}));
+  EXPECT_EQ(worker.Queued(), 1u);
+  // The queue has a bound; a flood beyond it is refused, not grown without end.
+  for (size_t i = 1; i < FileAddWorker::kMaxQueued; ++i) ASSERT_TRUE(worker.Post(0, kNoWindow, 0));
+  EXPECT_FALSE(worker.Post(kAddDrop, window, 0, {P(f.dir / "music/a.mp3")}));
+  go = true;
+  for (int i = 0; i < 4000 && (worker.Busy() || worker.Queued() > 0 || seen.size() < 4); ++i) {
+    DispatchMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  DispatchMessages();
+  EXPECT_EQ(seen, (std::vector<uint32_t>{MSG_ADDER_BUSY, MSG_ADDER_IDLE, MSG_ADDER_BUSY, MSG_ADDER_IDLE}));
+  // a.mp3 from the dialog, then b.ogg from the dropped folder, in that order.
+  Playlist& list = f.manager.PlayingList();
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(NamePart(list.CopyAt(0)->path), std::u16string_view(u"a.mp3"));
+  EXPECT_EQ(NamePart(list.CopyAt(1)->path), std::u16string_view(u"b.ogg"));
+  worker.Stop();
   UnregisterWindow(window);
 }
 

@@ -86,6 +86,7 @@ TEST_F(BaseWindowTest, EachMessageReachesTheWindowsOfTheRelayTable) {
       {MSG_ARCHIVE_PROGRESS, {T::kMain, T::kMini}},
       {MSG_ENTRY_CHANGED, {T::kMain, T::kPlaylist, T::kMini, T::kMedia}},
       {MSG_ENTRIES_ADDED, {T::kPlaylist}},
+      {MSG_LYRICS_LOADED, {T::kInfo, T::kInfoMini}},
       {MSG_DURATION, {T::kPlaylist}},
       {MSG_ADDER_BUSY, {T::kPlaylist}},
       {MSG_ADDER_IDLE, {T::kPlaylist}},

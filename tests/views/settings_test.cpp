@@ -569,7 +569,7 @@ TEST(VideoSearch, TheSongNameIsPercentEncodedIntoTheAddress) {
       {u"http://v.example/?q=", u"", "http://v.example/?q="},
       {u"", u"x y", "x%20y"},
   };
-  for (const Case& c : cases) EXPECT_EQ(VideoSearchUrl(c.address, c.name), c.url);
+  for (const Case& c : cases) EXPECT_EQ(MusicVideoSearchUrl(c.address, c.name), c.url);
   // Characters outside the basic plane stay one UTF-8 sequence.
   EXPECT_EQ(PercentEncode(u"\U0001F3B5"), "%F0%9F%8E%B5");
 }

@@ -72,6 +72,9 @@ intptr_t BaseWindow::OnMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam) 
     case MSG_ADDER_IDLE:
       Relay({kPlaylist}, msg, wparam, lparam);
       break;
+    case MSG_LYRICS_LOADED:  // the lyric document was read: the views show it at once
+      Relay({kInfo, kInfoMini}, msg, wparam, lparam);
+      break;
     case MSG_PICTURES_CHANGED:
     case MSG_DOWNLOAD_PICTURE:
       Relay({kInfo, kInfoMini, kPlaylist, kMedia}, msg, wparam, lparam);
@@ -159,7 +162,7 @@ void BaseWindow::OnCommand(intptr_t command) {
 void BaseWindow::OpenFileDialog() {
   ProgramWindows& w = TheWindows();
   // The worker runs the dialog; while it is busy with another job the request
-  // is dropped, as a second dialog on top of the first would be.
+  // waits its turn.
   if (w.worker) w.worker->Post(kAddOpenFiles, w.base, /*open, clearing the list*/ 1);
 }
 

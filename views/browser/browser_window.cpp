@@ -56,7 +56,7 @@ std::string PercentEncode(std::u16string_view text) {
   return out;
 }
 
-std::string VideoSearchUrl(std::u16string_view address, std::u16string_view song_name) {
+std::string MusicVideoSearchUrl(std::u16string_view address, std::u16string_view song_name) {
   std::string url = Utf16ToUtf8(address);
   const std::string word = PercentEncode(song_name);
   if (const size_t at = url.find("%s"); at != std::string::npos) return url.replace(at, 2, word);
@@ -71,7 +71,7 @@ BrowserWindow::BrowserWindow()
     // The web search for the song, else the checked one; then the window is done.
     const Options& o = TheOptions();
     const std::u16string& address = o.video_search_web.empty() ? o.video_search : o.video_search_web;
-    const std::string url = VideoSearchUrl(address, song_name_);
+    const std::string url = MusicVideoSearchUrl(address, song_name_);
     if (IsWebUrl(url)) open_url(url);
     OnClose();
   };
@@ -116,7 +116,7 @@ void BrowserWindow::SetState(int state) {
 
 void BrowserWindow::StartCheck() {
   AbandonCheck();
-  page_url_ = VideoSearchUrl(TheOptions().video_search, song_name_);
+  page_url_ = MusicVideoSearchUrl(TheOptions().video_search, song_name_);
   if (TheOptions().video_search.empty() || !IsWebUrl(page_url_)) {
     SetState(kOffline);  // nothing to reach
     return;

@@ -22,7 +22,7 @@ namespace lyravox {
 std::string PercentEncode(std::u16string_view text);
 // A search address for a song: the encoded name put where "%s" stands in the
 // address, or appended when there is none.
-std::string VideoSearchUrl(std::u16string_view address, std::u16string_view song_name);
+std::string MusicVideoSearchUrl(std::u16string_view address, std::u16string_view song_name);
 
 class BrowserWindow : public GuiWindow {
  public:

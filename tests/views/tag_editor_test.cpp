@@ -1,0 +1,185 @@
+// The tag editor: what "确认" takes from the fields (numbers only above 0),
+// the display text rebuilt, the tag buttons of archive tracks, "取消", and
+// "重读标签" on its worker without telling any window. Headless (offscreen).
+#include "views/playlist/tag_editor.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "gui/gui_tick.h"
+#include "gui/window_snapshots.h"
+#include "media/track.h"
+#include "platform/clock.h"
+#include "platform/fs/paths.h"
+#include "platform/messages.h"
+#include "platform/ui/ui_loop.h"
+#include "playlist/duration_scan.h"
+#include "playlist/file_adder.h"
+#include "playlist/playlist.h"
+#include "tests/test_util.h"
+
+namespace lyravox {
+namespace {
+
+const bool kOffscreen = [] { return setenv("QT_QPA_PLATFORM", "offscreen", 1) == 0; }();
+
+class TagEditorTest : public ::testing::Test {
+ protected:
+  TagEditorTest() {
+    EXPECT_TRUE(kOffscreen);
+    ProcessUiEvents();
+    SetUiThread();
+    SetGuiClock(&clock_);
+    PlaylistEntry e;
+    e.title = u"晴天", e.artist = u"周杰伦", e.album = u"叶惠美", e.genre = u"Pop";
+    e.year = 2003, e.track_index = 3, e.track_total = 11, e.time = 269000;
+    e.path = u"/m/a.mp3";
+    list_.Append(e, false);
+    PlaylistEntry member = e;
+    member.title = u"七里香", member.path = u"07.mp3", member.package = u"/m/album.zip";
+    list_.Append(member, false);
+    editor_.Create(nullptr);
+  }
+  ~TagEditorTest() override {
+    editor_.Destroy();
+    StopDurationScan();
+    SetGuiClock(nullptr);
+  }
+
+  SimulatedClock clock_;
+  Playlist list_;
+  TagEditor editor_;
+};
+
+TEST_F(TagEditorTest, ConfirmTakesTheFieldsAndNumbersOnlyAboveZero) {
+  struct Case {
+    const char16_t* year;
+    int16_t expected;
+  };
+  for (const Case& c : {Case{u"", 2003}, Case{u"0", 2003}, Case{u"1999", 1999}, Case{u"20x4", 204}}) {
+    // Every case starts from the year 2003.
+    TrackItem start = *list_.CopyAt(0);
+    start.year = 2003;
+    list_.UpdateTags(start, true);
+    ASSERT_TRUE(editor_.Edit(list_, 0));
+    EXPECT_EQ(editor_.field(TagEditor::kYear).text(), u"2003");
+    editor_.field(TagEditor::kYear).SetText(c.year);
+    editor_.field(TagEditor::kYear).on_text_changed();  // as typing does: digits only
+    editor_.Confirm();
+    EXPECT_EQ(list_.CopyAt(0)->year, c.expected) << "case " << c.expected;
+  }
+  // Text fields, the track numbers and the linked files; the display text follows.
+  EXPECT_EQ(list_.At(0)->DisplayText(0), u"晴天");
+  ASSERT_TRUE(editor_.Edit(list_, 0));
+  editor_.field(TagEditor::kTitle).SetText(u"晴天 (Live)");
+  editor_.field(TagEditor::kGenre).SetText(u"Rock");
+  editor_.field(TagEditor::kTrack).SetText(u"0");  // kept
+  editor_.field(TagEditor::kTotal).SetText(u"12");
+  editor_.field(TagEditor::kComment).SetText(u"现场");
+  editor_.lyrics_box().SetText(u"/l/晴天.lrc");
+  editor_.picture_box().SetText(u"/p/cover.jpg");
+  int confirmed = 0;
+  editor_.on_confirmed = [&] { ++confirmed; };
+  list_.SetModified(false);
+  editor_.Confirm();
+  const PlaylistEntry e = *list_.CopyAt(0);
+  EXPECT_EQ(e.title, u"晴天 (Live)");
+  EXPECT_EQ(e.genre, u"Rock");
+  EXPECT_EQ(e.track_index, 3);
+  EXPECT_EQ(e.track_total, 12);
+  EXPECT_EQ(e.comment, u"现场");
+  EXPECT_EQ(e.lyrics, u"/l/晴天.lrc");
+  EXPECT_EQ(e.picture, u"/p/cover.jpg");
+  EXPECT_EQ(list_.At(0)->DisplayText(0), u"晴天 (Live)");
+  EXPECT_TRUE(list_.IsModified());
+  EXPECT_EQ(confirmed, 1);
+  EXPECT_FALSE(editor_.IsVisible());
+}
+
+TEST_F(TagEditorTest, CancelChangesNothing) {
+  ASSERT_TRUE(editor_.Edit(list_, 0));
+  editor_.field(TagEditor::kTitle).SetText(u"别的");
+  editor_.Cancel();
+  EXPECT_EQ(list_.CopyAt(0)->title, u"晴天");
+  EXPECT_FALSE(editor_.Edit(list_, 5));  // no such entry
+}
+
+TEST_F(TagEditorTest, TagButtonsFollowTheEntryAndWritingIsNeverOffered) {
+  ASSERT_TRUE(editor_.Edit(list_, 0));
+  EXPECT_TRUE(editor_.reread_button().enabled);
+  EXPECT_FALSE(editor_.write_button().enabled);
+  ASSERT_TRUE(editor_.Edit(list_, 1));  // inside an archive
+  EXPECT_FALSE(editor_.reread_button().enabled);
+  EXPECT_FALSE(editor_.write_button().enabled);
+  editor_.Reread();
+  EXPECT_FALSE(editor_.busy());
+  // The disabled controls of the first tab, and the tabs showing their own fields.
+  EXPECT_FALSE(editor_.field(TagEditor::kBalance).enabled);
+  EXPECT_FALSE(editor_.field(TagEditor::kGain).enabled);
+  EXPECT_FALSE(editor_.field(TagEditor::kWriteType).enabled);
+  EXPECT_EQ(editor_.field(TagEditor::kWriteType).text(), u"APEv2 + ID3v2");
+  EXPECT_EQ(editor_.field(TagEditor::kTitle).capacity(), 255);
+  EXPECT_EQ(editor_.field(TagEditor::kYear).capacity(), 4);
+  EXPECT_EQ(editor_.field(TagEditor::kTrack).capacity(), 3);
+  EXPECT_EQ(editor_.field(TagEditor::kComment).capacity(), 4096);
+  EXPECT_EQ(editor_.field(TagEditor::kPath).capacity(), 512);
+  editor_.SelectTab(TagEditor::kPictures);
+  EXPECT_FALSE(editor_.field(TagEditor::kTitle).visible);
+  EXPECT_TRUE(editor_.picture_box().visible);
+  EXPECT_FALSE(editor_.lyrics_box().visible);
+}
+
+TEST_F(TagEditorTest, RereadReadsTheFileAgainOnAWorkerAndTellsNoWindow) {
+  test::TempDir dir;
+  const fs::path file = dir / "a.mp3";
+  fs::copy_file(test::Generated("tone440_stereo_44k.mp3"), file);
+  std::vector<uint32_t> heard;
+  const WindowId window = RegisterWindow([&](uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
+    heard.push_back(msg);
+    return 0;
+  });
+  SetAddNotifyWindow(window);
+  PlaylistEntry e;
+  e.path = U16FromPath(file);
+  e.title = u"改过的标题";
+  e.time = -5;
+  list_.Append(e, false);
+  ASSERT_TRUE(editor_.Edit(list_, 2));
+  editor_.Reread();
+  EXPECT_TRUE(editor_.busy());
+  EXPECT_FALSE(editor_.ok_button().enabled);
+  for (int i = 0; i < 3000 && editor_.busy(); ++i) {
+    editor_.Tick(true);
+    DispatchMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_FALSE(editor_.busy());
+  EXPECT_NE(editor_.field(TagEditor::kTitle).text(), u"改过的标题");  // the file's own title again
+  EXPECT_EQ(editor_.copy().title, editor_.field(TagEditor::kTitle).text());
+  EXPECT_TRUE(editor_.ok_button().enabled);
+  DispatchMessages();
+  EXPECT_TRUE(heard.empty());  // the temporary list's additions went to nobody
+  // The list itself changes only with "确认".
+  EXPECT_EQ(list_.CopyAt(2)->title, u"改过的标题");
+  SetAddNotifyWindow(kNoWindow);
+  UnregisterWindow(window);
+}
+
+TEST_F(TagEditorTest, PicturesOfTheTabs) {
+  ASSERT_TRUE(editor_.Edit(list_, 0));
+  editor_.Open(false, false);
+  const char* out = std::getenv("LYRAVOX_PICTURES");
+  test::TempDir dir;
+  const fs::path folder = out ? fs::path(out) : dir.path();
+  for (int tab = 0; tab < 4; ++tab) {
+    editor_.SelectTab(tab);
+    EXPECT_EQ(editor_.tab(), tab);
+    ASSERT_TRUE(WriteWindowPicture(editor_, folder / ("tag_editor_" + std::to_string(tab) + ".png")));
+  }
+}
+
+}  // namespace
+}  // namespace lyravox

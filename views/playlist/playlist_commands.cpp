@@ -1,0 +1,369 @@
+// PlaylistWindow's context menu and the commands it runs.
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "config/options.h"
+#include "engine/player.h"
+#include "gfx/skin_images.h"
+#include "gui/menu_popup.h"
+#include "online/lyric_service.h"
+#include "platform/fs/paths.h"
+#include "playlist/file_add_worker.h"
+#include "playlist/location.h"
+#include "playlist/playlist.h"
+#include "playlist/playlist_manager.h"
+#include "playlist/random_cycle.h"
+#include "views/playlist/playlist_window.h"
+#include "views/program_windows.h"
+
+namespace lyravox {
+
+namespace {
+
+constexpr const char16_t* kDisplayModes[] = {u"名称",          u"名称 - 歌手",       u"歌手 - 名称",
+                                             u"名称 - 专辑",   u"专辑 - 名称",       u"名称 - 歌手 - 专辑",
+                                             u"歌手 - 专辑 - 名称", u"专辑 - 歌手 - 名称"};
+
+// The video search the program sends its users to (a site with Chinese music videos).
+constexpr char kVideoSearchBase[] = "https://www.bilibili.com/search?keyword=";
+
+// The file a physical delete removes: the whole archive for an archive track.
+const std::u16string& FileOf(const PlaylistEntry& e) { return e.package.empty() ? e.path : e.package; }
+
+}  // namespace
+
+std::string VideoSearchUrl(std::u16string_view title, std::u16string_view artist) {
+  std::u16string words(title);
+  if (!artist.empty()) words += u" " + std::u16string(artist);
+  words += u" MV";
+  return kVideoSearchBase + PercentEncodeAll(words);
+}
+
+void PlaylistWindow::BuildContextMenu(ContextMenu& menu, int entry) const {
+  auto* self = const_cast<PlaylistWindow*>(this);
+  PlaylistManager& m = manager();
+  Playlist& list = self->ShownList();
+  const bool any = list.Count() > 0;
+  menu.main.AddItem(u"添加文件", kListAddFiles);
+  menu.main.AddItem(u"添加文件夹", kListAddFolder);
+  menu.main.AddItem(u"添加列表", kListAddPlaylists);
+  menu.main.AddItem(u"");
+  menu.main.AddItem(u"删除当前播放歌曲", kListRemoveCurrent, view_ == kNowPlaying && any);
+  const bool selected = view_ == kManagement && pane_ == kListsPane ? m.EditingIndex() >= 0 : list.SelectedCount() > 0;
+  menu.main.AddItem(u"删除选择的歌曲", kListRemoveSelected, selected);
+  menu.main.AddItem(u"删除无法播放的歌曲", kListRemoveUnplayable, any);
+  menu.main.AddItem(u"删除全部歌曲", kListRemoveAll, any);
+  if (view_ == kManagement) {
+    menu.lists.AddItem(u"新建播放列表", kListNew);
+    menu.lists.AddItem(u"删除当前播放列表", kListDelete, m.Count() > 1);
+    menu.lists.AddItem(u"重命名播放列表", kListRename);
+    menu.main.AddItem(u"");
+    menu.main.AddItem(menu.lists.title(), 0).submenu = &menu.lists;
+  } else {
+    const int mode = PlaylistEntry::GlobalDisplayMode();
+    for (int i = 0; i < 8; ++i) {
+      Menu::Item& item = menu.display.AddItem(kDisplayModes[i], kListDisplayMode + i);
+      if (i == mode) {
+        item.icon_sheet = &MenuIconImage();
+        item.icon_cell = SurfaceRect{0, 0, 14, 14};  // the check mark
+      }
+    }
+    menu.display.Layout();
+    menu.main.AddItem(u"");
+    menu.main.AddItem(menu.display.title(), 0).submenu = &menu.display;
+  }
+  menu.entry_index = -1;
+  if (entry >= 0) {
+    if (std::optional<PlaylistEntry> e = list.CopyAt(entry)) {
+      menu.entry_index = entry;
+      menu.entry = Menu(EntryMenuTitle(e->title));
+      menu.entry.AddItem(u"编辑歌曲信息", kListEditTags, static_cast<bool>(services.edit_tags));
+      menu.entry.AddItem(u"查询歌曲MV", kListVideoSearch);
+      menu.entry.AddItem(u"打开歌曲文件夹", kListOpenFolder);
+      menu.entry.AddItem(u"");
+      menu.entry.AddItem(u"物理删除文件", kListTrashFile);
+      menu.main.AddItem(menu.entry.title(), 0).submenu = &menu.entry;
+    }
+  }
+  menu.lists.Layout();
+  menu.main.Layout();
+}
+
+void PlaylistWindow::ShowContextMenu() {
+  // The entry under the pointer, if any, is the one the entry sub-menu is about.
+  const int cx = mouse_x_ - client_rect_.x, cy = mouse_y_ - client_rect_.y;
+  int entry = -1;
+  if (view_ == kNowPlaying) {
+    if (cx >= now_rows_.x && cx < now_rows_.x + now_rows_.width) entry = now_rows_.RowAt(cy - now_rows_.y);
+  } else if (table_ && cx >= table_->x && cx < table_->x + table_->width) {
+    FocusPane(kTablePane);
+    entry = table_->RowAt(cy - table_->y);
+  } else if (cx >= lists_rows_.x && cx < lists_rows_.x + lists_rows_.width) {
+    FocusPane(kListsPane);
+  }
+  Playlist& list = ShownList();
+  if (entry >= 0 && !list.IsSelected(entry)) {
+    list.SelectOnly(entry);
+    Rebuild();
+  }
+  ContextMenu menu;
+  BuildContextMenu(menu, entry);
+  context_entry_ = menu.entry_index;
+  const int command = ShowMenu(this, kNoWindow, menu.main, screen_rect_.x + mouse_x_, screen_rect_.y + mouse_y_);
+  if (command > 0) RunCommand(command);
+  context_entry_ = -1;
+}
+
+void PlaylistWindow::RunCommand(int command) {
+  if (loading_ && command != kListAddFiles && command != kListAddPlaylists && command != kListAddFolder) return;
+  Playlist& list = ShownList();
+  // The entry commands act on the entry the menu was opened on, else on the
+  // first selected one.
+  const int entry = context_entry_ >= 0 ? context_entry_ : list.FirstSelected();
+  switch (command) {
+    case kListAddFiles: PostWorker(kAddOpenFiles, 0); break;
+    case kListAddPlaylists: PostWorker(kAddPlaylists, 0); break;
+    case kListAddFolder: PostWorker(kAddFolder, TheOptions().scan_package_when_add_folder ? 1 : 0); break;
+    case kListRemoveCurrent:
+      if (view_ == kNowPlaying) RemoveCurrent();
+      break;
+    case kListRemoveSelected: RemoveSelected(true); break;
+    case kListRemoveAll: RemoveAll(); break;
+    case kListRemoveUnplayable:
+      list.WithEntriesMutable([](std::vector<ListedEntry*>& entries) {
+        for (ListedEntry* e : entries) e->selected = e->unplayable;
+      });
+      RemoveSelected(true);
+      break;
+    case kListNew: NewList(); break;
+    case kListDelete: DeleteList(); break;
+    case kListRename: RenameList(); break;
+    case kListEditTags:
+      if (entry >= 0 && services.edit_tags) services.edit_tags(list, entry);
+      break;
+    case kListVideoSearch: VideoSearch(entry); break;
+    case kListOpenFolder: OpenEntryFolder(entry); break;
+    case kListTrashFile: TrashEntryFile(entry); break;
+    default:
+      if (command >= kListDisplayMode && command < kListDisplayMode + 8) SetDisplayMode(command - kListDisplayMode);
+      break;
+  }
+  Rebuild();
+}
+
+// --- removals -------------------------------------------------------------------------------
+
+void PlaylistWindow::RemoveCurrent() {
+  Playlist& list = manager().PlayingList();
+  if (list.Count() == 0) return;
+  int current = list.CurrentIndex();
+  if (current < 0) current = list.CurrentIndex();  // none was marked: entry 0 is now
+  list.RemoveAt(current);
+  InvalidateRandomCycle();
+  if (Player* p = player()) p->Stop();
+  const int count = list.Count();
+  if (count > 0) {
+    const int now = std::min(current, count - 1);
+    list.SetCurrent(now);
+    list.SelectOnly(now);
+  }
+  list.Renumber();
+}
+
+void PlaylistWindow::RemoveSelected(bool stop_and_wait) {
+  Playlist& list = ShownList();
+  const int first = list.FirstSelected();
+  if (first < 0) return;
+  // CurrentIndex marks entry 0 when none is marked; the playing mark decides.
+  bool current_removed = false;
+  list.WithEntries([&](const std::vector<ListedEntry*>& entries) {
+    for (const ListedEntry* e : entries)
+      if (e->playing && e->selected) current_removed = true;
+  });
+  list.RemoveSelected();
+  AfterRemoval(list, first, current_removed, stop_and_wait);
+}
+
+void PlaylistWindow::AfterRemoval(Playlist& list, int first_removed, bool current_removed, bool stop_and_wait) {
+  InvalidateRandomCycle();
+  const int count = list.Count();
+  if (current_removed) {
+    Player* p = player();
+    if (p && (&list == p->playlist() || &list == &manager().PlayingList())) {
+      p->Stop();
+      // The player thread takes the stop on its next pass: ask again every
+      // 10 ms until it has, but never hang the window on a player that does not answer.
+      for (int i = 0; stop_and_wait && i < 50 && p->IsPlaying(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        p->Stop();
+      }
+    }
+    if (count > 0) list.SetCurrent(std::min(first_removed, count - 1));
+  }
+  if (count > 0) {
+    const int select = std::min(first_removed, count - 1);
+    list.SelectOnly(select);
+    cursor_row_ = select;
+  }
+  list.Renumber();
+  list.InvalidateTotal();
+}
+
+void PlaylistWindow::RemoveAll() {
+  Playlist& list = ShownList();
+  const bool playing_list = &list == &manager().PlayingList();
+  list.Clear();
+  InvalidateRandomCycle();
+  list.InvalidateTotal();
+  if (playing_list)
+    if (Player* p = player()) p->Stop();
+  cursor_row_ = -1;
+}
+
+// --- lists ----------------------------------------------------------------------------------
+
+void PlaylistWindow::NewList() {
+  std::u16string name = u"新建播放列表";
+  if (!services.ask_text || !services.ask_text(this, u"输入新建播放列表名称", name) || name.empty()) return;
+  PlaylistManager& m = manager();
+  const int index = m.NewList(name);
+  if (index < 0) {
+    ShowMessage(u"无法创建新的播放列表");
+    return;
+  }
+  m.SetEditing(index);
+  m.SelectOnly(index);
+  FillTable();
+}
+
+void PlaylistWindow::DeleteList() {
+  PlaylistManager& m = manager();
+  if (m.Count() <= 1) return;
+  const int index = view_ == kManagement ? m.EditingIndex() : m.PlayingIndex();
+  const std::vector<PlaylistDescriptor> lists = m.Descriptors();
+  if (index < 0 || index >= static_cast<int>(lists.size())) return;
+  const std::u16string text = u"播放列表 \"" + lists[static_cast<size_t>(index)].title + u"\" 将被删除, 请确认";
+  if (!services.confirm || !services.confirm(this, text)) return;
+  m.DeleteList(index);
+  if (Player* p = player()) p->SetPlaylist(&m.PlayingList());
+  // Some list is always the edited one: the one now where the deleted one was.
+  if (m.EditingIndex() < 0 && m.Count() > 0) {
+    const int next = std::min(index, m.Count() - 1);
+    m.SetEditing(next);
+    m.SelectOnly(next);
+  }
+  FillTable();
+}
+
+void PlaylistWindow::RenameList() {
+  PlaylistManager& m = manager();
+  if (view_ == kNowPlaying) {
+    // The title is edited where the lists are: the playing list in the management view.
+    const int playing = m.PlayingIndex();
+    if (playing < 0) return;
+    m.SetEditing(playing);
+    m.SelectOnly(playing);
+    SetView(kManagement);
+  }
+  const int index = m.EditingIndex();
+  if (index < 0) return;
+  const std::vector<PlaylistDescriptor> lists = m.Descriptors();
+  if (index >= static_cast<int>(lists.size())) return;
+  if (rename_box_) EndRename(true);
+  lists_rows_.ScrollIntoView(index);
+  renaming_ = index;
+  const int top = lists_rows_.y + index * PlaylistRows::kRowHeight - lists_rows_.scroll();
+  rename_box_ = std::make_unique<EditBox>(nullptr, lists_rows_.x + PlaylistRows::kTextIndent, top + 1,
+                                          std::max(20, lists_rows_.width - PlaylistRows::kBarThickness -
+                                                           PlaylistRows::kTextIndent - 4),
+                                          16, 255);
+  rename_box_->background = true;
+  rename_box_->RegisterOnTop(this);
+  rename_box_->SetText(lists[static_cast<size_t>(index)].title);
+  rename_box_->SelectAll();
+  rename_box_->on_enter = [this] { EndRename(true); };
+  rename_box_->on_escape = [this] { EndRename(false); };
+  // The focus leaves in the middle of routing a press: end it on the next tick.
+  rename_box_->on_focus_lost = [this] { rename_end_pending_ = true; };
+  rename_end_pending_ = false;
+  SetFocusWidget(rename_box_.get());
+  dirty_ = true;
+}
+
+void PlaylistWindow::EndRename(bool accept) {
+  if (!rename_box_) return;
+  std::unique_ptr<EditBox> box = std::move(rename_box_);
+  rename_end_pending_ = false;
+  box->on_enter = box->on_escape = box->on_focus_lost = nullptr;
+  const std::u16string text = box->text();
+  box->Unregister();
+  if (accept && !text.empty() && renaming_ >= 0) manager().RenameList(renaming_, text);
+  renaming_ = -1;
+  // It may be running one of its own handlers: it goes at the next rename.
+  retired_box_ = std::move(box);
+  Rebuild();
+}
+
+// --- one entry --------------------------------------------------------------------------------
+
+void PlaylistWindow::VideoSearch(int entry) {
+  const std::optional<PlaylistEntry> e = ShownList().CopyAt(entry);
+  if (!e || !services.open_url) return;
+  services.open_url(VideoSearchUrl(e->title, e->artist));
+}
+
+void PlaylistWindow::OpenEntryFolder(int entry) {
+  const std::optional<PlaylistEntry> e = ShownList().CopyAt(entry);
+  if (!e || !services.show_in_folder) return;
+  if (!services.show_in_folder(FileOf(*e))) ShowMessage(u"无法打开歌曲文件夹");
+}
+
+void PlaylistWindow::TrashEntryFile(int entry) {
+  Playlist& list = ShownList();
+  const std::optional<PlaylistEntry> e = list.CopyAt(entry);
+  if (!e) return;
+  const std::u16string file = FileOf(*e);
+  const bool archive = !e->package.empty();
+  const std::u16string name(NamePart(file));
+  if (!services.confirm || !services.confirm(this, u"确定要把 『 " + name + u" 』 放入回收站吗？")) return;
+  // Every entry of that file: each track of the archive, or each cut of the file.
+  bool current_among = false;
+  list.WithEntriesMutable([&](std::vector<ListedEntry*>& entries) {
+    for (ListedEntry* x : entries) {
+      x->selected = archive ? x->package == file : x->package.empty() && x->path == file;
+      if (x->selected && x->playing) current_among = true;
+    }
+  });
+  // The player lets go of the file before it moves.
+  if (current_among && &list == &manager().PlayingList()) {
+    if (Player* p = player()) {
+      p->Stop();
+      for (int i = 0; i < 50 && p->IsPlaying(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        p->Stop();
+      }
+    }
+  }
+  if (!services.trash || !services.trash(file)) {
+    // Nothing is lost: the file stays, and so do its entries.
+    list.SelectOnly(entry);
+    ShowMessage(u"无法将 『 " + name + u" 』 放入回收站");
+    return;
+  }
+  const int first = list.FirstSelected();
+  list.RemoveSelected();
+  AfterRemoval(list, first, current_among, false);
+  ShowMessage(u"『 " + name + u" 』 已放入回收站");
+}
+
+void PlaylistWindow::SetDisplayMode(int mode) {
+  TheOptions().SetPlaylistDisplayStyle(mode);
+  PlaylistEntry::SetGlobalDisplayMode(mode);
+  Playlist& list = manager().PlayingList();
+  list.ClearDisplayTexts();
+  list.ClearMatches();
+  search_.SetMatchCount(0);
+}
+
+}  // namespace lyravox

@@ -1,0 +1,373 @@
+#include "views/playlist/tag_editor.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "config/options.h"
+#include "gfx/coloured_text.h"
+#include "gfx/font.h"
+#include "gfx/skin_images.h"
+#include "gfx/surface.h"
+#include "gui/menu.h"
+#include "gui/menu_popup.h"
+#include "gui/shading.h"
+#include "media/genre_table.h"
+#include "media/tag_reader.h"
+#include "platform/ui/file_dialogs.h"
+#include "playlist/file_adder.h"
+#include "playlist/playlist.h"
+
+namespace lyravox {
+
+namespace {
+
+constexpr int kRowH = 18;
+constexpr int kGenreCommand = 1000, kOrderCommand = 2000;
+constexpr int kGenresPerMenu = 25;
+
+struct FieldPlace {
+  const char16_t* label;
+  int label_x, x, y, w, capacity;
+  bool read_only, disabled;
+};
+// Where the fields of the "属性" tab stand, in client coordinates.
+constexpr FieldPlace kFields[TagEditor::kFieldCount] = {
+    {u"名称", 10, 48, 34, 158, 255, false, false},        // title
+    {u"歌手", 218, 258, 34, 150, 255, false, false},      // artist
+    {u"专辑", 10, 48, 58, 158, 255, false, false},        // album
+    {u"流派", 218, 258, 58, 134, 255, false, false},      // genre (drop-down)
+    {u"年代", 10, 48, 82, 40, 4, false, false},           // year
+    {u"音轨", 94, 124, 82, 26, 3, false, false},          // track
+    {u"总轨", 156, 186, 82, 24, 3, false, false},         // total
+    {u"均衡", 218, 258, 82, 44, 16, true, true},          // balance (drop-down)
+    {u"增益", 324, 356, 82, 52, 8, false, true},          // gain
+    {u"注释", 10, 48, 106, 360, 4096, false, false},      // comment
+    {u"文件", 10, 48, 130, 360, 512, true, false},        // path
+    {u"标签读入顺序", 10, 96, 154, 156, 64, true, false},  // read order (drop-down)
+    {u"写入标签类型", 10, 96, 178, 156, 64, true, true},   // write type (drop-down)
+};
+
+std::u16string Decimal(int value) {
+  const std::string s = std::to_string(value);
+  return std::u16string(s.begin(), s.end());
+}
+
+// The decimal value of a field's digits; 0 for none.
+int DecimalValue(const std::u16string& text) {
+  int value = 0;
+  for (char16_t c : text) {
+    if (c < u'0' || c > u'9') break;
+    value = std::min(value * 10 + (c - u'0'), 32767);
+  }
+  return value;
+}
+
+std::optional<std::u16string> ChooseLinked(const char16_t* title, const char16_t* filter, const std::u16string& start) {
+  return ChooseFile(title, start, filter);
+}
+
+}  // namespace
+
+const std::vector<std::u16string>& TagReadOrderNames() {
+  static const std::vector<std::u16string> kNames = {
+      u"APEv2 > ID3v2 > ID3v1", u"APEv2 > ID3v1 > ID3v2", u"ID3v2 > APEv2 > ID3v1",
+      u"ID3v2 > ID3v1 > APEv2", u"ID3v1 > APEv2 > ID3v2", u"ID3v1 > ID3v2 > APEv2"};
+  return kNames;
+}
+
+TagEditor::TagEditor()
+    : tabs_(this, 8, 4, kWidth - 16, 22, 60, {u"属性", u"标签", u"图片", u"歌词"}),
+      reread_(this, 10, 214, 72, 22, u"重读标签"),
+      write_(this, 88, 214, 72, 22, u"写回标签"),
+      ok_(this, 262, 214, 72, 22, u"确认"),
+      cancel_(this, 340, 214, 72, 22, u"取消") {
+  for (const FieldPlace& f : kFields) {
+    fields_.push_back(std::make_unique<EditBox>(this, f.x, f.y, f.w, kRowH, f.capacity, f.read_only));
+    fields_.back()->enabled = !f.disabled;
+  }
+  // Numbers only in the numeric fields.
+  for (Field f : {kYear, kTrack, kTotal, kGain}) {
+    EditBox* box = fields_[static_cast<size_t>(f)].get();
+    box->on_text_changed = [box] {
+      std::u16string digits;
+      for (char16_t c : box->text())
+        if (c >= u'0' && c <= u'9') digits += c;
+      if (digits != box->text()) box->SetText(digits);
+    };
+  }
+  auto drop_button = [this](Field f) {
+    const FieldPlace& s = kFields[f];
+    auto button = std::make_unique<IconButton>(this, s.x + s.w + 3, s.y + (kRowH - 13) / 2, &WindowButtonImage(),
+                                               SurfaceRect{13, 13, 13, 13});
+    button->enabled = !s.disabled;
+    return button;
+  };
+  genre_button_ = drop_button(kGenre);
+  genre_button_->on_click = [this] { OpenGenres(); };
+  read_order_button_ = drop_button(kReadOrder);
+  read_order_button_->on_click = [this] { OpenReadOrders(); };
+  balance_button_ = drop_button(kBalance);
+  write_type_button_ = drop_button(kWriteType);
+  field(kWriteType).SetText(u"APEv2 + ID3v2");
+
+  picture_ = std::make_unique<PathBox>(this, 80, 40, 330, kRowH, false, false);
+  picture_->chooser = [](bool, const std::u16string& start) {
+    return ChooseLinked(u"设置专辑封面", u"专辑封面 (*.jpg)", start);
+  };
+  artist_picture_ = std::make_unique<PathBox>(this, 80, 70, 330, kRowH, false, false);
+  artist_picture_->chooser = [](bool, const std::u16string& start) {
+    return ChooseLinked(u"设置歌手图片", u"歌手图片 (*.jpg)", start);
+  };
+  lyrics_ = std::make_unique<PathBox>(this, 80, 40, 330, kRowH, false, false);
+  lyrics_->chooser = [](bool, const std::u16string& start) {
+    return ChooseLinked(u"设置歌词文件", u"歌词文件 (*.lrc)", start);
+  };
+
+  tabs_.on_select = [this](int tab) { ShowTab(tab); };
+  reread_.on_click = [this] { Reread(); };
+  ok_.on_click = [this] { Confirm(); };
+  cancel_.on_click = [this] { Cancel(); };
+  write_.enabled = false;
+  ShowTab(kProperties);
+}
+
+TagEditor::~TagEditor() { JoinWorker(); }
+
+void TagEditor::Create(GuiObject* owner) {
+  SetFrameButtons(kButtonClose);
+  snapshot_name = "tag_editor";
+  int x = 100, y = 100;
+  if (owner) {
+    const ScreenRect& r = owner->screen_rect();
+    x = r.x + (r.w - kWidth) / 2, y = r.y + (r.h - kHeight) / 2;
+  }
+  GuiWindow::Create(owner, x, y, kWidth, kHeight);
+}
+
+bool TagEditor::Edit(Playlist& list, int index) {
+  const std::optional<PlaylistEntry> entry = list.CopyAt(index);
+  if (!entry) return false;
+  JoinWorker();
+  list_ = &list;
+  copy_ = *entry;  // the record only: marks and rating stay with the entry
+  busy_ = false;
+  FillFields();
+  // Both tag buttons need a file of its own; writing tags is never offered.
+  reread_.enabled = copy_.package.empty();
+  write_.enabled = false;
+  tabs_.Select(kProperties);
+  ShowTab(kProperties);
+  SetFocusWidget(&field(kTitle));
+  dirty_ = true;
+  return true;
+}
+
+void TagEditor::FillFields() {
+  field(kTitle).SetText(copy_.title);
+  field(kArtist).SetText(copy_.artist);
+  field(kAlbum).SetText(copy_.album);
+  field(kGenre).SetText(copy_.genre);
+  field(kYear).SetText(copy_.year > 0 ? Decimal(copy_.year) : u"");
+  field(kTrack).SetText(copy_.track_index > 0 ? Decimal(copy_.track_index) : u"");
+  field(kTotal).SetText(copy_.track_total > 0 ? Decimal(copy_.track_total) : u"");
+  field(kComment).SetText(copy_.comment);
+  field(kPath).SetText(copy_.path);
+  const int order = TagReadOrder();
+  const std::vector<std::u16string>& orders = TagReadOrderNames();
+  field(kReadOrder).SetText(order >= 0 && order < static_cast<int>(orders.size()) ? orders[static_cast<size_t>(order)]
+                                                                                   : u"WMA, Ogg, FLAC");
+  picture_->SetText(copy_.picture);
+  artist_picture_->SetText(copy_.artist_picture);
+  lyrics_->SetText(copy_.lyrics);
+  dirty_ = true;
+}
+
+void TagEditor::SelectTab(int tab) {
+  tabs_.Select(tab);
+  ShowTab(tab);
+}
+
+void TagEditor::ShowTab(int tab) {
+  const bool properties = tab == kProperties;
+  for (auto& f : fields_) f->visible = properties;
+  for (IconButton* b : {genre_button_.get(), read_order_button_.get(), balance_button_.get(), write_type_button_.get()})
+    b->visible = properties;
+  for (PathBox* p : {picture_.get(), artist_picture_.get()}) {
+    p->visible = tab == kPictures;
+    p->browse_button().visible = tab == kPictures;
+  }
+  lyrics_->visible = lyrics_->browse_button().visible = tab == kLyrics;
+  if (focused_widget_ && !focused_widget_->IsVisible()) SetFocusWidget(nullptr);
+  dirty_ = true;
+}
+
+void TagEditor::Confirm() {
+  if (busy_ || !list_) return;
+  copy_.title = field(kTitle).text();
+  copy_.artist = field(kArtist).text();
+  copy_.album = field(kAlbum).text();
+  copy_.genre = field(kGenre).text();
+  copy_.comment = field(kComment).text();
+  copy_.lyrics = lyrics_->text();
+  copy_.picture = picture_->text();
+  copy_.artist_picture = artist_picture_->text();
+  // Numbers only when above 0: a cleared field keeps the old value.
+  if (const int v = DecimalValue(field(kYear).text()); v > 0) copy_.year = static_cast<int16_t>(v);
+  if (const int v = DecimalValue(field(kTrack).text()); v > 0) copy_.track_index = static_cast<int16_t>(v);
+  if (const int v = DecimalValue(field(kTotal).text()); v > 0) copy_.track_total = static_cast<int16_t>(v);
+  // The entry SameTrack as the copy takes every field of it; its display
+  // text is built again from the new tags.
+  list_->UpdateTags(copy_, true);
+  Hide();
+  if (on_confirmed) on_confirmed();
+}
+
+void TagEditor::Cancel() {
+  if (busy_) return;  // the re-read finishes first
+  Hide();
+}
+
+void TagEditor::Reread() {
+  if (busy_ || !copy_.package.empty() || copy_.path.empty()) return;
+  JoinWorker();
+  busy_ = true;
+  worker_done_ = false;
+  reread_.enabled = ok_.enabled = cancel_.enabled = false;
+  dirty_ = true;
+  const TrackItem wanted = copy_;
+  worker_ = std::thread([this, wanted] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::optional<TrackItem> found;
+    {
+      // A list of its own that no window shows: adding to it tells nobody.
+      QuietAdditions quiet;
+      Playlist temporary;
+      AddPath(temporary, wanted.path, false);
+      const int at = temporary.FindTrack(wanted);
+      if (std::optional<PlaylistEntry> e = temporary.CopyAt(at)) found = static_cast<const TrackItem&>(*e);
+    }
+    std::lock_guard lock(result_mutex_);
+    result_ = std::move(found);
+    worker_done_ = true;
+  });
+}
+
+void TagEditor::FinishReread() {
+  JoinWorker();
+  std::optional<TrackItem> found;
+  {
+    std::lock_guard lock(result_mutex_);
+    found = std::move(result_);
+    result_.reset();
+  }
+  if (found) {
+    copy_ = *found;
+    FillFields();
+  }
+  busy_ = false;
+  reread_.enabled = copy_.package.empty();
+  ok_.enabled = cancel_.enabled = true;
+  dirty_ = true;
+}
+
+void TagEditor::JoinWorker() {
+  if (worker_.joinable()) worker_.join();
+}
+
+void TagEditor::Tick(bool visible) {
+  if (busy_) {
+    if (worker_done_) FinishReread();
+    busy_frame_ = (busy_frame_ + 1) % 16;
+    dirty_ = true;
+  }
+  GuiWindow::Tick(visible);
+}
+
+int TagEditor::ShowDropDown(Menu& menu, const EditBox& box) {
+  return ShowMenu(this, kNoWindow, menu, screen_rect_.x + kMarginX + box.x, screen_rect_.y + kMarginY + box.y + box.height + 2);
+}
+
+void TagEditor::OpenGenres() {
+  // 148 names do not fit one menu on a screen: groups of 25 as sub-menus.
+  Menu menu;
+  std::vector<std::unique_ptr<Menu>> groups;
+  for (int first = 0; first < kGenreCount; first += kGenresPerMenu) {
+    const int last = std::min(kGenreCount, first + kGenresPerMenu) - 1;
+    groups.push_back(std::make_unique<Menu>());
+    for (int i = first; i <= last; ++i) groups.back()->AddItem(GenreName(i), kGenreCommand + i);
+    groups.back()->Layout();
+    menu.AddItem(GenreName(first) + u" … " + GenreName(last), 0).submenu = groups.back().get();
+  }
+  menu.Layout();
+  const int chosen = ShowDropDown(menu, field(kGenre));
+  if (chosen >= kGenreCommand && chosen < kGenreCommand + kGenreCount) {
+    field(kGenre).SetText(GenreName(chosen - kGenreCommand));
+    dirty_ = true;
+  }
+}
+
+void TagEditor::OpenReadOrders() {
+  Menu menu;
+  const std::vector<std::u16string>& names = TagReadOrderNames();
+  for (size_t i = 0; i < names.size(); ++i) {
+    Menu::Item& item = menu.AddItem(names[i], kOrderCommand + static_cast<int>(i));
+    if (static_cast<int>(i) == TagReadOrder()) {
+      item.icon_sheet = &MenuIconImage();
+      item.icon_cell = SurfaceRect{0, 0, 14, 14};
+    }
+  }
+  menu.Layout();
+  const int chosen = ShowDropDown(menu, field(kReadOrder)) - kOrderCommand;
+  if (chosen < 0 || chosen >= static_cast<int>(names.size())) return;
+  // The order is the program's setting: the next read (this dialog's too) uses it.
+  SetTagReadOrder(chosen);
+  TheOptions().load_prop = chosen;
+  field(kReadOrder).SetText(names[static_cast<size_t>(chosen)]);
+  dirty_ = true;
+}
+
+void TagEditor::PaintContent(Surface& canvas) {
+  GuiWindow::PaintContent(canvas);
+  const ScreenRect c = client_rect_;
+  const uint32_t body = TheOptions().color_body & 0xFFFFFFu;
+  const uint32_t label = 0xFF000000u | AddRgb(body, 0x90), dim = 0xFF000000u | AddRgb(body, 0x48);
+  canvas.SelectRegion(c.x, c.y, c.w, c.h);
+  auto text = [&](std::u16string_view s, int x, int y, int w, uint32_t colour) {
+    DrawColouredText(canvas, UiFont(), s, c.x + x, c.y + y, w, kRowH, colour);
+  };
+  switch (tabs_.selected()) {
+    case kProperties: {
+      for (const FieldPlace& f : kFields) text(f.label, f.label_x, f.y, f.x - f.label_x - 2, f.disabled ? dim : label);
+      // The two embedded-content boxes: shown, never to be ticked.
+      int y = 154;
+      for (const char16_t* caption : {u"内嵌歌词", u"内嵌图片"}) {
+        canvas.SetPen(0x30FFFFFFu);
+        canvas.FrameRect(c.x + 290, c.y + y + 3, 12, 12);
+        text(caption, 307, y, 80, dim);
+        y += 24;
+      }
+      break;
+    }
+    case kTags:
+      break;  // nothing here yet
+    case kPictures:
+      text(u"专辑封面", 10, 40, 66, label);
+      text(u"歌手图片", 10, 70, 66, label);
+      break;
+    case kLyrics:
+      text(u"歌词文件", 10, 40, 66, label);
+      break;
+    default:
+      break;
+  }
+  if (busy_) {
+    // Reading the tags again: a spinner beside the buttons.
+    Surface& spinner = SmallPackHintImage();
+    spinner.SelectRegion(busy_frame_ / 4 % 4 * 10, 0, 10, 10);
+    canvas.BlitAlpha(spinner, c.x + 170, c.y + 220, 255);
+    spinner.SelectAll();
+  }
+  canvas.SelectRegion(0, 0, screen_rect_.w, screen_rect_.h + kBand);
+}
+
+}  // namespace lyravox
