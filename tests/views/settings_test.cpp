@@ -369,6 +369,14 @@ TEST_F(SettingsTest, PicturesOfEveryPage) {
     EXPECT_TRUE(WriteWindowPicture(d(), dir / names[page]));
     EXPECT_GT(std::filesystem::file_size(dir / names[page]), 1000u);
   }
+  // Greyed: the keyboard page with both groups off, mid-fade towards it.
+  keyboard_.SetMediaBit(31, false);
+  keyboard_.SetHotkeyBit(31, false);
+  d().SelectPage(SettingsDialog::kKeyboard);
+  Ticks(12);
+  EXPECT_GT(d().fade(), 0);
+  EXPECT_LT(d().fade(), 255);
+  EXPECT_TRUE(WriteWindowPicture(d(), dir / "settings_keyboard_off.png"));
 }
 
 // The association page on a temporary XDG home: marks at once, files by the worker.
