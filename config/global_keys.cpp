@@ -28,6 +28,12 @@ namespace {
 std::mutex g_mutex;
 std::unique_ptr<GlobalKeyGrabber> g_grabber;
 Keyboard* g_keyboard = nullptr;
+bool g_paused = false;
+
+// The keys to grab now; g_mutex is held.
+std::vector<GlobalKeyGrabber::Key> WantedKeys(const Keyboard& keyboard) {
+  return g_paused ? std::vector<GlobalKeyGrabber::Key>{} : KeysToGrab(keyboard.Settings());
+}
 }  // namespace
 
 bool StartGlobalKeys(Keyboard& keyboard, const std::string& display) {
@@ -35,15 +41,22 @@ bool StartGlobalKeys(Keyboard& keyboard, const std::string& display) {
   if (g_grabber) return true;
   auto grabber = std::make_unique<GlobalKeyGrabber>(
       [&keyboard](uint16_t vk, uint32_t modifiers) { return keyboard.HandleKeyDown(vk, modifiers); });
-  grabber->SetKeys(KeysToGrab(keyboard.Settings()));
+  grabber->SetKeys(WantedKeys(keyboard));
   if (!grabber->Start(display)) return false;
   g_grabber = std::move(grabber);
   g_keyboard = &keyboard;
   keyboard.SetChangeListener([&keyboard] {
     std::lock_guard inner(g_mutex);
-    if (g_grabber && g_keyboard == &keyboard) g_grabber->SetKeys(KeysToGrab(keyboard.Settings()));
+    if (g_grabber && g_keyboard == &keyboard) g_grabber->SetKeys(WantedKeys(keyboard));
   });
   return true;
+}
+
+void PauseGlobalKeys(bool paused) {
+  std::lock_guard lock(g_mutex);
+  if (g_paused == paused) return;
+  g_paused = paused;
+  if (g_grabber && g_keyboard) g_grabber->SetKeys(WantedKeys(*g_keyboard));
 }
 
 void StopGlobalKeys() {

@@ -18,5 +18,9 @@ std::vector<GlobalKeyGrabber::Key> KeysToGrab(const KeySettings& settings);
 // its later changes. False when there is no X display; nothing is grabbed then.
 bool StartGlobalKeys(Keyboard& keyboard, const std::string& display = {});
 void StopGlobalKeys();
+// While the settings wait for a new hotkey, every key goes to the focused
+// window, the player's own keys included: the grabs are released and come
+// back (as the keyboard holds them then) when the pause ends.
+void PauseGlobalKeys(bool paused);
 
 }  // namespace lyravox

@@ -138,7 +138,8 @@ Plane DrawHaloText(Surface& surface, const Font& font, std::u16string_view text,
 
 void ShowHint(GuiObject* owner, std::u16string_view text, int milliseconds) {
   (void)owner;  // the hint follows the cursor, whichever window asked
-  if (text.empty()) return;
+  // The floating help can be switched off in the settings.
+  if (text.empty() || !TheOptions().hint) return;
   if (!TheHint()) TheHint() = new HintPopup;  // lives for the run, like the canvas
   TheHint()->ShowText(text, milliseconds);
 }

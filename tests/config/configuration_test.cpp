@@ -100,7 +100,8 @@ TEST(Configuration, SavedLayout) {
       "\n\t<tag load_prop=\"0\"/>",
       "\n\t<color body=\"4280295456\" click=\"4294942784\" hover=\"4294967295\"/>",
       "\n\t<option launch_play=\"false\" gapless=\"true\"",
-      "playlist_display_style=\"0\" other_lyrics_folder=\"\" service_base=\"\"/>",
+      "playlist_display_style=\"0\" other_lyrics_folder=\"\" service_base=\"\" video_search=\"\" "
+      "video_search_web=\"\"/>",
       "\n\t<window_main x=\"300\" y=\"210\" w=\"320\" reflect=\"false\" topmost=\"false\"/>",
       "\n\t<window_infoshow x=",
       "\n\t<window_playlist x=",
@@ -136,6 +137,8 @@ TEST(Configuration, FileRoundTripAndFailures) {
   c.options.download_lyrics = false;
   c.options.other_lyrics_folder = u"/音乐/歌词 \"x\" <&>";
   c.options.color_hover = 0x80FF0000u;
+  c.options.video_search = u"http://127.0.0.1:9/v?q=%s&from=歌";
+  c.options.video_search_web = u"https://video.example/search?word=";
   c.windows.infoshow = {{1, 2, 3, 4}, true, false, true, true, 2, 120, {5, 6, 7, 8}, {9, 10, 11, 12}};
   c.windows.playlist.grid[6] = -110;
   c.windows.main_mini = {{-20, 5, 300, 20}, true};

@@ -1,0 +1,186 @@
+#include "views/settings/data_folder_dialog.h"
+
+#include "config/options.h"
+#include "gfx/font.h"
+#include "gfx/surface.h"
+#include "gui/shading.h"
+#include "platform/fs/paths.h"
+#include "platform/ui/desktop.h"
+#include "platform/ui/file_dialogs.h"
+#include "platform/ui/ui_loop.h"
+
+namespace lyravox {
+
+namespace {
+
+constexpr int kChoiceX = 18, kChoiceY = 32, kChoiceH = 20, kChoiceW = 300;
+constexpr int kCustomCaptionW = 68;  // "自定义" and its box, before the field
+constexpr int kMessageY = 96;
+
+const char16_t* const kChoiceText[3] = {u"操作系统默认文件目录", u"便携式目录 lyravox.exe\\LYRAVOX.DAT\\", u"自定义"};
+
+int Index(DataRootChoice c) { return c == DataRootChoice::kDefault ? 0 : c == DataRootChoice::kPortable ? 1 : 2; }
+DataRootChoice ChoiceOf(int i) {
+  return i == 0 ? DataRootChoice::kDefault : i == 1 ? DataRootChoice::kPortable : DataRootChoice::kCustom;
+}
+
+}  // namespace
+
+DataFolderDialog::DataFolderDialog(bool first_start)
+    : default_root_(DefaultDataRoot()),
+      portable_root_(PortableDataRoot()),
+      choice_(first_start ? DataRootChoice::kPortable : DataRootChoice::kCustom),
+      field_(this, kChoiceX + kCustomCaptionW, kChoiceY + 2 * kChoiceH + 3, kClientW - kChoiceX - kCustomCaptionW - 14, 15,
+             true, false),
+      confirm_(this, kClientW - 96, kClientH - 30, 80, 20, u"确定") {
+  SetFrameButtons(kButtonClose);
+  snapshot_name = "data_folder";
+  field_.SetPlaceholder(u"指定信息文件保存目录");
+  if (!first_start) field_.SetText(U16FromPath(DataRoot()));
+  field_.chooser = [](bool, const std::u16string& start) -> std::optional<std::u16string> {
+    std::optional<std::u16string> folder = ChooseFolder(u"选择歌曲信息文件保存目录", start);
+    if (folder && (folder->empty() || folder->back() != u'/')) *folder += u'/';
+    return folder;
+  };
+  // A folder chosen or typed is the user's own choice.
+  field_.on_text_changed = [this] { SetChoice(DataRootChoice::kCustom); };
+  field_.on_enter = [this] { Confirm(); };
+  confirm_.on_click = [this] { Confirm(); };
+}
+
+DataFolderDialog::~DataFolderDialog() = default;
+
+void DataFolderDialog::SetRoots(std::filesystem::path default_root, std::filesystem::path portable_root) {
+  default_root_ = std::move(default_root);
+  portable_root_ = std::move(portable_root);
+}
+
+void DataFolderDialog::Create(GuiObject* owner) {
+  owner_ = owner;
+  const ScreenRect m = MonitorRectAtCursor();
+  const int ww = kClientW + 2 * kMarginX, wh = kClientH + 2 * kMarginY;
+  GuiWindow::Create(owner, m.x + (m.w - ww) / 2, m.y + (m.h - wh) / 2, kClientW, kClientH);
+}
+
+void DataFolderDialog::SetChoice(DataRootChoice choice) {
+  if (choice == choice_) return;
+  choice_ = choice;
+  dirty_ = true;
+}
+
+void DataFolderDialog::Confirm() {
+  const DataRootResult r = ConfirmDataRoot(choice_, choice_ == DataRootChoice::kCustom ? field_.text() : u"",
+                                           default_root_, portable_root_);
+  if (!r.ok) {
+    message_ = r.message;
+    dirty_ = true;
+    return;
+  }
+  message_.clear();
+  result_ = r.root;
+  Finish();
+}
+
+void DataFolderDialog::Finish() {
+  done_ = true;
+  if (loop_) loop_->Quit();
+}
+
+void DataFolderDialog::OnClose() { Finish(); }
+
+std::optional<std::filesystem::path> DataFolderDialog::Run() {
+  auto* asker = dynamic_cast<GuiWindow*>(owner_);
+  if (asker) asker->SetDimmed(true);
+  Open(false, true);
+  NestedUiLoop loop;
+  loop_ = &loop;
+  if (!done_) loop.Run();
+  loop_ = nullptr;
+  Hide();
+  if (asker) asker->SetDimmed(false);
+  return result_;
+}
+
+int DataFolderDialog::ChoiceAt(int x, int y) const {
+  const int cx = x - client_rect_.x, cy = y - client_rect_.y;
+  for (int i = 0; i < 3; ++i) {
+    const int w = i == 2 ? kCustomCaptionW - 4 : kChoiceW;
+    const int top = kChoiceY + i * kChoiceH;
+    if (cx >= kChoiceX && cx < kChoiceX + w && cy >= top && cy < top + kChoiceH) return i;
+  }
+  return -1;
+}
+
+ScreenPoint DataFolderDialog::ChoiceCentre(int choice) const {
+  return {client_rect_.x + kChoiceX + 6, client_rect_.y + kChoiceY + choice * kChoiceH + kChoiceH / 2};
+}
+
+bool DataFolderDialog::OnMouseMove(int x, int y) {
+  bool repaint = GuiWindow::OnMouseMove(x, y);
+  const int hit = enabled() ? ChoiceAt(x, y) : -1;
+  if (hit != hover_) hover_ = hit, repaint = true;
+  return repaint;
+}
+
+bool DataFolderDialog::OnLeftDown() {
+  if (const int hit = ChoiceAt(mouse_x_, mouse_y_); hit >= 0) {
+    pressed_ = hit;
+    return true;
+  }
+  return GuiWindow::OnLeftDown();
+}
+
+bool DataFolderDialog::OnLeftUp() {
+  if (pressed_ < 0) return GuiWindow::OnLeftUp();
+  const int choice = pressed_;
+  pressed_ = -1;
+  if (ChoiceAt(mouse_x_, mouse_y_) == choice) {
+    SetChoice(ChoiceOf(choice));
+    if (choice == 2) SetFocusWidget(&field_);
+  }
+  return true;
+}
+
+void DataFolderDialog::PaintContent(Surface& canvas) {
+  GuiWindow::PaintContent(canvas);
+  const Options& o = TheOptions();
+  const uint32_t body = o.color_body & 0xFFFFFFu;
+  const int cx = client_rect_.x, cy = client_rect_.y;
+  // The title in the frame's glass, the caption over the choices.
+  canvas.SetPen(0xFF000000u | AddRgb(body, 0xA0));
+  canvas.DrawText(UiFont(), u"设置", kMarginX + 6, 1, 120, kMarginY - 2, kTextVCentre | kTextSingleLine);
+  canvas.SetPen(0xFF000000u | AddRgb(body, 0x90));
+  canvas.DrawText(UiFont(), u"设置歌曲信息文件保存目录", cx + 12, cy + 8, kClientW - 24, 20, kTextVCentre | kTextSingleLine);
+  for (int i = 0; i < 3; ++i) {
+    const int x = cx + kChoiceX, y = cy + kChoiceY + i * kChoiceH;
+    const bool selected = Index(choice_) == i, hovered = hover_ == i;
+    // A round radio button: a ring, and a dot when selected.
+    const int rx = x + 1, ry = y + (kChoiceH - 11) / 2;
+    canvas.SetPen(0xFF000000u | (hovered ? o.color_hover & 0xFFFFFFu : AddRgb(body, 0x60)));
+    canvas.HLine(rx + 3, rx + 7, ry);
+    canvas.HLine(rx + 3, rx + 7, ry + 10);
+    canvas.VLine(rx, ry + 3, ry + 7);
+    canvas.VLine(rx + 10, ry + 3, ry + 7);
+    canvas.Plot(rx + 1, ry + 2), canvas.Plot(rx + 2, ry + 1), canvas.Plot(rx + 8, ry + 1), canvas.Plot(rx + 9, ry + 2);
+    canvas.Plot(rx + 1, ry + 8), canvas.Plot(rx + 2, ry + 9), canvas.Plot(rx + 8, ry + 9), canvas.Plot(rx + 9, ry + 8);
+    if (selected) {
+      canvas.SetPen(0xFF000000u | (o.color_click & 0xFFFFFFu));
+      canvas.FillRect(rx + 3, ry + 4, 5, 3);
+      canvas.FillRect(rx + 4, ry + 3, 3, 5);
+    }
+    canvas.SetPen(0xFF000000u | (hovered ? o.color_hover & 0xFFFFFFu : selected ? AddRgb(body, 0xA0) : AddRgb(body, 0x70)));
+    canvas.DrawText(UiFont(), kChoiceText[i], x + 17, y, kChoiceW - 17, kChoiceH, kTextVCentre | kTextSingleLine | kTextNoPrefix);
+  }
+  if (!message_.empty()) {
+    canvas.SetPen(0xFF000000u | (o.color_click & 0xFFFFFFu));
+    canvas.DrawText(UiFont(), message_, cx + 12, cy + kMessageY, kClientW - 24, 20, kTextVCentre | kTextSingleLine);
+  }
+}
+
+std::optional<std::filesystem::path> RunDataFolderDialog(GuiObject* owner, bool first_start) {
+  DataFolderDialog dialog(first_start);
+  dialog.Create(owner);
+  return dialog.Run();
+}
+
+}  // namespace lyravox
