@@ -62,9 +62,9 @@ Application::Application(Player& player, Clock& clock, PlaylistManager* manager)
 
 Application::~Application() { Shutdown(); }
 
-void Application::LoadSettings() {
+void Application::LoadSettings(const std::function<std::optional<std::filesystem::path>()>& choose_root) {
   SetUiThread();
-  SettleDataRoot();  // no dialog yet: the default folder when none is set
+  SettleDataRoot(choose_root);  // without a chooser: the default folder when none is set
   SetIconPngMaker(IconPng);
   LoadConfiguration();
 }

@@ -4,6 +4,7 @@
 // hidden base window is a message handler here; it relays what the player and
 // the workers report to whatever shows it (the terminal now, windows later).
 #include <atomic>
+#include <filesystem>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -53,8 +54,9 @@ class Application {
   Application& operator=(const Application&) = delete;
 
   // Start-up, first half: makes this the user-interface thread, settles the
-  // data folder and loads the configuration.
-  void LoadSettings();
+  // data folder (asking through choose_root when none is set up yet) and
+  // loads the configuration.
+  void LoadSettings(const std::function<std::optional<std::filesystem::path>()>& choose_root = {});
   // Second half: base window, online services, the playlist manager and its
   // file-adding worker, the player, the command line, "launch_play", the
   // "startapp" event; then files forwarded through instance are taken.

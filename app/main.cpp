@@ -110,7 +110,7 @@ int Run(int argc, char** argv) {
   Player& player = Player::Instance();
   Application app(player, RealClock());
   if (!terminal) {
-    app.LoadSettings();
+    if (!LoadWindowedSettings(app)) return 1;
     const int status = RunWindowed(app, arguments, instance ? &*instance : nullptr);
     AudioOutput::Default().Shutdown();
     return status;

@@ -7,7 +7,9 @@
 #include "views/info/mini_info_view.h"
 #include "views/main/main_window.h"
 #include "views/mini/mini_bar.h"
+#include "views/browser/browser_window.h"
 #include "views/playlist/playlist_window.h"
+#include "views/settings/settings_dialog.h"
 #include "views/program_windows.h"
 
 namespace lyravox {
@@ -18,6 +20,8 @@ struct ProgramViews::Parts {
   InfoView info;
   MiniInfoView info_mini;
   PlaylistWindow playlist;
+  SettingsDialog settings;
+  BrowserWindow browser;
 };
 
 namespace {
@@ -109,6 +113,11 @@ void ProgramViews::Create() {
   playlist.native()->SetTitle(u"LyraVox 播放列表");
   w.playlist = &playlist;
   base_.SetTarget(BaseWindow::kPlaylist, To(playlist));
+  parts_->settings.Create(&main);
+  parts_->settings.native()->SetTitle(u"LyraVox 软件设置");
+  parts_->browser.Create(&main);
+  w.settings = &parts_->settings;
+  w.browser = &parts_->browser;
   w.main = &main;
   w.mini = &mini;
   w.info = &info;
@@ -193,11 +202,15 @@ void ProgramViews::Destroy() {
   w.info_mini = nullptr;
   w.playlist = nullptr;
   w.tag_editor = nullptr;
+  w.settings = nullptr;
+  w.browser = nullptr;
   // The info views' loader reads the lyric and picture holders: it ends here,
   // before the holders do.
   parts_->info_mini.Destroy();
   parts_->info.Destroy();
   parts_->playlist.Destroy();
+  parts_->browser.Destroy();
+  parts_->settings.Destroy();
   parts_->mini.Destroy();
   parts_->main.Destroy();
   parts_.reset();

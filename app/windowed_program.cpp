@@ -3,21 +3,25 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "app/application.h"
 #include "app/program_views.h"
 #include "app/worker_dialogs.h"
+#include "config/data_folder.h"
 #include "config/global_keys.h"
 #include "config/keyboard.h"
 #include "gui/gui_object.h"
 #include "gui/window_snapshots.h"
 #include "online/online_services.h"
 #include "platform/clock.h"
+#include "platform/fs/paths.h"
 #include "platform/ui/gui_application.h"
 #include "platform/ui/ui_loop.h"
 #include "platform/ui/x11_desktop.h"
 #include "views/base/base_window.h"
+#include "views/settings/data_folder_dialog.h"
 #include "views/now_playing/media_controls.h"
 #include "views/program_windows.h"
 
@@ -27,11 +31,22 @@ bool DisplayAvailable() {
   return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
 }
 
-int RunWindowed(Application& app, const std::vector<std::u16string>& arguments, SingleInstance* instance) {
+bool LoadWindowedSettings(Application& app) {
   if (!EnsureGuiApplication()) {
     std::fprintf(stderr, "lyravox: the windows cannot be shown here; try lyravox --terminal\n");
-    return 1;
+    return false;
   }
+  // Someone who used the program before this choice existed keeps the default
+  // folder without being asked.
+  const bool first_start = !std::filesystem::exists(DefaultDataRoot() / "lyravox.cfg");
+  if (first_start)
+    app.LoadSettings([] { return RunDataFolderDialog(nullptr, true); });
+  else
+    app.LoadSettings();
+  return true;
+}
+
+int RunWindowed(Application& app, const std::vector<std::u16string>& arguments, SingleInstance* instance) {
   app.SetDialogs(MakeWorkerDialogs());
   app.SetExitHook(&QuitUiLoop);
   app.Start(arguments, instance);

@@ -14,6 +14,12 @@ class SingleInstance;
 // chosen through QT_QPA_PLATFORM).
 bool DisplayAvailable();
 
+// Start-up's first half with windows: the Qt application, then the data
+// folder (the data-folder dialog when none is set up and the default folder
+// holds no settings yet) and the configuration. False when no window can be
+// shown.
+bool LoadWindowedSettings(Application& app);
+
 // Runs the program until it is told to exit; returns the exit status.
 int RunWindowed(Application& app, const std::vector<std::u16string>& arguments, SingleInstance* instance);
 

@@ -93,7 +93,12 @@ def measure(program, mp3, runs, display):
         box = sbs.Sandbox()
         box.env.update(DISPLAY=display, LYRAVOX_REPORT_FIRST_FRAME="1", QT_QPA_PLATFORM="xcb")
         try:
-            # A first start writes the configuration the measured starts keep.
+            # A kept configuration (a first start would ask where the data goes);
+            # a first start writes the rest the measured starts keep.
+            root = os.path.join(box.data, "Lyravox")
+            os.makedirs(root, exist_ok=True)
+            with open(os.path.join(root, "lyravox.cfg"), "w") as f:
+                f.write('<?xml version="1.0" encoding="UTF-8"?>\n<lyravox_configuration version="1.0"/>\n')
             proc, _ = start(program, box)
             stop(proc)
             proc, first = start(program, box)

@@ -182,6 +182,10 @@ def run(program, fixtures, work, display, bus_address):
     if bus_address:
         env["DBUS_SESSION_BUS_ADDRESS"] = bus_address
     root = os.path.join(work, "data", "Lyravox")
+    # A kept configuration: a first start would ask where the data goes first.
+    os.makedirs(root)
+    with open(os.path.join(root, "lyravox.cfg"), "w") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<lyravox_configuration version="1.0"/>\n')
     one, two = os.path.join(work, "one.wav"), os.path.join(work, "two.wav")
     write_tone(one, 30, 440)
     write_tone(two, 30, 660)

@@ -494,7 +494,7 @@ TEST_F(DataFolderTest, ChoicesAreCheckedAndTheChosenOneBecomesTheDataRoot) {
   auto d = Make(true);
   EXPECT_EQ(d->client_rect().w, 350);
   EXPECT_EQ(d->client_rect().h, 150);
-  EXPECT_EQ(d->choice(), DataRootChoice::kPortable);
+  EXPECT_EQ(d->choice(), DataRootChoice::kDefault);  // at first start: the system's folder
   EXPECT_EQ(d->field().text(), u"");
   EXPECT_EQ(d->field().placeholder(), u"指定信息文件保存目录");
 

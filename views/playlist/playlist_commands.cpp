@@ -14,6 +14,7 @@
 #include "playlist/playlist.h"
 #include "playlist/playlist_manager.h"
 #include "playlist/random_cycle.h"
+#include "views/browser/browser_window.h"
 #include "views/playlist/playlist_window.h"
 #include "views/program_windows.h"
 
@@ -309,8 +310,13 @@ void PlaylistWindow::EndRename(bool accept) {
 
 void PlaylistWindow::VideoSearch(int entry) {
   const std::optional<PlaylistEntry> e = ShownList().CopyAt(entry);
-  if (!e || !services.open_url) return;
-  services.open_url(VideoSearchUrl(e->title, e->artist));
+  if (!e) return;
+  // The music-video window, where the program has one; else straight to the browser.
+  if (auto* browser = static_cast<BrowserWindow*>(TheWindows().browser)) {
+    browser->ShowFor(e->artist.empty() ? e->title : e->title + u" " + e->artist);
+    return;
+  }
+  if (services.open_url) services.open_url(VideoSearchUrl(e->title, e->artist));
 }
 
 void PlaylistWindow::OpenEntryFolder(int entry) {

@@ -29,7 +29,10 @@ DataRootChoice ChoiceOf(int i) {
 DataFolderDialog::DataFolderDialog(bool first_start)
     : default_root_(DefaultDataRoot()),
       portable_root_(PortableDataRoot()),
-      choice_(first_start ? DataRootChoice::kPortable : DataRootChoice::kCustom),
+      // At first start the system's folder is offered: beside an installed
+      // program the portable one cannot be written, and beside a build it
+      // would go with the build.
+      choice_(first_start ? DataRootChoice::kDefault : DataRootChoice::kCustom),
       field_(this, kChoiceX + kCustomCaptionW, kChoiceY + 2 * kChoiceH + 3, kClientW - kChoiceX - kCustomCaptionW - 14, 15,
              true, false),
       confirm_(this, kClientW - 96, kClientH - 30, 80, 20, u"确定") {
@@ -60,6 +63,12 @@ void DataFolderDialog::Create(GuiObject* owner) {
   const ScreenRect m = MonitorRectAtCursor();
   const int ww = kClientW + 2 * kMarginX, wh = kClientH + 2 * kMarginY;
   GuiWindow::Create(owner, m.x + (m.w - ww) / 2, m.y + (m.h - wh) / 2, kClientW, kClientH);
+}
+
+void DataFolderDialog::OnKeyDown(uint32_t key, uint32_t flags) {
+  (void)flags;
+  if (key == 13) Confirm();        // Enter
+  else if (key == 27) OnClose();   // Escape: the default folder
 }
 
 void DataFolderDialog::SetChoice(DataRootChoice choice) {

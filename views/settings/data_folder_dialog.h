@@ -38,6 +38,7 @@ class DataFolderDialog : public GuiWindow {
   // pointer file remembers it) and the dialog is done. Otherwise the message
   // says why and the dialog stays.
   void Confirm();
+  void OnKeyDown(uint32_t key, uint32_t flags) override;
 
   DataRootChoice choice() const { return choice_; }
   void SetChoice(DataRootChoice choice);
