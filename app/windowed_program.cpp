@@ -107,6 +107,9 @@ int RunWindowed(Application& app, const std::vector<std::u16string>& arguments, 
   base.RemoveTrayIcon();
   views.SaveSettings();
   views.CloseDialogs();
+  // The worker is stopped in Shutdown while this thread handles its messages:
+  // a dialog it still asks for is cancelled rather than shown at exit.
+  StopWorkerDialogs();
   app.Shutdown();
   views.Destroy();
   base.SetTarget(BaseWindow::kMedia, {});
@@ -116,7 +119,6 @@ int RunWindowed(Application& app, const std::vector<std::u16string>& arguments, 
   TheKeyboard().SetActionHandler({});
   app.SetRelay({});
   app.SetExitHook({});
-  StopWorkerDialogs();
   windows = ProgramWindows{};
   SetPresentObserver({});
   return 0;

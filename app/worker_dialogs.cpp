@@ -1,5 +1,7 @@
 #include "app/worker_dialogs.h"
 
+#include <atomic>
+
 #include "platform/messages.h"
 #include "platform/ui/file_dialogs.h"
 
@@ -16,7 +18,8 @@ struct Request {
   std::optional<std::u16string> folder;
 };
 
-WindowId g_dialogs = kNoWindow;
+// Read on the worker's thread, changed on the user-interface thread.
+std::atomic<WindowId> g_dialogs{kNoWindow};
 
 intptr_t RunDialog(uint32_t msg, intptr_t lparam) {
   auto* request = reinterpret_cast<Request*>(lparam);
@@ -62,8 +65,7 @@ AddHooks MakeWorkerDialogs() {
 }
 
 void StopWorkerDialogs() {
-  UnregisterWindow(g_dialogs);
-  g_dialogs = kNoWindow;
+  UnregisterWindow(g_dialogs.exchange(kNoWindow));
 }
 
 }  // namespace lyravox

@@ -2,15 +2,17 @@
 
 #include "platform/ui/dialogs_module.h"
 #include "platform/ui/gui_application.h"
+#include "platform/ui/ui_loop.h"
 
 namespace lyravox {
 
 namespace {
 
 // The dialogs are Qt Widgets, which live in the dialogs module; without it
-// there is no dialog to show and the choice is empty.
+// there is no dialog to show and the choice is empty. Nor is there once the
+// program is ending: nobody would be there to answer.
 const DialogsModule* Dialogs() {
-  if (!EnsureGuiApplication()) return nullptr;
+  if (UiLoopQuitting() || !EnsureGuiApplication()) return nullptr;
   return LoadModuleTable<DialogsModule>("Qt Widgets (the file dialogs)");
 }
 

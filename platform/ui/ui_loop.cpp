@@ -7,9 +7,12 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <map>
+#include <vector>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QWindow>
 
 #include "platform/messages.h"
 #include "platform/ui/gui_application.h"
@@ -25,6 +28,8 @@ struct LoopState {
   QTimer* turn_timer = nullptr;
   std::function<int64_t()> turn;
   QEventLoop* main_loop = nullptr;
+  std::vector<QEventLoop*> nested;  // the modal loops running now, innermost last
+  bool quitting = false;            // the main loop was told to end
 };
 
 LoopState& State() {
@@ -76,11 +81,27 @@ void RunUiLoop() {
   State().main_loop = &loop;
   loop.exec();
   State().main_loop = nullptr;
+  State().quitting = false;
 }
 
 void QuitUiLoop() {
-  if (State().main_loop) State().main_loop->quit();
+  LoopState& s = State();
+  if (!s.main_loop) return;
+  // The main loop returns only once the loops nested in it have: a box, a
+  // menu or a file dialog left open would keep the program (and a SIGTERM)
+  // waiting for the user. They all end now, and those begun while the main
+  // loop unwinds return at once.
+  s.quitting = true;
+  for (QEventLoop* nested : s.nested) nested->quit();
+  // The platform's dialogs run loops of their own: closing one cancels it.
+  for (int i = 0; i < 8; ++i) {
+    QWindow* modal = QGuiApplication::modalWindow();
+    if (!modal || !modal->close()) break;
+  }
+  s.main_loop->quit();
 }
+
+bool UiLoopQuitting() { return State().quitting; }
 
 void ProcessUiEvents() {
   Install();
@@ -155,10 +176,13 @@ NestedUiLoop::NestedUiLoop() : impl_(std::make_unique<Impl>()) { Install(); }
 NestedUiLoop::~NestedUiLoop() = default;
 
 void NestedUiLoop::Run() {
-  if (impl_->quit) return;
+  if (impl_->quit || State().quitting) return;
+  std::vector<QEventLoop*>& nested = State().nested;
+  nested.push_back(&impl_->loop);
   impl_->running = true;
   impl_->loop.exec();
   impl_->running = false;
+  nested.erase(std::find(nested.begin(), nested.end(), &impl_->loop));
 }
 
 void NestedUiLoop::Quit() {

@@ -9,9 +9,12 @@
 
 namespace lyravox {
 
-// Runs the loop until QuitUiLoop (nested loops first end their own way).
+// Runs the loop until QuitUiLoop, which also ends the modal loops nested in
+// it (NestedUiLoop, the platform's dialogs); until RunUiLoop has returned,
+// modal loops begun meanwhile return at once and UiLoopQuitting() is true.
 void RunUiLoop();
 void QuitUiLoop();
+bool UiLoopQuitting();
 // Runs whatever events are waiting (posted messages included) and returns.
 void ProcessUiEvents();
 
@@ -30,7 +33,8 @@ void SetUiTurn(std::function<int64_t()> turn);
 // process receives signal signo (the signal handler itself only writes a byte).
 void HandleSignalInUiLoop(int signo, std::function<void()> handler);
 
-// A modal loop inside a handler: Run returns after Quit (Quit may come first).
+// A modal loop inside a handler: Run returns after Quit (Quit may come first)
+// or when the program's loop is told to end.
 class NestedUiLoop {
  public:
   NestedUiLoop();

@@ -4,11 +4,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "platform/messages.h"
 #include "platform/ui/desktop.h"
+#include "platform/ui/file_dialogs.h"
 #include "platform/ui/key_mapping.h"
 #include "platform/ui/native_window.h"
 #include "platform/ui/ui_loop.h"
@@ -95,6 +97,76 @@ TEST(UiLoop, MessagesReachTheLoopWhileAHandlerRunsANestedOne) {
   sender.join();
   other.join();
   EXPECT_EQ(order, (std::vector<int>{1, 2, 10}));
+  UnregisterWindow(id);
+}
+
+// The program's end (a signal, the tray's exit) must not wait for a box, a
+// menu or a file dialog the user left open: QuitUiLoop ends those loops too,
+// and a modal loop begun while the main loop unwinds returns at once.
+TEST(UiLoop, QuitEndsTheModalLoopsNestedInIt) {
+  NestedUiLoop box, later;
+  std::optional<std::u16string> folder = u"untouched";
+  std::vector<int> order;
+  WindowId id = RegisterWindow([&](uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
+    order.push_back(static_cast<int>(msg));
+    if (msg == 1) {
+      box.Run();  // nothing quits this one but the program's end
+      order.push_back(10);
+      EXPECT_TRUE(UiLoopQuitting());
+      later.Run();  // begun while unwinding: returns at once
+      order.push_back(11);
+    }
+    if (msg == 2) {
+      folder = ChooseFolder(u"folder", u"");  // the platform's dialog, left open
+      order.push_back(20);
+    }
+    if (msg == 3) QuitUiLoop();
+    if (msg == 4) {  // only when the loops did not end: the test fails instead of hanging
+      box.Quit(), later.Quit();
+      QuitUiLoop();
+    }
+    return 0;
+  });
+  ProcessUiEvents();
+  PostMessage(id, 1);
+  std::thread other([id] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    PostMessage(id, 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    PostMessage(id, 3);
+  });
+  std::atomic<bool> ended{false};
+  std::thread guard([&] {
+    for (int i = 0; i < 500 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!ended) PostMessage(id, 4);
+  });
+  RunUiLoop();
+  ended = true;
+  other.join();
+  guard.join();
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 20, 10, 11}));
+  EXPECT_FALSE(folder.has_value());
+  EXPECT_FALSE(UiLoopQuitting());  // the next run of the loop starts afresh
+  UnregisterWindow(id);
+}
+
+// Outside the main loop, QuitUiLoop leaves a modal loop alone.
+TEST(UiLoop, QuitWithoutTheMainLoopLeavesANestedOneRunning) {
+  NestedUiLoop nested;
+  std::vector<int> order;
+  WindowId id = RegisterWindow([&](uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
+    order.push_back(static_cast<int>(msg));
+    if (msg == 1) {
+      QuitUiLoop();
+      EXPECT_FALSE(UiLoopQuitting());
+      PostMessage(id, 2);
+    }
+    if (msg == 2) nested.Quit();
+    return 0;
+  });
+  PostMessage(id, 1);
+  nested.Run();
+  EXPECT_EQ(order, (std::vector<int>{1, 2}));
   UnregisterWindow(id);
 }
 
