@@ -25,6 +25,7 @@
 #include "playlist/playlist.h"
 #include "tests/engine/clock_script.h"
 #include "tests/test_util.h"
+#include "views/info/info_loader.h"
 #include "views/info/info_motion.h"
 #include "views/info/lyric_ticker.h"
 #include "views/info/lyric_wrap.h"
@@ -241,6 +242,67 @@ TEST(InfoLayout, PictureSideAndColours) {
   const InfoColours c = InfoColoursFor(body, 0xFFFFA040u, 0xFFFFFFFFu, 1);
   EXPECT_GT(c.current & 0xFF, c.line & 0xFF);
   EXPECT_GT(c.line & 0xFF, c.background & 0xFF);
+}
+
+// --- the loader --------------------------------------------------------------------------------
+
+// The holders keep one track for all their readers. A loader whose view is
+// hidden (the small form, mostly) must leave them alone: asking for its old
+// track, or none, it made them load again against the shown views and the
+// desktop's media controls, hundreds of times a second.
+TEST(InfoLoader, AHiddenViewsLoaderLeavesTheHoldersAlone) {
+  SetUiThread();
+  int loads = 0;  // the picture holder took another track
+  const WindowId counter = RegisterWindow([&](uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
+    if (msg == MSG_PICTURES_CHANGED) ++loads;
+    return 0;
+  });
+  PictureHolder& holder = PictureHolder::Instance();
+  holder.SetNotifyWindow(counter);
+  TrackItem mine, other;
+  mine.path = u"/nonexistent-lyravox/mine.mp3";
+  mine.title = u"晴天";
+  other.path = u"/nonexistent-lyravox/other.mp3";
+  other.title = u"七里香";
+  auto others_track = [&] {  // what another reader asks for
+    holder.CurrentPictures(&other);
+    DispatchMessages();
+    loads = 0;
+  };
+  auto settle = [&](InfoLoader& loader) {
+    loader.WaitIdle();
+    DispatchMessages();
+  };
+  {
+    InfoLoader loader;  // its view was never shown
+    others_track();
+    loader.Refresh();  // as the base window relays a change
+    loader.Post([] {});
+    settle(loader);
+    EXPECT_EQ(loads, 0);
+
+    loader.Request(&mine);  // shown: it asks for its track
+    settle(loader);
+    EXPECT_EQ(loads, 1);
+    std::shared_ptr<const InfoContent> content = loader.TakeNewer(0);
+    ASSERT_TRUE(content && content->track);
+    EXPECT_TRUE(SameTrack(*content->track, mine));
+
+    loader.Suspend();  // hidden again
+    loader.WaitIdle();
+    others_track();
+    loader.Refresh();
+    settle(loader);
+    EXPECT_EQ(loads, 0);
+
+    loader.Request(&mine);  // shown again, the same track: it looks at once
+    settle(loader);
+    EXPECT_EQ(loads, 1);
+    EXPECT_TRUE(loader.TakeNewer(content->serial));
+  }
+  holder.SetNotifyWindow(kNoWindow);
+  holder.CurrentPictures(nullptr);
+  UnregisterWindow(counter);
 }
 
 // --- the window -------------------------------------------------------------------------------

@@ -34,6 +34,8 @@ InfoLoader::~InfoLoader() {
 void InfoLoader::Request(const TrackItem* track, bool renew) {
   std::lock_guard lock(mutex_);
   const bool same = track ? (requested_ && SameTrack(*requested_, *track)) : !requested_;
+  // Shown again: the holders may have changed meanwhile.
+  if (!active_) active_ = renew = true;
   if (same && !renew) return;
   if (track) requested_ = *track;
   else requested_.reset();
@@ -41,9 +43,16 @@ void InfoLoader::Request(const TrackItem* track, bool renew) {
   wake_.notify_all();
 }
 
+void InfoLoader::Suspend() {
+  std::lock_guard lock(mutex_);
+  active_ = false;
+}
+
 void InfoLoader::Refresh() {
   std::lock_guard lock(mutex_);
-  pending_ = forced_ = true;
+  forced_ = true;
+  if (!active_) return;  // the next Request looks
+  pending_ = true;
   wake_.notify_all();
 }
 
@@ -68,17 +77,21 @@ void InfoLoader::WaitIdle() {
 void InfoLoader::Run() {
   std::unique_lock lock(mutex_);
   while (running_) {
-    if (!pending_) wake_.wait_for(lock, kRecheck);
+    // Rechecks only while a shown view asks; else only its tasks wake it.
+    if (!pending_ && active_) wake_.wait_for(lock, kRecheck);
+    else if (!pending_) wake_.wait(lock, [this] { return pending_ || !running_; });
     if (!running_) break;
     const std::optional<TrackItem> track = requested_;
+    const bool active = active_;
     const bool forced = forced_;
     std::vector<std::function<void()>> tasks = std::move(tasks_);
     tasks_.clear();
-    pending_ = forced_ = false;
+    pending_ = false;
+    if (active) forced_ = false;
     busy_ = true;
     lock.unlock();
     for (auto& task : tasks) task();
-    Load(track, forced);
+    if (active) Load(track, forced);
     lock.lock();
     busy_ = false;
     if (!pending_) idle_.notify_all();
