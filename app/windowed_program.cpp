@@ -59,7 +59,7 @@ int RunWindowed(Application& app, const std::vector<std::u16string>& arguments, 
 
   BaseWindow base;
   app.SetRelay([&base](uint32_t msg, uintptr_t wparam, intptr_t lparam) { base.OnMessage(msg, wparam, lparam); });
-  windows.hide_all = [&base] { base.HideAll(); };
+  windows.hide_all = [&base] { base.Minimise(); };
   windows.show_all = [&base] { base.ShowAll(); };
   if (!base.AddTrayIcon())
     std::fprintf(stderr, "lyravox: no notification area on this desktop; running without a tray icon\n");

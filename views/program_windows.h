@@ -37,7 +37,9 @@ struct ProgramWindows {
   // Mode switches (the main window and the mini bar hand over to each other).
   std::function<void()> enter_mini_mode;
   std::function<void()> leave_mini_mode;
-  // The base window hides or shows every window of the program at once.
+  // The base window hides or shows every window of the program at once
+  // (hide_all: the minimise button; without a tray icon to bring the windows
+  // back it minimises the main window instead).
   std::function<void()> hide_all;
   std::function<void()> show_all;
   // The volume keys: the main window's wheel rule with its icons, and the

@@ -231,6 +231,7 @@ void NativeWindow::Raise() {
   if (QGuiApplication::platformName() == QLatin1String("offscreen")) return;
   impl_->window->raise();
 }
+void NativeWindow::Minimize() { impl_->window->showMinimized(); }
 void NativeWindow::SetTopmost(bool topmost) { impl_->window->setFlag(Qt::WindowStaysOnTopHint, topmost); }
 void NativeWindow::SetAcceptDrops(bool accept) { impl_->window->accept_drops = accept; }
 void NativeWindow::SetCapture(bool capture) {

@@ -83,6 +83,8 @@ class NativeWindow {
   void SetTitle(const std::u16string& title);
   // To the top of the other windows, without taking the focus.
   void Raise();
+  // Minimised the desktop's way: its task bar brings the window back.
+  void Minimize();
   void SetTopmost(bool topmost);
   void SetAcceptDrops(bool accept);
   void SetCursorShape(int zone);  // 0 arrow, 1..8 the resize zones of a frame

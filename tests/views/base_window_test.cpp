@@ -232,5 +232,23 @@ TEST_F(BaseWindowTest, LeftClicksOnTheTrayHideAndShowEveryWindow) {
   EXPECT_TRUE(main.IsVisible());
 }
 
+// Hidden behind a tray icon that is not there, the windows could never come
+// back (desktops without a notification area): minimising leaves them shown.
+TEST_F(BaseWindowTest, MinimisingWithoutATrayIconHidesNothing) {
+  GuiWindow main, playlist;
+  main.Create(nullptr, 10, 10, 320, 62);
+  playlist.Create(nullptr, 10, 200, 300, 200);
+  TheWindows().main = &main;
+  TheWindows().playlist = &playlist;
+  main.Open(false);
+  playlist.Open(false);
+  ASSERT_FALSE(base_.AddTrayIcon());  // off-screen there is no notification area
+
+  base_.Minimise();
+  EXPECT_FALSE(base_.hidden());
+  EXPECT_TRUE(main.IsVisible());
+  EXPECT_TRUE(playlist.IsVisible());
+}
+
 }  // namespace
 }  // namespace lyravox

@@ -282,6 +282,14 @@ std::vector<GuiObject*> BaseWindow::Windows() const {
   return windows;
 }
 
+void BaseWindow::Minimise() {
+  if (tray_.shown()) {
+    HideAll();
+    return;
+  }
+  if (GuiWindow* main = TheWindows().main; main && main->native()) main->native()->Minimize();
+}
+
 void BaseWindow::HideAll() {
   if (hidden_) return;
   hidden_ = true;

@@ -50,6 +50,10 @@ class BaseWindow {
   // What a click on the tray icon does; the context request opens the menu.
   void OnTrayClick(TrayIcon::Click click);
 
+  // The minimise button: every window hides behind the tray icon. Without a
+  // tray icon nothing would bring them back, so the main window is minimised
+  // the desktop's way instead (its task bar keeps it).
+  void Minimise();
   // Every window of the program at once, as minimising the program does.
   void HideAll();
   void ShowAll();
