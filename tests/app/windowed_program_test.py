@@ -275,8 +275,18 @@ def run(program, fixtures, work, display, bus_address):
     check(snapshot(first, snapshots, "main") and not os.path.exists(os.path.join(snapshots, "mini.png")),
           "a double click on the bar switches back")
 
+    # The end comes while a menu waits for the user (its own modal loop): it
+    # must not wait for a choice, or the SIGKILL after it loses the lists.
+    def visible_windows():
+        return len(xdotool(env, "search", "--onlyvisible", "--name", ".*").stdout.split())
+    before = visible_windows()
+    xdotool(env, "mousemove", "380", "250")
+    time.sleep(0.3)
+    xdotool(env, "click", "3")
+    check(wait_for(lambda: visible_windows() > before, 5), "a right click opens the main window's menu")
+
     status_code = first.stop()
-    check(status_code == 0, f"SIGTERM ends the program cleanly (status {status_code})")
+    check(status_code == 0, f"SIGTERM with the menu open ends the program cleanly (status {status_code})")
     config = os.path.join(root, "lyravox.cfg")
     if check(os.path.exists(config), "the configuration is saved"):
         doc = ET.parse(config).getroot()
