@@ -57,10 +57,10 @@ PictureHolder::Copies PictureHolder::CurrentPictureCopies(const TrackItem* curre
   return copies;
 }
 
-std::vector<std::u16string> PictureHolder::CurrentPictureSources(const TrackItem* current) {
-  CurrentPictures(current);
+std::vector<std::u16string> PictureHolder::LoadedPictureSources(const TrackItem* current) {
   std::vector<std::u16string> sources;
   std::lock_guard lock(flag_);
+  if (!current || !has_copy_ || !SameTrack(copy_, *current)) return sources;
   for (int i = 0; i < set_.Count(); ++i) sources.push_back(set_.Source(i));
   return sources;
 }

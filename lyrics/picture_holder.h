@@ -35,8 +35,9 @@ class PictureHolder {
     std::vector<std::u16string> sources;
   };
   Copies CurrentPictureCopies(const TrackItem* current);
-  // Only where the pictures came from (file paths, or a tag's name).
-  std::vector<std::u16string> CurrentPictureSources(const TrackItem* current);
+  // Only where the pictures came from (file paths, or a tag's name), as far as
+  // they are loaded for current already; never loads (empty for another track).
+  std::vector<std::u16string> LoadedPictureSources(const TrackItem* current);
 
   // Forgets the copy so the next request searches again (after a download or a
   // change of the display options).

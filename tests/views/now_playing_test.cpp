@@ -283,6 +283,7 @@ TEST_F(MediaControlsTest, OpenUriTakesLocalFilesOnly) {
   EXPECT_TRUE(controls_->OpenUri(u"/music/b.flac"));
   EXPECT_FALSE(controls_->OpenUri(u"http://example.com/a.mp3"));
   EXPECT_FALSE(controls_->OpenUri(u"a.mp3"));
+  EXPECT_FALSE(controls_->OpenUri(u"file:///tmp"));  // a folder: not a track
   EXPECT_EQ(opened_, (std::vector<std::u16string>{u"/music/歌.mp3", u"/music/b.flac"}));
   open_result_ = -2;  // the file could not be read
   EXPECT_FALSE(controls_->OpenUri(u"/music/broken.mp3"));

@@ -74,8 +74,12 @@ namespace {
 // The holder's first picture that is a file of its own (not a member of an
 // archive, not one read from the tags).
 std::u16string PictureHolderFile(const PlaylistEntry& entry) {
-  // A copy: the info view's loader asks the holder from its own thread.
-  for (const std::u16string& source : PictureHolder::Instance().CurrentPictureSources(&entry)) {
+  // The picture linked to the entry, when it is a file of its own.
+  if (!entry.picture.empty() && entry.picture.front() == u'/' && IsExistingFile(entry.picture)) return entry.picture;
+  // Only what the holder has loaded for this track already: loading is the
+  // info view's loader's work, off the window thread, and its MSG_PICTURES_CHANGED
+  // brings the media controls back here.
+  for (const std::u16string& source : PictureHolder::Instance().LoadedPictureSources(&entry)) {
     if (!source.empty() && source.front() == u'/' && IsExistingFile(source)) return source;
   }
   return {};
@@ -286,6 +290,9 @@ void MediaControls::SetPosition(const std::string& track_id, int64_t position_us
 bool MediaControls::OpenUri(const std::u16string& uri) {
   const std::optional<std::u16string> path = PathOfUri(uri);
   if (!path || !open_path_) return false;
+  // A track, not a folder: adding a folder reads it whole on the window
+  // thread, and anyone on the session bus may ask.
+  if (IsExistingFolder(*path)) return false;
   return open_path_(*path) >= 0;
 }
 
