@@ -102,6 +102,8 @@ int RunWindowed(Application& app, const std::vector<std::u16string>& arguments, 
   SetUiTurn([base_id] { return OnlineMainLoopTurn(base_id, RealClock().NowMs()); });
 
   if (app.Running()) RunUiLoop();
+  // The loop is over: a second signal during a slow shutdown ends the program.
+  for (int signo : {SIGINT, SIGTERM, SIGHUP}) std::signal(signo, SIG_DFL);
 
   SetUiTurn({});
   base.RemoveTrayIcon();
