@@ -184,6 +184,12 @@ void Application::Shutdown() {
   }
 }
 
+void Application::SaveAll() {
+  if (!started_ || shut_down_) return;
+  SaveConfiguration();
+  manager_->SaveAll();
+}
+
 void Application::OnCommand(intptr_t command) {
   switch (command) {
     case kCommandPlay:

@@ -88,6 +88,10 @@ class Application {
   // reference stores. Runs once; later calls do nothing.
   void Shutdown();
 
+  // Writes the configuration (with the player's values) and the playlists now,
+  // without stopping anything: for an exit that cannot run Shutdown.
+  void SaveAll();
+
   // Every message of the base window after the base window's own handling.
   void SetRelay(Relay relay) { relay_ = std::move(relay); }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "app/application.h"
 #include "app/program_views.h"
@@ -30,6 +31,19 @@ namespace lyravox {
 bool DisplayAvailable() {
   return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
 }
+
+namespace {
+
+// Qt ends the process with exit() when the display goes away (the X server
+// died, the session crashed): the lists and settings are saved on the way out
+// as shutdown would have saved them.
+Application* g_running_app = nullptr;
+
+void SaveOnUnexpectedExit() {
+  if (Application* app = std::exchange(g_running_app, nullptr)) app->SaveAll();
+}
+
+}  // namespace
 
 bool LoadWindowedSettings(Application& app) {
   if (!EnsureGuiApplication()) {
@@ -101,7 +115,11 @@ int RunWindowed(Application& app, const std::vector<std::u16string>& arguments, 
   // The online services' sends and the update notice, when they are due.
   SetUiTurn([base_id] { return OnlineMainLoopTurn(base_id, RealClock().NowMs()); });
 
+  static const bool at_exit_registered = std::atexit(&SaveOnUnexpectedExit) == 0;
+  (void)at_exit_registered;
+  g_running_app = &app;
   if (app.Running()) RunUiLoop();
+  g_running_app = nullptr;
   // The loop is over: a second signal during a slow shutdown ends the program.
   for (int signo : {SIGINT, SIGTERM, SIGHUP}) std::signal(signo, SIG_DFL);
 

@@ -151,7 +151,7 @@ def main():
         return SKIP
     bus, bus_address = start_session_bus(work)
     try:
-        return run(program, fixtures, work, display, bus_address)
+        return run(program, fixtures, work, display, bus_address, xvfb)
     finally:
         if bus:
             bus.kill()
@@ -159,7 +159,7 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
 
 
-def run(program, fixtures, work, display, bus_address):
+def run(program, fixtures, work, display, bus_address, xvfb):
     for d in ("home", "data", "run", "config", "snapshots"):
         os.makedirs(os.path.join(work, d), mode=0o700)
     out_wav = os.path.join(work, "out.wav")
@@ -301,6 +301,23 @@ def run(program, fixtures, work, display, bus_address):
     check(os.path.exists(os.path.join(root, "lstuser.xml")), "the playlists are saved")
     if failures:
         print(first.output())
+
+    # The display goes away under a running program (the X server dies): the
+    # file it was just given is still in the saved list.
+    three = os.path.join(work, "three.wav")
+    write_tone(three, 5, 550)
+    last = Program(program, env, [three])
+    wait_for(lambda: window_geometry(env, "LyraVox"), 15)
+    xvfb.kill()
+    try:
+        last.proc.wait(20)
+    except subprocess.TimeoutExpired:
+        last.stop()
+    saved = ""
+    for name in os.listdir(os.path.join(root, "Playlist")):
+        with open(os.path.join(root, "Playlist", name), encoding="utf-8") as f:
+            saved += f.read()
+    check("three.wav" in saved, "a list changed before the display died is saved")
     return 1 if failures else 0
 
 
