@@ -161,6 +161,9 @@ void Application::Shutdown() {
   player_.StopThread();
   DisconnectPlayerSettings();
   worker_->Stop();
+  // A job the worker was finishing (a big drop at exit) added entries after
+  // the save above: they are kept too.
+  manager_->SaveAll();
   manager_->SetPlayingListRemovedHandler({});
   StopOnlineServices();
   StopDurationScan();
