@@ -21,10 +21,12 @@
 #include "platform/audio/audio_output.h"
 #include "platform/audio/audio_sink.h"
 #include "platform/clock.h"
+#include "platform/messages.h"
 #include "platform/ui/ui_loop.h"
 #include "playlist/playlist.h"
 #include "tests/engine/clock_script.h"
 #include "tests/test_util.h"
+#include "views/info/info_loader.h"
 #include "views/info/info_motion.h"
 #include "views/info/lyric_ticker.h"
 #include "views/info/lyric_wrap.h"
@@ -552,6 +554,57 @@ TEST_F(InfoViewTest, TheLineShownIsTheLineHeardShiftedByTheCorrection) {
   // Both halves were seen: without and with the correction.
   EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](const Sample& s) { return s.correction == 0 && s.heard > 500; }));
   EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](const Sample& s) { return s.correction == 500 && s.heard > 1400; }));
+}
+
+// The lyric and picture holders keep one track. The program has two loaders
+// (the view's and its small form's); a hidden one that looked at its last
+// track, or at none, took the holders from the shown one, which was told and
+// looked back: pictures were read again and the cross-fade restarted without
+// end. A loader looks only between a request and a suspension.
+TEST_F(InfoViewTest, ASuspendedLoaderLeavesTheHoldersAlone) {
+  int pictures_changed = 0;
+  const WindowId counter = RegisterWindow([&](uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
+    if (msg == MSG_PICTURES_CHANGED) ++pictures_changed;
+    return 0;
+  });
+  PictureHolder::Instance().SetNotifyWindow(counter);
+  fs::copy_file(test::DataFile("gfx/picture.jpg"), dir_ / "cover.jpg");
+  const int i = AddTrack((dir_ / "song.mp3").u16string());
+  const PlaylistEntry entry = *list_.CopyAt(i);
+
+  InfoLoader loader;
+  // New: told that something changed, it looks at nothing.
+  loader.Refresh();
+  loader.WaitIdle();
+  ProcessUiEvents();
+  EXPECT_EQ(loader.TakeNewer(0), nullptr);
+  EXPECT_EQ(pictures_changed, 0);
+
+  loader.Request(&entry);
+  loader.WaitIdle();
+  ProcessUiEvents();
+  auto content = loader.TakeNewer(0);
+  ASSERT_NE(content, nullptr);
+  EXPECT_EQ(content->pictures.size(), 1u);
+  const int told = pictures_changed;
+  EXPECT_GE(told, 1);
+
+  // Suspended (its view hidden), it neither looks nor publishes when told.
+  loader.Suspend();
+  loader.Refresh();
+  loader.WaitIdle();
+  ProcessUiEvents();
+  EXPECT_EQ(loader.TakeNewer(content->serial), nullptr);
+  EXPECT_EQ(pictures_changed, told);
+
+  // Shown again with the same track, it looks again at once.
+  loader.Request(&entry);
+  loader.WaitIdle();
+  auto again = loader.TakeNewer(content->serial);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->pictures.size(), 1u);
+  PictureHolder::Instance().SetNotifyWindow(kNoWindow);
+  UnregisterWindow(counter);
 }
 
 TEST_F(InfoViewTest, MiniViewRunsTheSungLineThroughTheMiddle) {

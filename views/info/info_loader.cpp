@@ -1,6 +1,7 @@
 #include "views/info/info_loader.h"
 
 #include <chrono>
+#include <utility>
 
 #include "lyrics/lyrics_holder.h"
 #include "lyrics/picture_holder.h"
@@ -34,6 +35,8 @@ InfoLoader::~InfoLoader() {
 void InfoLoader::Request(const TrackItem* track, bool renew) {
   std::lock_guard lock(mutex_);
   const bool same = track ? (requested_ && SameTrack(*requested_, *track)) : !requested_;
+  // Back from a suspension: what changed meanwhile was not looked at.
+  if (std::exchange(suspended_, false)) renew = true;
   if (same && !renew) return;
   if (track) requested_ = *track;
   else requested_.reset();
@@ -45,6 +48,11 @@ void InfoLoader::Refresh() {
   std::lock_guard lock(mutex_);
   pending_ = forced_ = true;
   wake_.notify_all();
+}
+
+void InfoLoader::Suspend() {
+  std::lock_guard lock(mutex_);
+  suspended_ = true;
 }
 
 void InfoLoader::Post(std::function<void()> task) {
@@ -74,11 +82,12 @@ void InfoLoader::Run() {
     const bool forced = forced_;
     std::vector<std::function<void()>> tasks = std::move(tasks_);
     tasks_.clear();
+    const bool look = !suspended_;
     pending_ = forced_ = false;
     busy_ = true;
     lock.unlock();
     for (auto& task : tasks) task();
-    Load(track, forced);
+    if (look) Load(track, forced);
     lock.lock();
     busy_ = false;
     if (!pending_) idle_.notify_all();

@@ -39,6 +39,12 @@ class InfoLoader {
   void Request(const TrackItem* track, bool renew = false);
   // Look again although the track is the same: lyrics or pictures changed.
   void Refresh();
+  // The view is hidden: no looks (not even the periodic one) until the next
+  // Request, which looks again whatever it asks for. The lyric and picture
+  // holders keep one track; a hidden view's loader asking for its last track
+  // (or none) would take them from the shown view's, whose loader asks back
+  // when told, for ever. A new loader starts suspended.
+  void Suspend();
   // Runs work that touches the lyric document or the holders on the worker,
   // before its next look: they may be busy loading for a long while, and the
   // window thread never waits for them.
@@ -58,6 +64,7 @@ class InfoLoader {
   bool pending_ = false;   // a request waits for the worker
   bool busy_ = false;      // the worker is loading
   bool forced_ = false;    // publish even when nothing seems changed
+  bool suspended_ = true;  // no looks until the next request
   std::optional<TrackItem> requested_;
   std::vector<std::function<void()>> tasks_;
   std::shared_ptr<const InfoContent> latest_;

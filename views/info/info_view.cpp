@@ -346,6 +346,7 @@ void InfoView::ChangeCorrection(int32_t delta) {
 
 void InfoView::Tick(bool visible) {
   if (visible && native_) StepTick();
+  else loader_.Suspend();
   GuiWindow::Tick(visible);
 }
 

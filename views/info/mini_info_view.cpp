@@ -156,6 +156,8 @@ void MiniInfoView::Tick(bool visible) {
         dirty_ = true;
       }
     }
+  } else {
+    loader_.Suspend();
   }
   PopupBar::Tick(visible);
 }
