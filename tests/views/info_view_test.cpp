@@ -14,6 +14,7 @@
 #include "engine/player.h"
 #include "gui/gui_tick.h"
 #include "gui/menu.h"
+#include "gui/window_canvas.h"
 #include "gui/window_snapshots.h"
 #include "lyrics/lyrics.h"
 #include "lyrics/lyrics_holder.h"
@@ -554,6 +555,35 @@ TEST_F(InfoViewTest, TheLineShownIsTheLineHeardShiftedByTheCorrection) {
   // Both halves were seen: without and with the correction.
   EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](const Sample& s) { return s.correction == 0 && s.heard > 500; }));
   EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](const Sample& s) { return s.correction == 500 && s.heard > 1400; }));
+}
+
+// The highlight bar lies on the lyric layer, which starts transparent: it must
+// still show the focus colour at half strength at its head over the background.
+TEST_F(InfoViewTest, TheHighlightBarIsHalfTheFocusColourAtItsHead) {
+  test::WriteFile(dir_ / "song.lrc", "[00:00.00]一\n[00:01.00]二二\n[00:02.00]三三三\n");
+  AddTrack((dir_ / "song.mp3").u16string());
+  Open();
+  view_.SettleLoads();
+  view_.ChangeCorrection(1500);  // the player stands at 0: line 1 is sung
+  Ticks(60);
+  ASSERT_EQ(view_.current_line(), 1);
+  ASSERT_EQ(view_.glide_offset(), 0);
+  const ScreenRect size = view_.native()->Geometry();
+  view_.Present();
+  const Surface& canvas = WindowCanvas(&view_, size.w, size.h);
+  const SurfaceRect area = view_.LyricArea();
+  const int y = area.y + (area.h - view_.line_pitch()) / 2 + view_.line_pitch() / 2;
+  const Options& o = TheOptions();
+  const InfoColours colours = InfoColoursFor(o.color_body, o.color_click, o.color_hover, view_.brightness());
+  // (The window's glass leaves the canvas a shade off the colours themselves.)
+  const uint32_t head = canvas.Pixel(area.x, y), beyond = canvas.Pixel(area.x + area.w - 2, y);
+  for (int shift : {16, 8, 0}) {
+    auto channel = [shift](uint32_t c) { return static_cast<int>((c >> shift) & 0xFF); };
+    const int bar = channel(colours.bar), bg = channel(colours.background);
+    EXPECT_NEAR(channel(head), bg + (bar - bg) * 0x80 / 255, 8) << std::hex << head;
+    // Beyond the bar's tail only the background.
+    EXPECT_NEAR(channel(beyond), bg, 2) << std::hex << beyond;
+  }
 }
 
 // The lyric and picture holders keep one track. The program has two loaders
