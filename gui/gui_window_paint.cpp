@@ -80,29 +80,55 @@ void GuiWindow::PaintButton(Surface& canvas, int cell, int x, int y, bool hovere
   sheet.SelectAll();
 }
 
+namespace {
+
+// Draws on the frame's glass keeping its alpha. A pen sets the alpha of what
+// it touches to its own, so a translucent strip or box on the glass would be
+// a hole in the frame: black without a compositor, the desktop through one.
+template <typename Draw>
+void KeepingGlassAlpha(Surface& canvas, int x, int y, int w, int h, Draw draw) {
+  const SurfaceRect region = canvas.Region();
+  if (!canvas.SelectRegion(x, y, w, h)) return draw();
+  const Plane alpha = canvas.CopyPlane(3);
+  canvas.SelectRegion(region.x, region.y, region.w, region.h);
+  draw();
+  canvas.SelectRegion(x, y, w, h);
+  canvas.WriteAlphaPlane(alpha);
+  canvas.SelectRegion(region.x, region.y, region.w, region.h);
+}
+
+}  // namespace
+
 void GuiWindow::PaintButtons(Surface& canvas, int w, int h) {
   const uint32_t box = AddRgb(TheOptions().color_body, 0x20);
   const uint32_t strip_alpha = static_cast<uint32_t>(fade_level_ * 5 / 8) << 24;
   if (!frame_buttons_.empty()) {
     const ScreenPoint first = ButtonPosition(frame_buttons_.front());
     const ScreenPoint last = ButtonPosition(frame_buttons_.back());
-    canvas.GradientFill(first.x - 75, 6, 75, 13, box, strip_alpha | box, false);
-    canvas.GradientFill(last.x + 14, 6, 15, 13, strip_alpha | box, box, false);
-  }
-  for (int id : frame_buttons_) {
-    int cell = id;
-    if ((id == kIdAlwaysShow && always_show_) || (id == kIdTopmost && topmost_)) ++cell;
-    const ScreenPoint p = ButtonPosition(id);
-    PaintButton(canvas, cell, p.x, p.y, hovered_button_ == id, pressed_button_ == id);
+    KeepingGlassAlpha(canvas, first.x - 75, 6, last.x + 14 + 15 - (first.x - 75), 13, [&] {
+      canvas.GradientFill(first.x - 75, 6, 75, 13, box, strip_alpha | box, false);
+      canvas.GradientFill(last.x + 14, 6, 15, 13, strip_alpha | box, box, false);
+      for (int id : frame_buttons_) {
+        int cell = id;
+        if ((id == kIdAlwaysShow && always_show_) || (id == kIdTopmost && topmost_)) ++cell;
+        const ScreenPoint p = ButtonPosition(id);
+        PaintButton(canvas, cell, p.x, p.y, hovered_button_ == id, pressed_button_ == id);
+      }
+    });
   }
   const int n = static_cast<int>(custom_buttons_.size());
   for (int i = 0; i < n; ++i) {
     // Custom buttons take their cells from the sheet's second row.
-    PaintButton(canvas, 10 + custom_buttons_[i].cell, w - 14 * (n - i) - 32, h - 19, hovered_custom_ == i, pressed_custom_ == i);
+    const int x = w - 14 * (n - i) - 32;
+    KeepingGlassAlpha(canvas, x, h - 19, 14, 13, [&] {
+      PaintButton(canvas, 10 + custom_buttons_[i].cell, x, h - 19, hovered_custom_ == i, pressed_custom_ == i);
+    });
   }
   if (frame_button_flags_ & kButtonExpand) {
-    PaintButton(canvas, reflection_ ? kIdExpand + 1 : kIdExpand, 32, h - 19, hovered_button_ == kIdExpand,
-                pressed_button_ == kIdExpand);
+    KeepingGlassAlpha(canvas, 32, h - 19, 14, 13, [&] {
+      PaintButton(canvas, reflection_ ? kIdExpand + 1 : kIdExpand, 32, h - 19, hovered_button_ == kIdExpand,
+                  pressed_button_ == kIdExpand);
+    });
   }
 }
 
