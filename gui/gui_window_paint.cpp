@@ -80,25 +80,6 @@ void GuiWindow::PaintButton(Surface& canvas, int cell, int x, int y, bool hovere
   sheet.SelectAll();
 }
 
-namespace {
-
-// Draws on the frame's glass keeping its alpha. A pen sets the alpha of what
-// it touches to its own, so a translucent strip or box on the glass would be
-// a hole in the frame: black without a compositor, the desktop through one.
-template <typename Draw>
-void KeepingGlassAlpha(Surface& canvas, int x, int y, int w, int h, Draw draw) {
-  const SurfaceRect region = canvas.Region();
-  if (!canvas.SelectRegion(x, y, w, h)) return draw();
-  const Plane alpha = canvas.CopyPlane(3);
-  canvas.SelectRegion(region.x, region.y, region.w, region.h);
-  draw();
-  canvas.SelectRegion(x, y, w, h);
-  canvas.WriteAlphaPlane(alpha);
-  canvas.SelectRegion(region.x, region.y, region.w, region.h);
-}
-
-}  // namespace
-
 void GuiWindow::PaintButtons(Surface& canvas, int w, int h) {
   const uint32_t box = AddRgb(TheOptions().color_body, 0x20);
   const uint32_t strip_alpha = static_cast<uint32_t>(fade_level_ * 5 / 8) << 24;

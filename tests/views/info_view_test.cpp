@@ -586,6 +586,39 @@ TEST_F(InfoViewTest, TheHighlightBarIsHalfTheFocusColourAtItsHead) {
   }
 }
 
+// The control strip lies on the frame's glass: its dark plates and white text
+// must not punch holes in the window (black without a compositor).
+TEST_F(InfoViewTest, TheControlStripKeepsTheGlassOpaque) {
+  AddTrack((dir_ / "song.mp3").u16string());
+  Open();
+  Ticks(2);
+  ASSERT_EQ(view_.hover_fade(), 0);
+  const ScreenRect size = view_.native()->Geometry();
+  auto alphas = [&] {
+    view_.Present();
+    const Surface& canvas = WindowCanvas(&view_, size.w, size.h);
+    std::vector<uint32_t> out;
+    for (int y = 2; y <= 16; y += 2)
+      for (int x = 8; x < size.w - 8; x += 3) out.push_back(canvas.Pixel(x, y));
+    return out;
+  };
+  const std::vector<uint32_t> before = alphas();
+  const int c = (size.w - 72) / 2;
+  Mouse(MouseAction::kMove, c + 30, 8);
+  Mouse(MouseAction::kPress, c + 30, 8);
+  Ticks(20);
+  ASSERT_EQ(view_.hover_fade(), 255);
+  const std::vector<uint32_t> after = alphas();
+  Mouse(MouseAction::kRelease, c + 30, 8);
+  ASSERT_EQ(after.size(), before.size());
+  int changed = 0;
+  for (size_t i = 0; i < after.size(); ++i) {
+    EXPECT_EQ(after[i] >> 24, before[i] >> 24) << i;
+    changed += (after[i] & 0xFFFFFFu) != (before[i] & 0xFFFFFFu);
+  }
+  EXPECT_GT(changed, static_cast<int>(after.size()) / 3);  // the plates and texts show
+}
+
 // The lyric and picture holders keep one track. The program has two loaders
 // (the view's and its small form's); a hidden one that looked at its last
 // track, or at none, took the holders from the shown one, which was told and

@@ -6,6 +6,7 @@
 
 #include "config/options.h"
 #include "gfx/coloured_text.h"
+#include "gui/shading.h"
 #include "lyrics/lyrics.h"
 #include "views/info/info_view.h"
 #include "views/info/lyric_wrap.h"
@@ -221,7 +222,9 @@ int InfoView::PaintLine(Surface& layer, int stamp, int top, int width, const Inf
 }
 
 void InfoView::PaintOverlay(Surface& canvas) {
-  if (hover_fade_ > 0) PaintStrip(canvas);
+  // The strip lies on the frame's glass, which keeps its alpha under the
+  // plates and the text.
+  if (hover_fade_ > 0) KeepingGlassAlpha(canvas, 0, 0, screen_rect_.w, kMarginY - 1, [&] { PaintStrip(canvas); });
 }
 
 void InfoView::StripText(Surface& canvas, std::u16string_view text, int x, int alpha) {
