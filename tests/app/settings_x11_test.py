@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The settings dialog of the running program on a real X server (Xvfb),
 opened from the main window's menu with the keyboard: a snapshot of every page
-(LYRAVOX_X11_KEEP=1 keeps them for a look), a hotkey captured on the keyboard
+(LYRAVOX_X11_KEEP=1 keeps them for a look), a body colour repainting the
+main window at once, a hotkey captured on the keyboard
 page and then run through the program's own X grab from anywhere, and a file
 type associated and given back in the temporary XDG home.
 (tests/views/settings_x11_test.cpp drives the dialog alone, with a keyboard of
@@ -19,6 +20,7 @@ import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import windowed_program_test as harness  # noqa: E402  (Xvfb, the bus, the program, xdotool)
+from x11_pictures import read_png  # noqa: E402
 
 SKIP = 77
 check, wait_for, xdotool, playerctl = harness.check, harness.wait_for, harness.xdotool, harness.playerctl
@@ -31,6 +33,7 @@ PAGE_LEFT = 108 + 12
 TAB_CENTRE = [(54, 12 + 23 * i + 11) for i in range(4)]
 VOLUME_UP_FIELD = (PAGE_LEFT + 100 + 90, 10 + 18 + 2 * 16 + 6 + 20 + 7 * 16 + 7)
 AAC_ROW = (PAGE_LEFT + 16 + 32, 30 + 17 + 8)
+DARK_RED_SWATCH = (PAGE_LEFT + 8, 34 + 2 * 16 + 7)  # the theme page's body swatch 14
 PAGE_NAMES = ("general", "keyboard", "associations", "theme")
 CTRL, ALT = 0x40000000, 0x20000000  # config/keyboard.h
 
@@ -162,6 +165,20 @@ def run(program, work, display, bus_address):
             shutil.copy(os.path.join(snapshots, "settings.png"), os.path.join(work, "pages", name + ".png"))
         pages.append(data)
     check(len(set(pages)) == len(pages) and None not in pages, "the four pages differ")
+
+    # On the theme page (shown last), a body swatch repaints the other windows at once.
+    def main_body():
+        if not harness.snapshot(first, snapshots, "main"):
+            return None
+        picture = read_png(os.path.join(snapshots, "main.png"))
+        return picture.rgb(MARGIN_X + 10, MARGIN_Y + 50)
+    before = main_body()
+    xdotool(env, "mousemove", *at(DARK_RED_SWATCH))
+    time.sleep(0.2)
+    xdotool(env, "click", "1")
+    after = wait_for(lambda: (lambda c: c if c and c != before else None)(main_body()), 5, 0.2)
+    check(before is not None and after is not None and after[0] > after[2],
+          f"a body swatch repaints the main window at once ({before} -> {after})")
 
     # A hotkey captured on the keyboard page: volume up becomes CTRL+ALT+V,
     # grabbed at once; pressed from elsewhere the player's volume rises.
