@@ -18,6 +18,7 @@ import sys
 import tempfile
 import time
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import windowed_program_test as harness  # noqa: E402  (Xvfb, the bus, the program, xdotool)
 from x11_pictures import read_png, write_bmp  # noqa: E402
