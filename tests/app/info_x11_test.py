@@ -17,6 +17,7 @@ import shutil
 import sys
 import tempfile
 import time
+from xml.sax.saxutils import quoteattr
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -165,8 +166,8 @@ def write_files(work, source):
                 '\t<playlist title="[默认]" path="user0001.lvx" playing="0"/>\n</lyravox_playlist_manager>\n')
     with open(os.path.join(root, "Playlist", "user0001.lvx"), "w", encoding="utf-8") as f:
         f.write('<?xml version="1.0" encoding="UTF-8"?>\n<lyravox_playlist version="1.1" playing="0">\n'
-                f'\t<track path="{track}" title="song" time="30000" lyrics_offset="0" '
-                f'artist_picture="{artist}"/>\n</lyravox_playlist>\n')
+                f'\t<track path={quoteattr(track)} title="song" time="30000" lyrics_offset="0" '
+                f'artist_picture={quoteattr(artist)}/>\n</lyravox_playlist>\n')
     return os.path.join(root, "Playlist", "user0001.lvx")
 
 
