@@ -86,23 +86,30 @@ void GuiWindow::PaintButtons(Surface& canvas, int w, int h) {
   if (!frame_buttons_.empty()) {
     const ScreenPoint first = ButtonPosition(frame_buttons_.front());
     const ScreenPoint last = ButtonPosition(frame_buttons_.back());
-    canvas.GradientFill(first.x - 75, 6, 75, 13, box, strip_alpha | box, false);
-    canvas.GradientFill(last.x + 14, 6, 15, 13, strip_alpha | box, box, false);
-  }
-  for (int id : frame_buttons_) {
-    int cell = id;
-    if ((id == kIdAlwaysShow && always_show_) || (id == kIdTopmost && topmost_)) ++cell;
-    const ScreenPoint p = ButtonPosition(id);
-    PaintButton(canvas, cell, p.x, p.y, hovered_button_ == id, pressed_button_ == id);
+    KeepingGlassAlpha(canvas, first.x - 75, 6, last.x + 14 + 15 - (first.x - 75), 13, [&] {
+      canvas.GradientFill(first.x - 75, 6, 75, 13, box, strip_alpha | box, false);
+      canvas.GradientFill(last.x + 14, 6, 15, 13, strip_alpha | box, box, false);
+      for (int id : frame_buttons_) {
+        int cell = id;
+        if ((id == kIdAlwaysShow && always_show_) || (id == kIdTopmost && topmost_)) ++cell;
+        const ScreenPoint p = ButtonPosition(id);
+        PaintButton(canvas, cell, p.x, p.y, hovered_button_ == id, pressed_button_ == id);
+      }
+    });
   }
   const int n = static_cast<int>(custom_buttons_.size());
   for (int i = 0; i < n; ++i) {
     // Custom buttons take their cells from the sheet's second row.
-    PaintButton(canvas, 10 + custom_buttons_[i].cell, w - 14 * (n - i) - 32, h - 19, hovered_custom_ == i, pressed_custom_ == i);
+    const int x = w - 14 * (n - i) - 32;
+    KeepingGlassAlpha(canvas, x, h - 19, 14, 13, [&] {
+      PaintButton(canvas, 10 + custom_buttons_[i].cell, x, h - 19, hovered_custom_ == i, pressed_custom_ == i);
+    });
   }
   if (frame_button_flags_ & kButtonExpand) {
-    PaintButton(canvas, reflection_ ? kIdExpand + 1 : kIdExpand, 32, h - 19, hovered_button_ == kIdExpand,
-                pressed_button_ == kIdExpand);
+    KeepingGlassAlpha(canvas, 32, h - 19, 14, 13, [&] {
+      PaintButton(canvas, reflection_ ? kIdExpand + 1 : kIdExpand, 32, h - 19, hovered_button_ == kIdExpand,
+                  pressed_button_ == kIdExpand);
+    });
   }
 }
 

@@ -305,6 +305,34 @@ TEST_F(GuiWindowTest, ClientOpacityFollowsTheFade) {
   EXPECT_FALSE(w.dirty());
 }
 
+// The strip behind the frame buttons and their boxes are drawn with
+// translucent pens; the frame's glass must keep its alpha under them (a hole
+// there showed black without a compositor and the desktop through one).
+TEST_F(GuiWindowTest, FrameButtonsLeaveTheGlassOpaque) {
+  TestWindow w;
+  OpenWindow(w);
+  Surface& canvas = WindowCanvas(&w, w.screen_rect().w, w.screen_rect().h + GuiWindow::kBand);
+  const ScreenPoint first = w.ButtonPosition(GuiWindow::kIdMinimise);
+  const ScreenPoint last = w.ButtonPosition(GuiWindow::kIdClose);
+  // Across the strip's fade-in, the boxes and the strip after them.
+  std::vector<ScreenPoint> points;
+  for (int x = first.x - 70; x < last.x + 28; x += 7) points.push_back({x, 12});
+  w.Paint(canvas);
+  std::vector<uint32_t> before;
+  for (const ScreenPoint& p : points) before.push_back(canvas.Pixel(p.x, p.y));
+  Mouse(w, MouseAction::kMove, 60, 60);
+  Ticks(8);
+  ASSERT_EQ(w.fade_level(), 255);
+  w.Paint(canvas);
+  int changed = 0;
+  for (size_t i = 0; i < points.size(); ++i) {
+    const uint32_t now = canvas.Pixel(points[i].x, points[i].y);
+    EXPECT_EQ(now >> 24, before[i] >> 24) << "at x " << points[i].x;
+    changed += (now & 0xFFFFFFu) != (before[i] & 0xFFFFFFu);
+  }
+  EXPECT_GT(changed, static_cast<int>(points.size()) / 2);  // the strip and the boxes do show
+}
+
 TEST_F(GuiWindowTest, HintShownForOneSecondIsVisibleForSevenHundredFiftyMore) {
   TestWindow w;
   OpenWindow(w);

@@ -14,6 +14,7 @@
 #include "engine/player.h"
 #include "gui/gui_tick.h"
 #include "gui/menu.h"
+#include "gui/window_canvas.h"
 #include "gui/window_snapshots.h"
 #include "lyrics/lyrics.h"
 #include "lyrics/lyrics_holder.h"
@@ -21,6 +22,7 @@
 #include "platform/audio/audio_output.h"
 #include "platform/audio/audio_sink.h"
 #include "platform/clock.h"
+#include "platform/messages.h"
 #include "platform/ui/ui_loop.h"
 #include "playlist/playlist.h"
 #include "tests/engine/clock_script.h"
@@ -614,6 +616,119 @@ TEST_F(InfoViewTest, TheLineShownIsTheLineHeardShiftedByTheCorrection) {
   // Both halves were seen: without and with the correction.
   EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](const Sample& s) { return s.correction == 0 && s.heard > 500; }));
   EXPECT_TRUE(std::any_of(samples.begin(), samples.end(), [](const Sample& s) { return s.correction == 500 && s.heard > 1400; }));
+}
+
+// The highlight bar lies on the lyric layer, which starts transparent: it must
+// still show the focus colour at half strength at its head over the background.
+TEST_F(InfoViewTest, TheHighlightBarIsHalfTheFocusColourAtItsHead) {
+  test::WriteFile(dir_ / "song.lrc", "[00:00.00]一\n[00:01.00]二二\n[00:02.00]三三三\n");
+  AddTrack((dir_ / "song.mp3").u16string());
+  Open();
+  view_.SettleLoads();
+  view_.ChangeCorrection(1500);  // the player stands at 0: line 1 is sung
+  Ticks(60);
+  ASSERT_EQ(view_.current_line(), 1);
+  ASSERT_EQ(view_.glide_offset(), 0);
+  const ScreenRect size = view_.native()->Geometry();
+  view_.Present();
+  const Surface& canvas = WindowCanvas(&view_, size.w, size.h);
+  const SurfaceRect area = view_.LyricArea();
+  const int y = area.y + (area.h - view_.line_pitch()) / 2 + view_.line_pitch() / 2;
+  const Options& o = TheOptions();
+  const InfoColours colours = InfoColoursFor(o.color_body, o.color_click, o.color_hover, view_.brightness());
+  // (The window's glass leaves the canvas a shade off the colours themselves.)
+  const uint32_t head = canvas.Pixel(area.x, y), beyond = canvas.Pixel(area.x + area.w - 2, y);
+  for (int shift : {16, 8, 0}) {
+    auto channel = [shift](uint32_t c) { return static_cast<int>((c >> shift) & 0xFF); };
+    const int bar = channel(colours.bar), bg = channel(colours.background);
+    EXPECT_NEAR(channel(head), bg + (bar - bg) * 0x80 / 255, 8) << std::hex << head;
+    // Beyond the bar's tail only the background.
+    EXPECT_NEAR(channel(beyond), bg, 2) << std::hex << beyond;
+  }
+}
+
+// The control strip lies on the frame's glass: its dark plates and white text
+// must not punch holes in the window (black without a compositor).
+TEST_F(InfoViewTest, TheControlStripKeepsTheGlassOpaque) {
+  AddTrack((dir_ / "song.mp3").u16string());
+  Open();
+  Ticks(2);
+  ASSERT_EQ(view_.hover_fade(), 0);
+  const ScreenRect size = view_.native()->Geometry();
+  auto alphas = [&] {
+    view_.Present();
+    const Surface& canvas = WindowCanvas(&view_, size.w, size.h);
+    std::vector<uint32_t> out;
+    for (int y = 2; y <= 16; y += 2)
+      for (int x = 8; x < size.w - 8; x += 3) out.push_back(canvas.Pixel(x, y));
+    return out;
+  };
+  const std::vector<uint32_t> before = alphas();
+  const int c = (size.w - 72) / 2;
+  Mouse(MouseAction::kMove, c + 30, 8);
+  Mouse(MouseAction::kPress, c + 30, 8);
+  Ticks(20);
+  ASSERT_EQ(view_.hover_fade(), 255);
+  const std::vector<uint32_t> after = alphas();
+  Mouse(MouseAction::kRelease, c + 30, 8);
+  ASSERT_EQ(after.size(), before.size());
+  int changed = 0;
+  for (size_t i = 0; i < after.size(); ++i) {
+    EXPECT_EQ(after[i] >> 24, before[i] >> 24) << i;
+    changed += (after[i] & 0xFFFFFFu) != (before[i] & 0xFFFFFFu);
+  }
+  EXPECT_GT(changed, static_cast<int>(after.size()) / 3);  // the plates and texts show
+}
+
+// The lyric and picture holders keep one track. The program has two loaders
+// (the view's and its small form's); a hidden one that looked at its last
+// track, or at none, took the holders from the shown one, which was told and
+// looked back: pictures were read again and the cross-fade restarted without
+// end. A loader looks only between a request and a suspension.
+TEST_F(InfoViewTest, ASuspendedLoaderLeavesTheHoldersAlone) {
+  int pictures_changed = 0;
+  const WindowId counter = RegisterWindow([&](uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
+    if (msg == MSG_PICTURES_CHANGED) ++pictures_changed;
+    return 0;
+  });
+  PictureHolder::Instance().SetNotifyWindow(counter);
+  fs::copy_file(test::DataFile("gfx/picture.jpg"), dir_ / "cover.jpg");
+  const int i = AddTrack((dir_ / "song.mp3").u16string());
+  const PlaylistEntry entry = *list_.CopyAt(i);
+
+  InfoLoader loader;
+  // New: told that something changed, it looks at nothing.
+  loader.Refresh();
+  loader.WaitIdle();
+  ProcessUiEvents();
+  EXPECT_EQ(loader.TakeNewer(0), nullptr);
+  EXPECT_EQ(pictures_changed, 0);
+
+  loader.Request(&entry);
+  loader.WaitIdle();
+  ProcessUiEvents();
+  auto content = loader.TakeNewer(0);
+  ASSERT_NE(content, nullptr);
+  EXPECT_EQ(content->pictures.size(), 1u);
+  const int told = pictures_changed;
+  EXPECT_GE(told, 1);
+
+  // Suspended (its view hidden), it neither looks nor publishes when told.
+  loader.Suspend();
+  loader.Refresh();
+  loader.WaitIdle();
+  ProcessUiEvents();
+  EXPECT_EQ(loader.TakeNewer(content->serial), nullptr);
+  EXPECT_EQ(pictures_changed, told);
+
+  // Shown again with the same track, it looks again at once.
+  loader.Request(&entry);
+  loader.WaitIdle();
+  auto again = loader.TakeNewer(content->serial);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(again->pictures.size(), 1u);
+  PictureHolder::Instance().SetNotifyWindow(kNoWindow);
+  UnregisterWindow(counter);
 }
 
 TEST_F(InfoViewTest, MiniViewRunsTheSungLineThroughTheMiddle) {

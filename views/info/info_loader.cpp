@@ -1,6 +1,7 @@
 #include "views/info/info_loader.h"
 
 #include <chrono>
+#include <utility>
 
 #include "lyrics/lyrics_holder.h"
 #include "lyrics/picture_holder.h"
@@ -34,8 +35,8 @@ InfoLoader::~InfoLoader() {
 void InfoLoader::Request(const TrackItem* track, bool renew) {
   std::lock_guard lock(mutex_);
   const bool same = track ? (requested_ && SameTrack(*requested_, *track)) : !requested_;
-  // Shown again: the holders may have changed meanwhile.
-  if (!active_) active_ = renew = true;
+  // Back from a suspension: what changed meanwhile was not looked at.
+  if (std::exchange(suspended_, false)) renew = true;
   if (same && !renew) return;
   if (track) requested_ = *track;
   else requested_.reset();
@@ -43,17 +44,15 @@ void InfoLoader::Request(const TrackItem* track, bool renew) {
   wake_.notify_all();
 }
 
-void InfoLoader::Suspend() {
-  std::lock_guard lock(mutex_);
-  active_ = false;
-}
-
 void InfoLoader::Refresh() {
   std::lock_guard lock(mutex_);
-  forced_ = true;
-  if (!active_) return;  // the next Request looks
-  pending_ = true;
+  pending_ = forced_ = true;
   wake_.notify_all();
+}
+
+void InfoLoader::Suspend() {
+  std::lock_guard lock(mutex_);
+  suspended_ = true;
 }
 
 void InfoLoader::Post(std::function<void()> task) {
@@ -77,21 +76,18 @@ void InfoLoader::WaitIdle() {
 void InfoLoader::Run() {
   std::unique_lock lock(mutex_);
   while (running_) {
-    // Rechecks only while a shown view asks; else only its tasks wake it.
-    if (!pending_ && active_) wake_.wait_for(lock, kRecheck);
-    else if (!pending_) wake_.wait(lock, [this] { return pending_ || !running_; });
+    if (!pending_) wake_.wait_for(lock, kRecheck);
     if (!running_) break;
     const std::optional<TrackItem> track = requested_;
-    const bool active = active_;
     const bool forced = forced_;
     std::vector<std::function<void()>> tasks = std::move(tasks_);
     tasks_.clear();
-    pending_ = false;
-    if (active) forced_ = false;
+    const bool look = !suspended_;
+    pending_ = forced_ = false;
     busy_ = true;
     lock.unlock();
     for (auto& task : tasks) task();
-    if (active) Load(track, forced);
+    if (look) Load(track, forced);
     lock.lock();
     busy_ = false;
     if (!pending_) idle_.notify_all();

@@ -34,17 +34,17 @@ class InfoLoader {
   InfoLoader(const InfoLoader&) = delete;
   InfoLoader& operator=(const InfoLoader&) = delete;
 
-  // The track selected for playing now (every tick of a shown view; cheap
-  // when unchanged). renew: the track's record changed (its links), so take
-  // it and look again.
+  // The track selected for playing now (every tick; cheap when unchanged).
+  // renew: the track's record changed (its links), so take it and look again.
   void Request(const TrackItem* track, bool renew = false);
-  // The view is hidden: the holders are left alone until the next Request.
-  // They keep one track for every reader, so a hidden view still asking for
-  // its old track (or none) would make them load over and over against the
-  // shown views and the desktop's media controls.
-  void Suspend();
   // Look again although the track is the same: lyrics or pictures changed.
   void Refresh();
+  // The view is hidden: no looks (not even the periodic one) until the next
+  // Request, which looks again whatever it asks for. The lyric and picture
+  // holders keep one track; a hidden view's loader asking for its last track
+  // (or none) would take them from the shown view's, whose loader asks back
+  // when told, for ever. A new loader starts suspended.
+  void Suspend();
   // Runs work that touches the lyric document or the holders on the worker,
   // before its next look: they may be busy loading for a long while, and the
   // window thread never waits for them.
@@ -64,7 +64,7 @@ class InfoLoader {
   bool pending_ = false;   // a request waits for the worker
   bool busy_ = false;      // the worker is loading
   bool forced_ = false;    // publish even when nothing seems changed
-  bool active_ = false;    // a shown view asks (Request since the last Suspend)
+  bool suspended_ = true;  // no looks until the next request
   std::optional<TrackItem> requested_;
   std::vector<std::function<void()>> tasks_;
   std::shared_ptr<const InfoContent> latest_;

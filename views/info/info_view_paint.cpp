@@ -6,6 +6,7 @@
 
 #include "config/options.h"
 #include "gfx/coloured_text.h"
+#include "gui/shading.h"
 #include "lyrics/lyrics.h"
 #include "views/info/info_view.h"
 #include "views/info/lyric_wrap.h"
@@ -15,6 +16,16 @@ namespace {
 
 uint32_t WithAlpha(uint32_t colour, int alpha) {
   return (colour & 0x00FFFFFFu) | (static_cast<uint32_t>(std::clamp(alpha, 0, 255)) << 24);
+}
+
+// colour at alpha (of 255) over an opaque background, itself opaque.
+uint32_t Over(uint32_t colour, uint32_t background, int alpha) {
+  uint32_t out = 0xFF000000u;
+  for (int shift : {16, 8, 0}) {
+    const int c = static_cast<int>((colour >> shift) & 0xFF), b = static_cast<int>((background >> shift) & 0xFF);
+    out |= static_cast<uint32_t>(b + (c - b) * alpha / 255) << shift;
+  }
+  return out;
 }
 
 // The correction as the strip shows it: seconds with two decimals.
@@ -194,8 +205,13 @@ int InfoView::PaintLine(Surface& layer, int stamp, int top, int width, const Inf
     for (int r = 0; r < count; ++r) text_w = std::max(text_w, MeasureText(lyric_font_, row_text(r)).cx);
     const int bar_w = std::min(text_w + 8, layer.Width());
     const int h = count * pitch_;
-    layer.GradientFill(0, top, bar_w, h, WithAlpha(colours.bar, 0x80), WithAlpha(colours.bar, 0x40), false);
-    layer.GradientFill(bar_w, top, 120, h, WithAlpha(colours.bar, 0x40), WithAlpha(colours.bar, 0x00), false);
+    // The layer starts transparent black: a translucent pen there would be
+    // darkened towards black and then blended once more (a quarter of the
+    // strength, and dull). Mixed with the background it will lie on, the bar
+    // goes in opaque.
+    const uint32_t bg = colours.background;
+    layer.GradientFill(0, top, bar_w, h, Over(colours.bar, bg, 0x80), Over(colours.bar, bg, 0x40), false);
+    layer.GradientFill(bar_w, top, 120, h, Over(colours.bar, bg, 0x40), Over(colours.bar, bg, 0x00), false);
   }
   for (int r = 0; r < count; ++r) {
     const int y = top + r * pitch_;
@@ -206,7 +222,9 @@ int InfoView::PaintLine(Surface& layer, int stamp, int top, int width, const Inf
 }
 
 void InfoView::PaintOverlay(Surface& canvas) {
-  if (hover_fade_ > 0) PaintStrip(canvas);
+  // The strip lies on the frame's glass, which keeps its alpha under the
+  // plates and the text.
+  if (hover_fade_ > 0) KeepingGlassAlpha(canvas, 0, 0, screen_rect_.w, kMarginY - 1, [&] { PaintStrip(canvas); });
 }
 
 void InfoView::StripText(Surface& canvas, std::u16string_view text, int x, int alpha) {

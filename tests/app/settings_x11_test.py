@@ -1,0 +1,243 @@
+#!/usr/bin/env python3
+"""The settings dialog of the running program on a real X server (Xvfb),
+opened from the main window's menu with the keyboard: a snapshot of every page
+(LYRAVOX_X11_KEEP=1 keeps them for a look), a body colour repainting the
+main window at once, a hotkey captured on the keyboard
+page and then run through the program's own X grab from anywhere, and a file
+type associated and given back in the temporary XDG home.
+(tests/views/settings_x11_test.cpp drives the dialog alone, with a keyboard of
+its own; here it is the program's, wired to the player.)
+Exits 77 (CTest: skipped, with the reason printed) where Xvfb cannot start.
+
+usage: settings_x11_test.py PROGRAM
+"""
+import os
+import shutil
+import sys
+import tempfile
+import time
+import xml.etree.ElementTree as ET
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import windowed_program_test as harness  # noqa: E402  (Xvfb, the bus, the program, xdotool)
+from x11_pictures import read_png  # noqa: E402
+
+SKIP = 77
+check, wait_for, xdotool, playerctl = harness.check, harness.wait_for, harness.xdotool, harness.playerctl
+
+MARGIN_X, MARGIN_Y = 5, 20
+# Client coordinates of the dialog's parts (views/settings): the tab column,
+# the keyboard page's key field of "volume up" (row 7), the association page's
+# first type (AAC).
+PAGE_LEFT = 108 + 12
+TAB_CENTRE = [(54, 12 + 23 * i + 11) for i in range(4)]
+VOLUME_UP_FIELD = (PAGE_LEFT + 100 + 90, 10 + 18 + 2 * 16 + 6 + 20 + 7 * 16 + 7)
+AAC_ROW = (PAGE_LEFT + 16 + 32, 30 + 17 + 8)
+DARK_RED_SWATCH = (PAGE_LEFT + 8, 34 + 2 * 16 + 7)  # the theme page's body swatch 14
+PAGE_NAMES = ("general", "keyboard", "associations", "theme")
+CTRL, ALT = 0x40000000, 0x20000000  # config/keyboard.h
+
+
+def named_window(env, title):
+    """(x, y) of the client area of the visible window titled `title`, or None."""
+    for wid in xdotool(env, "search", "--onlyvisible", "--name", "LyraVox").stdout.split():
+        if xdotool(env, "getwindowname", wid).stdout.strip() != title:
+            continue
+        shell = xdotool(env, "getwindowgeometry", "--shell", wid).stdout
+        values = dict(line.split("=", 1) for line in shell.split() if "=" in line)
+        return int(values["X"]) + MARGIN_X, int(values["Y"]) + MARGIN_Y
+    return None
+
+
+def settled_snapshot(program, snapshots, name):
+    """The dialog's snapshot once two in a row are the same (the page fade is over)."""
+    path = os.path.join(snapshots, name + ".png")
+    previous = [None]
+
+    def same():
+        if not harness.snapshot(program, snapshots, name):
+            return None
+        data = open(path, "rb").read()
+        done = data == previous[0]
+        previous[0] = data
+        return data if done else None
+    return wait_for(same, 8, 0.15)
+
+
+def mime_default(config_home, mime):
+    """The default application of `mime` in the XDG home's mimeapps.list, or None."""
+    try:
+        text = open(os.path.join(config_home, "mimeapps.list"), encoding="utf-8").read()
+    except OSError:
+        return None
+    section = None
+    for line in text.splitlines():
+        line = line.strip()
+        if line.startswith("["):
+            section = line
+        elif section == "[Default Applications]" and line.startswith(mime + "="):
+            return line.split("=", 1)[1].split(";")[0] or None
+    return None
+
+
+def main():
+    program = sys.argv[1]
+    for tool in ("Xvfb", "xdotool", "dbus-daemon", "playerctl"):
+        if not shutil.which(tool):
+            print(f"skipped: {tool} is not installed")
+            return SKIP
+    work = tempfile.mkdtemp(prefix="lyravox-settings-")
+    xvfb, display = harness.start_xvfb(work)
+    if not xvfb:
+        print("skipped: Xvfb cannot start here")
+        return SKIP
+    bus, bus_address = harness.start_session_bus(work)
+    try:
+        return run(program, work, display, bus_address)
+    finally:
+        if bus:
+            bus.kill()
+        xvfb.kill()
+        if os.environ.get("LYRAVOX_X11_KEEP"):
+            print("kept:", work)
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+def run(program, work, display, bus_address):
+    for d in ("home", "data", "run", "config", "snapshots", "pages"):
+        os.makedirs(os.path.join(work, d), mode=0o700)
+    snapshots, config_home = os.path.join(work, "snapshots"), os.path.join(work, "config")
+    env = {
+        "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+        "HOME": os.path.join(work, "home"),
+        "XDG_DATA_HOME": os.path.join(work, "data"),
+        "XDG_CONFIG_HOME": config_home,
+        "XDG_RUNTIME_DIR": os.path.join(work, "run"),
+        "DISPLAY": display,
+        "DBUS_SESSION_BUS_ADDRESS": bus_address,
+        "LYRAVOX_AUDIO": "wav:" + os.path.join(work, "out.wav"),
+        "LYRAVOX_SNAPSHOT_DIR": snapshots,
+        "QT_QPA_PLATFORM": "xcb",
+    }
+    for name in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"):
+        if name in os.environ:
+            env[name] = os.environ[name]
+    root = os.path.join(work, "data", "Lyravox")
+    os.makedirs(root)
+    with open(os.path.join(root, "lyravox.cfg"), "w") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<lyravox_configuration version="1.0"/>\n')
+
+    first = harness.Program(program, env)
+    main_rect = wait_for(lambda: harness.window_geometry(env, "LyraVox"), 15)
+    if not check(main_rect is not None, "the main window shows"):
+        first.stop()
+        print(first.output())
+        return 1
+
+    # The main window's menu, by keyboard: 播放列表, 歌词信息, 软件设置.
+    xdotool(env, "mousemove", str(main_rect[0] + 30), str(main_rect[1] + 70))
+    time.sleep(0.3)
+    xdotool(env, "click", "3")
+    time.sleep(0.5)
+    xdotool(env, "key", "--delay", "100", "Down", "Down", "Down", "Return")
+    client = wait_for(lambda: named_window(env, "LyraVox 软件设置"), 5)
+    if not check(client is not None, "the menu's 软件设置 opens the settings dialog"):
+        first.stop()
+        print(first.output())
+        return 1
+
+    def at(point):
+        return str(client[0] + point[0]), str(client[1] + point[1])
+
+    # The dialog zooms open and takes the mouse once it stands still.
+    check(settled_snapshot(first, snapshots, "settings") is not None, "the dialog opens")
+
+    # Every page, once its fade is over.
+    pages = []
+    for i, name in enumerate(PAGE_NAMES):
+        xdotool(env, "mousemove", *at(TAB_CENTRE[i]))
+        time.sleep(0.1)
+        xdotool(env, "click", "1")
+        xdotool(env, "mousemove", *at((470, 262)))  # off the items: no hover in the picture
+        data = settled_snapshot(first, snapshots, "settings")
+        if check(data is not None, f"the {name} page settles"):
+            shutil.copy(os.path.join(snapshots, "settings.png"), os.path.join(work, "pages", name + ".png"))
+        pages.append(data)
+    check(len(set(pages)) == len(pages) and None not in pages, "the four pages differ")
+
+    # On the theme page (shown last), a body swatch repaints the other windows at once.
+    def main_body():
+        if not harness.snapshot(first, snapshots, "main"):
+            return None
+        picture = read_png(os.path.join(snapshots, "main.png"))
+        return picture.rgb(MARGIN_X + 10, MARGIN_Y + 50)
+    before = main_body()
+    xdotool(env, "mousemove", *at(DARK_RED_SWATCH))
+    time.sleep(0.2)
+    xdotool(env, "click", "1")
+    after = wait_for(lambda: (lambda c: c if c and c != before else None)(main_body()), 5, 0.2)
+    check(before is not None and after is not None and after[0] > after[2],
+          f"a body swatch repaints the main window at once ({before} -> {after})")
+
+    # A hotkey captured on the keyboard page: volume up becomes CTRL+ALT+V,
+    # grabbed at once; pressed from elsewhere the player's volume rises.
+    playerctl(env, "volume", "0.5")
+    check(wait_for(lambda: playerctl(env, "volume") == "0.500000", 5), "the volume starts at 50")
+    xdotool(env, "mousemove", *at(TAB_CENTRE[1]))
+    xdotool(env, "click", "1")
+    time.sleep(0.6)
+    xdotool(env, "mousemove", *at(VOLUME_UP_FIELD))
+    time.sleep(0.2)
+    xdotool(env, "click", "1")
+    time.sleep(0.3)
+    xdotool(env, "key", "ctrl+alt+v")
+    time.sleep(0.3)
+    xdotool(env, "mousemove", "1200", "780")
+    time.sleep(0.2)
+    xdotool(env, "key", "ctrl+alt+v")
+    check(wait_for(lambda: float(playerctl(env, "volume") or "nan") > 0.5, 5),
+          f"the captured CTRL+ALT+V raises the volume from anywhere ({playerctl(env, 'volume')})")
+
+    # An association: AAC given to the program, then given back.
+    desktop_before = mime_default(config_home, "audio/aac")
+    xdotool(env, "mousemove", *at(TAB_CENTRE[2]))
+    xdotool(env, "click", "1")
+    time.sleep(0.6)
+    xdotool(env, "mousemove", *at(AAC_ROW))
+    time.sleep(0.2)
+    xdotool(env, "click", "1")
+    ours = wait_for(lambda: (mime_default(config_home, "audio/aac") or "").startswith("lyravox") and
+                    mime_default(config_home, "audio/aac"), 10)
+    check(bool(ours), f"a click on AAC makes the program its default ({mime_default(config_home, 'audio/aac')})")
+    if ours:
+        check(os.path.exists(os.path.join(work, "data", "applications", ours)),
+              f"with its desktop file in the XDG home ({ours})")
+    time.sleep(1.0)  # past the double-click time: the second click is a click of its own
+    xdotool(env, "click", "1")
+    check(wait_for(lambda: mime_default(config_home, "audio/aac") == desktop_before, 10),
+          f"a second click gives it back ({mime_default(config_home, 'audio/aac')})")
+
+    # The menu's entry, checked while the dialog is open, closes it again.
+    xdotool(env, "mousemove", str(main_rect[0] + 30), str(main_rect[1] + 70))
+    time.sleep(1.0)
+    xdotool(env, "click", "3")
+    time.sleep(0.5)
+    xdotool(env, "key", "--delay", "100", "Down", "Down", "Down", "Return")
+    check(wait_for(lambda: named_window(env, "LyraVox 软件设置") is None, 5), "and a second time closes it")
+    status = first.stop()
+    check(status == 0, f"SIGTERM ends the program cleanly (status {status})")
+    # The captured key is kept with the configuration.
+    config = os.path.join(root, "lyravox.cfg")
+    if check(os.path.exists(config), "the configuration is saved"):
+        hotkey = ET.parse(config).getroot().find("keyboard/hotkey[@id='7']")
+        value = int(hotkey.get("value")) & 0xFFFFFFFF if hotkey is not None else None
+        check(value == (ord("V") | CTRL | ALT), f"with CTRL+ALT+V for volume up ({value})")
+    if harness.failures:
+        print(first.output())
+    return 1 if harness.failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
