@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <map>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <QWindow>
+#include <vector>
 
 #include "platform/messages.h"
 #include "platform/ui/gui_application.h"
@@ -25,6 +28,8 @@ struct LoopState {
   QTimer* turn_timer = nullptr;
   std::function<int64_t()> turn;
   QEventLoop* main_loop = nullptr;
+  std::vector<NestedUiLoop*> nested;  // running, innermost last
+  bool quitting = false;              // QuitUiLoop came: nothing nests any more
 };
 
 LoopState& State() {
@@ -73,13 +78,26 @@ void Install() {
 void RunUiLoop() {
   Install();
   QEventLoop loop;
+  State().quitting = false;
   State().main_loop = &loop;
   loop.exec();
   State().main_loop = nullptr;
+  State().quitting = false;
 }
 
 void QuitUiLoop() {
-  if (State().main_loop) State().main_loop->quit();
+  LoopState& s = State();
+  if (!s.main_loop) return;
+  s.quitting = true;
+  // The main loop returns only once the handlers it runs return: every loop
+  // nested in them ends first.
+  for (NestedUiLoop* nested : std::vector<NestedUiLoop*>(s.nested)) nested->Quit();
+  // The platform's dialogs run their own modal loops: closing one cancels it.
+  for (int i = 0; i < 16; ++i) {
+    QWindow* modal = QGuiApplication::modalWindow();
+    if (!modal || !modal->close()) break;
+  }
+  s.main_loop->quit();
 }
 
 void ProcessUiEvents() {
@@ -155,9 +173,11 @@ NestedUiLoop::NestedUiLoop() : impl_(std::make_unique<Impl>()) { Install(); }
 NestedUiLoop::~NestedUiLoop() = default;
 
 void NestedUiLoop::Run() {
-  if (impl_->quit) return;
+  if (impl_->quit || State().quitting) return;
   impl_->running = true;
+  State().nested.push_back(this);
   impl_->loop.exec();
+  std::erase(State().nested, this);
   impl_->running = false;
 }
 

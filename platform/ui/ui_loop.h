@@ -9,8 +9,12 @@
 
 namespace lyravox {
 
-// Runs the loop until QuitUiLoop (nested loops first end their own way).
+// Runs the loop until QuitUiLoop.
 void RunUiLoop();
+// Ends the running loop. What runs nested in it ends too, as if cancelled:
+// open menus and boxes, and the platform's modal dialogs; a nested loop
+// started after it returns at once. So a signal or a quit command that
+// arrives while a dialog waits still ends the program.
 void QuitUiLoop();
 // Runs whatever events are waiting (posted messages included) and returns.
 void ProcessUiEvents();
