@@ -9,7 +9,7 @@ start.
 
 usage: playlist_x11_test.py PROGRAM
 With LYRAVOX_TEST_PICTURES=DIR the window pictures and screenshots of the
-run are kept in DIR.
+run are kept in DIR; with LYRAVOX_TEST_COMPOSITOR=1 xcompmgr runs meanwhile.
 """
 import math
 import os
@@ -275,9 +275,17 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
         return SKIP
     bus, bus_address = start_session_bus(work)
+    # Pictures with see-through glass when asked for (a compositing manager).
+    compositor = None
+    if os.environ.get("LYRAVOX_TEST_COMPOSITOR") and shutil.which("xcompmgr"):
+        compositor = subprocess.Popen(["xcompmgr"], env={**os.environ, "DISPLAY": display},
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(0.5)
     try:
         return run(program, work, display, bus_address)
     finally:
+        if compositor:
+            compositor.kill()
         if bus:
             bus.kill()
         xvfb.kill()
@@ -436,11 +444,13 @@ def drive(proc, restart, x, pictures, root, music, titles, bad, out_wav):
     x.drag(rx, ry, rx, cy + PANEL_H + 3)
     order = [order[last]] + order[:last]
     pictures.snapshot("playlist", "dragged")
+    pictures.screen("now-playing")
 
     # --- the management view --------------------------------------------------------------------
     x.click(cx + cw - 70 + 17 + 7, bar_y + 4 + 7)
     time.sleep(0.3)
     pictures.snapshot("playlist", "management")
+    pictures.screen("management")
 
     # --- the list renamed in place (F2) ---------------------------------------------------------
     # Chinese names where the keymap can be given keys for them.
@@ -467,6 +477,11 @@ def drive(proc, restart, x, pictures, root, music, titles, bad, out_wav):
         x.move(ex + 100, ey + 43)
         x.key("ctrl+a")
         x.type(new_title)
+        # The other tabs, then back to the first.
+        for i, tab in enumerate(("tags", "pictures", "lyrics")):
+            x.click(ex + 52 + 62 * (i + 1), ey + 15)
+            pictures.snapshot("tag_editor", "tab-" + tab)
+        x.click(ex + 52, ey + 15)
         x.click(ex + 262 + 36, ey + 214 + 11)
         check(wait_for(lambda: not x.any_window("LyraVox 编辑歌曲信息"), 5), "确认 closes the tag editor")
         order[0] = new_title
