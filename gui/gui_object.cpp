@@ -253,7 +253,11 @@ void GuiObject::OnNativeMouse(const MouseInput& in) {
   if (repaint) dirty_ = true;
 }
 
-void GuiObject::OnNativeKeyDown(uint32_t, uint32_t, bool) {}
+void GuiObject::OnNativeKeyDown(uint32_t key, uint32_t, bool) {
+  // Where the keyboard follows the pointer, an open menu's keys may arrive at
+  // the menu itself (or a hint under the pointer): they still drive the menu.
+  if (const KeyInterceptor& intercept = CurrentKeyInterceptor()) intercept(key);
+}
 void GuiObject::OnNativeChar(char16_t) {}
 void GuiObject::OnNativeActivate(bool) {}
 

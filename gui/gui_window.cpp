@@ -201,6 +201,9 @@ bool GuiWindow::StepAnimations() {
     if (reveal_level_ > 254) {
       open_state_ = 0;
       OnOpened();
+      // A pointer that came to rest over the window while it opened hovers
+      // what it is over now, so a click without another move still acts.
+      if (std::exchange(move_missed_, false) && enabled_) OnMouseMove(mouse_x_, mouse_y_);
     } else {
       reveal_level_ = std::min(255, reveal_level_ + reveal_level_ / 4 + 8);
     }

@@ -148,6 +148,7 @@ class GuiWindow : public SnapWindow {
   int hovered_custom_ = -1, pressed_custom_ = -1;
   bool active_ = false;
   bool cursor_inside_ = false;
+  bool move_missed_ = false;  // the pointer moved over the window while it opened
   bool topmost_ = false;
   bool always_show_ = false;
   bool reflection_ = false;

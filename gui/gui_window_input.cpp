@@ -21,7 +21,10 @@ void GuiWindow::OnNativeMouse(const MouseInput& in) {
         DragTo(screen.x, screen.y);
         return;
       }
-      if (open_state_ != 0) return;
+      if (open_state_ != 0) {
+        move_missed_ = true;  // heard once the window has opened
+        return;
+      }
       resize_zone_ = maximised_ ? 0 : ZoneAt(in.x, in.y);
       if (native_) native_->SetCursorShape(resize_zone_);
       repaint = OnMouseMove(in.x, in.y);
@@ -59,6 +62,7 @@ void GuiWindow::OnNativeMouse(const MouseInput& in) {
       if (enabled_) OnWheel(in.wheel);
       break;
     case MouseAction::kLeave:
+      move_missed_ = false;
       OnMouseLeave();
       resize_zone_ = 0;
       repaint = true;

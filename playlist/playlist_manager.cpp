@@ -156,6 +156,9 @@ void PlaylistManager::LoadManager() {
   if (editing >= 0 && editing < static_cast<int32_t>(descriptors_.size())) {
     descriptors_[editing].editing = true;
     for (size_t i = 0; i < descriptors_.size(); ++i) descriptors_[i].selected = static_cast<int32_t>(i) == editing;
+    // The edited slot holds the list marked for editing (else the management
+    // view would show, and take edits into, an empty list that is never saved).
+    SetSlotLocked(editing_slot_, playing_slot_, editing);
   }
 }
 
@@ -173,6 +176,7 @@ void PlaylistManager::StartUp() {
   for (auto& d : descriptors_) d.editing = false;
   descriptors_[0].editing = true;
   SetSlotLocked(playing_slot_, editing_slot_, 0);
+  SetSlotLocked(editing_slot_, playing_slot_, 0);  // the same list, in the same slot
 }
 
 std::u16string PlaylistManager::CreateListFileLocked() {

@@ -211,15 +211,23 @@ ScreenRect NativeWindow::Geometry() const {
 
 void NativeWindow::Show(bool activate) {
   QWindow& w = *impl_->window;
-  w.setFlag(Qt::WindowDoesNotAcceptFocus, !activate || impl_->kind != NativeWindowKind::kFrame);
+  // A frame window shown without activation must still take the focus when
+  // the user clicks it later (its search field, a list's name): it asks the
+  // window manager not to focus it on mapping (a user time of 0) instead of
+  // refusing the focus for good. Popups and hints never take it.
+  const bool frame = impl_->kind == NativeWindowKind::kFrame;
+  w.setFlag(Qt::WindowDoesNotAcceptFocus, !frame);
+  w.setProperty("_q_showWithoutActivating", frame && !activate);
   w.show();
-  if (activate) w.requestActivate();
+  if (activate && frame) w.requestActivate();
 }
 
 void NativeWindow::Hide() { impl_->window->hide(); }
 bool NativeWindow::Visible() const { return impl_->window->isVisible(); }
 bool NativeWindow::Active() const { return impl_->window->isActive(); }
-void NativeWindow::Activate() { impl_->window->requestActivate(); }
+void NativeWindow::Activate() {
+  if (impl_->kind == NativeWindowKind::kFrame) impl_->window->requestActivate();
+}
 void NativeWindow::SetSolidRect(const ScreenRect& rect) { impl_->solid = rect; }
 
 void NativeWindow::SetTitle(const std::u16string& title) {

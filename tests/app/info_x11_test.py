@@ -65,8 +65,10 @@ def shown_line(picture):
             start = None
     top, bottom = max(runs, key=lambda r: r[1] - r[0])
     left = min(bar_rows[y] for y in range(top, bottom))
-    # The text of the sung line is light; boxes are separated by spaces.
-    ink = [any(min(picture.rgb(x, y)) > 140 for y in range(top, bottom)) for x in range(left, picture.width)]
+    # The text of the sung line is light; boxes are separated by spaces. The
+    # frame's rim (light while the window is active) is not the line's.
+    ink = [any(min(picture.rgb(x, y)) > 140 for y in range(top, bottom))
+           for x in range(left, picture.width - MARGIN_X)]
     boxes, gap = 0, 2
     for on in ink:
         if on and gap >= 2:

@@ -9,6 +9,7 @@
 #include "gfx/surface.h"
 #include "gui/gui_tick.h"
 #include "gui/hint_popup.h"
+#include "gui/text_button.h"
 #include "gui/widget.h"
 #include "gui/window_canvas.h"
 #include "platform/clock.h"
@@ -285,6 +286,35 @@ TEST_F(GuiWindowTest, OpeningZoomRevealsThenOpens) {
   EXPECT_EQ(w.open_state(), 0);
   EXPECT_LT(ticks, 40);  // about a second at 40 ms
   EXPECT_EQ(w.dirty(), false);
+}
+
+// The pointer came to rest over a button while the window zoomed open (moves
+// are not heard then): once open, the button is hovered, and a click without
+// another move presses it.
+TEST_F(GuiWindowTest, APointerRestingOverAButtonWhileTheWindowOpensCanClickIt) {
+  TestWindow w;
+  w.Create(nullptr, 100, 100, 300, 120);
+  TextButton button(&w, 20, 20, 72, 22, u"确认");
+  int clicks = 0;
+  button.on_click = [&] { ++clicks; };
+  w.Open(true);
+  const int bx = GuiWindow::kMarginX + 30, by = GuiWindow::kMarginY + 30;
+  Mouse(w, MouseAction::kMove, bx, by);
+  EXPECT_NE(button.state, TextButton::kHovered);
+  for (int i = 0; i < 200 && w.open_state() != 0; ++i) Ticks(1);
+  ASSERT_EQ(w.open_state(), 0);
+  EXPECT_EQ(button.state, TextButton::kHovered);
+  Mouse(w, MouseAction::kPress, bx, by);
+  Mouse(w, MouseAction::kRelease, bx, by);
+  EXPECT_EQ(clicks, 1);
+
+  // A pointer that left meanwhile hovers nothing.
+  w.Hide();
+  w.Open(true);
+  Mouse(w, MouseAction::kMove, bx, by);
+  Mouse(w, MouseAction::kLeave, -1, -1);
+  for (int i = 0; i < 200 && w.open_state() != 0; ++i) Ticks(1);
+  EXPECT_NE(button.state, TextButton::kHovered);
 }
 
 TEST_F(GuiWindowTest, ClientOpacityFollowsTheFade) {

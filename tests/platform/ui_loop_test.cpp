@@ -227,5 +227,40 @@ TEST(NativeWindow, GeometryAndPresent) {
   EXPECT_FALSE(window.Visible());
 }
 
+// A quit that comes while a handler waits in a nested loop (a signal while a
+// box is open) ends that loop as a cancel would, and the main loop after it;
+// a loop the handler starts after that returns at once.
+TEST(UiLoop, QuitEndsTheLoopsNestedInTheMainOne) {
+  NestedUiLoop box;
+  std::vector<int> order;
+  WindowId id = RegisterWindow([&](uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
+    order.push_back(static_cast<int>(msg));
+    if (msg == 1) {
+      box.Run();
+      order.push_back(10);
+      NestedUiLoop next;
+      next.Run();
+      order.push_back(11);
+    }
+    if (msg == 2) QuitUiLoop();
+    return 0;
+  });
+  PostMessage(id, 1);
+  std::thread signal([id] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    PostMessage(id, 2);  // while the box waits
+  });
+  RunUiLoop();
+  signal.join();
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 10, 11}));
+  EXPECT_FALSE(box.Running());
+  // The next run is a run of its own: it waits for its own quit.
+  PostMessage(id, 3);
+  PostMessage(id, 2);
+  RunUiLoop();
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 10, 11, 3, 2}));
+  UnregisterWindow(id);
+}
+
 }  // namespace
 }  // namespace lyravox

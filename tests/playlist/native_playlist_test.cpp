@@ -154,6 +154,8 @@ TEST_F(Manager, StartUpCreatesTheDefaultListAndSaveAllWritesTheManagerFile) {
   EXPECT_EQ(m.Descriptors()[0].title, u"[默认]");
   EXPECT_TRUE(m.Descriptors()[0].editing);
   EXPECT_TRUE(m.IsPlayingList(0));
+  // Edited and played, it is one list in one slot.
+  EXPECT_EQ(&m.EditingList(), &m.PlayingList());
   EXPECT_TRUE(fs::exists(dir / "Playlist/user0001.lvx"));
 
   PlaylistEntry e;
@@ -199,6 +201,9 @@ TEST_F(Manager, StartUpCreatesTheDefaultListAndSaveAllWritesTheManagerFile) {
   EXPECT_EQ(next.PlayingList().Count(), 1);
   EXPECT_EQ(next.EditingIndex(), 2);
   EXPECT_EQ(next.FirstSelected(), 2);
+  // The list marked for editing is the one in the edited slot.
+  EXPECT_NE(&next.EditingList(), &next.PlayingList());
+  EXPECT_EQ(next.SlotPath(next.EditingSlot()), ListFile(3));
 }
 
 TEST_F(Manager, SlotsFollowEditingAndPlaying) {

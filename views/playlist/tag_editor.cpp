@@ -142,6 +142,8 @@ void TagEditor::Create(GuiObject* owner) {
     x = r.x + (r.w - kWidth) / 2, y = r.y + (r.h - kHeight) / 2;
   }
   GuiWindow::Create(owner, x, y, kWidth, kHeight);
+  // The name the desktop shows for it (task switchers, window lists).
+  if (native()) native()->SetTitle(u"LyraVox 编辑歌曲信息");
 }
 
 bool TagEditor::Edit(Playlist& list, int index) {

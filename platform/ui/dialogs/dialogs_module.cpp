@@ -26,8 +26,18 @@ void Assign(const QString& chosen, std::u16string* out) {
   out->assign(reinterpret_cast<const char16_t*>(chosen.utf16()), static_cast<size_t>(chosen.size()));
 }
 
+QString& LastFolder();
+
+// Without a start of its own the folder dialog opens where the last choice was
+// made (not in the program's working folder, which means nothing to the user).
 void ChooseFolder(const char16_t* title, size_t title_n, const char16_t* start, size_t start_n, std::u16string* out) {
-  Assign(QFileDialog::getExistingDirectory(nullptr, ToQ(title, title_n), ToQ(start, start_n)), out);
+  const QString from = start_n ? ToQ(start, start_n) : LastFolder();
+  const QString chosen = QFileDialog::getExistingDirectory(nullptr, ToQ(title, title_n), from);
+  if (!chosen.isEmpty() && !start_n) {
+    const QDir parent = QFileInfo(chosen).dir();
+    LastFolder() = parent.exists() ? parent.absolutePath() : chosen;
+  }
+  Assign(chosen, out);
 }
 
 void ChooseFile(const char16_t* title, size_t title_n, const char16_t* start, size_t start_n, const char16_t* filter,
@@ -35,8 +45,8 @@ void ChooseFile(const char16_t* title, size_t title_n, const char16_t* start, si
   Assign(QFileDialog::getOpenFileName(nullptr, ToQ(title, title_n), ToQ(start, start_n), ToQ(filter, filter_n)), out);
 }
 
-// Where the file dialog opens: the folder of the last files chosen, at first
-// the user's music folder (or home).
+// Where the file and folder dialogs open: the folder of the last choice, at
+// first the user's music folder (or home).
 QString& LastFolder() {
   static QString folder = [] {
     const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
