@@ -11,20 +11,24 @@ usage: playlist_x11_test.py PROGRAM
 With LYRAVOX_TEST_PICTURES=DIR the window pictures and screenshots of the
 run are kept in DIR; with LYRAVOX_TEST_COMPOSITOR=1 xcompmgr runs meanwhile.
 """
-import math
 import os
 import re
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
 import time
 import xml.etree.ElementTree as ET
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import windowed_program_test as harness  # noqa: E402  (Xvfb, the bus, the program, tones)
+
+check, wait_for, failures = harness.check, harness.wait_for, harness.failures
+start_xvfb, start_session_bus = harness.start_xvfb, harness.start_session_bus
+wav_frames, write_tone, Program = harness.wav_frames, harness.write_tone, harness.Program
+
 SKIP = 77
-failures = []
 # Client area inside the frame window the X server reports (GuiWindow's margins).
 MARGIN_X, MARGIN_Y = 5, 20
 # The playlist window's client rectangle, as the configuration places it.
@@ -34,98 +38,6 @@ PANEL_H = 76          # the current-entry panel above the now-playing rows
 BAR_H, STATUS_H = 24, 18
 HEADER_H = 19         # the table's header
 PANE_W = 110          # the lists pane
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        failures.append(what)
-    return condition
-
-
-def wait_for(predicate, seconds=10.0, step=0.05):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(step)
-    return predicate()
-
-
-def start_xvfb(work):
-    read_fd, write_fd = os.pipe()
-    try:
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x800x24", "-noreset",
-                                 "-nolisten", "tcp"], pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL, cwd=work)
-    finally:
-        os.close(write_fd)
-    number = b""
-    end = time.monotonic() + 10
-    while time.monotonic() < end and not number.endswith(b"\n"):
-        chunk = os.read(read_fd, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read_fd)
-    if not number.strip():
-        xvfb.kill()
-        return None, None
-    return xvfb, ":" + number.decode().strip()
-
-
-def start_session_bus(work):
-    if not shutil.which("dbus-daemon"):
-        return None, None
-    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], stdout=subprocess.PIPE,
-                           stderr=subprocess.DEVNULL, cwd=work)
-    address = bus.stdout.readline().decode().strip()
-    return bus, address
-
-
-def wav_frames(path):
-    """Frames written so far (the renderer writes PATH.part until it closes), 4-byte stereo frames."""
-    for name in (path + ".part", path):
-        try:
-            return max(0, os.path.getsize(name) - 44) // 4
-        except OSError:
-            pass
-    return 0
-
-
-def write_tone(path, seconds, frequency):
-    """A stereo 16-bit 44.1-kHz WAV of a sine tone."""
-    rate = 44100
-    one = bytearray()
-    for i in range(rate):
-        v = int(8000 * math.sin(2 * math.pi * frequency * i / rate))
-        one += struct.pack("<hh", v, v)
-    data = bytes(one) * seconds
-    with open(path, "wb") as f:
-        f.write(b"RIFF" + struct.pack("<I", 36 + len(data)) + b"WAVEfmt " +
-                struct.pack("<IHHIIHH", 16, 1, 2, rate, rate * 4, 4, 16) + b"data" + struct.pack("<I", len(data)))
-        f.write(data)
-
-
-class Program:
-    def __init__(self, program, env):
-        self.log = tempfile.TemporaryFile()
-        self.proc = subprocess.Popen([program], env=env, stdout=self.log, stderr=subprocess.STDOUT)
-
-    def stop(self, timeout=20):
-        if self.proc.poll() is None:
-            self.proc.send_signal(signal.SIGTERM)
-        try:
-            self.proc.wait(timeout)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
-        return self.proc.returncode
-
-    def output(self):
-        self.log.seek(0)
-        return self.log.read().decode(errors="replace")
 
 
 class Desktop:

@@ -39,10 +39,12 @@ def wait_for(predicate, seconds=10.0, step=0.05):
 
 def start_xvfb(work):
     read_fd, write_fd = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x800x24", "-noreset",
-                             "-nolisten", "tcp"], pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL, cwd=work)
-    os.close(write_fd)
+    try:
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x800x24", "-noreset",
+                                 "-nolisten", "tcp"], pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL, cwd=work)
+    finally:
+        os.close(write_fd)
     number = b""
     end = time.monotonic() + 10
     while time.monotonic() < end and not number.endswith(b"\n"):
@@ -77,8 +79,11 @@ def wav_frames(path):
 
 
 class Program:
+    """The program, its output in a temporary file (a pipe nobody reads while it runs could fill and stop it)."""
+
     def __init__(self, program, env, args=()):
-        self.proc = subprocess.Popen([program, *args], env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        self.log = tempfile.TemporaryFile()
+        self.proc = subprocess.Popen([program, *args], env=env, stdout=self.log, stderr=subprocess.STDOUT)
 
     def stop(self, timeout=20):
         if self.proc.poll() is None:
@@ -91,7 +96,8 @@ class Program:
         return self.proc.returncode
 
     def output(self):
-        return self.proc.stdout.read().decode(errors="replace") if self.proc.stdout else ""
+        self.log.seek(0)
+        return self.log.read().decode(errors="replace")
 
 
 def xdotool(env, *args):
