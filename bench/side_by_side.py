@@ -136,8 +136,8 @@ def write_saved_list(sandbox, mp3, entries):
                 '<option launch_play="true"/></lyravox_configuration>\n')
 
 
-def start(cmd, sandbox):
-    """Starts the player with a pipe for its keys; returns (process, ms until it reports playing).
+def start(cmd, sandbox, marker=b"\nplaying"):
+    """Starts the player with a pipe for its keys; returns (process, ms until it printed the marker).
 
     The terminal player logs one line per state change when its output is not a
     terminal; "playing" comes once the first sound went to the output.
@@ -151,7 +151,7 @@ def start(cmd, sandbox):
         ready, _, _ = select.select([proc.stdout], [], [], 0.5)
         if ready:
             seen += proc.stdout.read() or b""
-            if b"\nplaying" in b"\n" + seen:
+            if marker in b"\n" + seen:
                 return proc, 1000 * (time.monotonic() - t0)
     return proc, float("nan")
 

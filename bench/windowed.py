@@ -18,7 +18,6 @@ Usage: bench/windowed.py [--runs N] [--program build/lyravox] [--peer CMD]
 """
 import argparse
 import os
-import select
 import shlex
 import shutil
 import statistics
@@ -49,19 +48,9 @@ def start_xvfb():
     return xvfb, ":" + number.decode().strip()
 
 
-def start(cmd, box, marker=b"first frame"):
-    """Starts the program; returns (process, ms until it printed the marker)."""
-    t0 = time.monotonic()
-    proc = subprocess.Popen(cmd, env=box.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    os.set_blocking(proc.stdout.fileno(), False)
-    seen = b""
-    while time.monotonic() - t0 < 20 and proc.poll() is None:
-        ready, _, _ = select.select([proc.stdout], [], [], 0.5)
-        if ready:
-            seen += proc.stdout.read() or b""
-            if marker in seen:
-                return proc, 1000 * (time.monotonic() - t0)
-    return proc, float("nan")
+def start(cmd, box):
+    """Starts the program; returns (process, ms until its first picture was on screen)."""
+    return sbs.start(cmd, box, marker=b"first frame")
 
 
 def stop(proc):
