@@ -104,36 +104,13 @@ void PopupBar::OnNativeMouse(const MouseInput& in) {
       break;
     }
     case MouseAction::kPress:
-      if (in.button == MouseButton::kLeft) {
-        left_pressed_ = true;
-        drag_cursor_ = screen;
-        ComputeDockGroup();
-        if (resize_zone_ != 0 && enabled_) {
-          StartDrag(resize_zone_, screen.x, screen.y);
-          return;
-        }
-        if (enabled_) repaint = OnLeftDown();
-      } else if (in.button == MouseButton::kRight) {
-        right_pressed_ = true;
-        if (enabled_) repaint = OnRightDown();
-      }
-      break;
     case MouseAction::kRelease:
-      if (in.button == MouseButton::kLeft) {
-        left_pressed_ = false;
-        if (drag_mode_) {
-          EndDrag();
-          return;
-        }
-        if (enabled_) repaint = OnLeftUp();
-      } else if (in.button == MouseButton::kRight) {
-        right_pressed_ = false;
-        if (enabled_) repaint = OnRightUp();
-      }
+    case MouseAction::kWheel: {
+      bool taken = false;
+      repaint = RouteButtons(in, screen, true, taken);
+      if (taken) return;
       break;
-    case MouseAction::kWheel:
-      if (enabled_) OnWheel(in.wheel);
-      break;
+    }
     case MouseAction::kLeave:
       cursor_inside_ = false;
       resize_zone_ = 0;

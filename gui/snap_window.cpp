@@ -127,6 +127,49 @@ void SnapWindow::DragTo(int screen_x, int screen_y) {
   for (auto& [w, rect] : dock_start_) w->ApplyRect({rect.x + dx, rect.y + dy, rect.w, rect.h});
 }
 
+bool SnapWindow::RouteButtons(const MouseInput& in, ScreenPoint screen, bool dock, bool& taken) {
+  taken = false;
+  switch (in.action) {
+    case MouseAction::kPress:
+      if (in.button == MouseButton::kLeft) {
+        left_pressed_ = true;
+        drag_cursor_ = screen;
+        if (dock) ComputeDockGroup();
+        if (resize_zone_ != 0 && enabled_) {
+          StartDrag(resize_zone_, screen.x, screen.y);
+          taken = true;
+          return false;
+        }
+        return enabled_ && OnLeftDown();
+      }
+      if (in.button == MouseButton::kRight) {
+        right_pressed_ = true;
+        return enabled_ && OnRightDown();
+      }
+      return false;
+    case MouseAction::kRelease:
+      if (in.button == MouseButton::kLeft) {
+        left_pressed_ = false;
+        if (drag_mode_) {
+          EndDrag();
+          taken = true;
+          return false;
+        }
+        return enabled_ && OnLeftUp();
+      }
+      if (in.button == MouseButton::kRight) {
+        right_pressed_ = false;
+        return enabled_ && OnRightUp();
+      }
+      return false;
+    case MouseAction::kWheel:
+      if (enabled_) OnWheel(in.wheel);
+      return false;
+    default:
+      return false;
+  }
+}
+
 void SnapWindow::EndDrag() {
   drag_mode_ = 0;
   dock_start_.clear();

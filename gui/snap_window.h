@@ -45,6 +45,13 @@ class SnapWindow : public GuiObject {
   void DragTo(int screen_x, int screen_y);
   void EndDrag();
 
+  // Presses, releases and the wheel, alike for every window our drag loop
+  // moves: a left press in a resize zone starts sizing, a left release ends a
+  // drag, the rest goes to the handlers while the window is enabled.
+  // dock: a left press recomputes the dock group. Returns whether to repaint;
+  // taken is set when the drag loop took the input.
+  bool RouteButtons(const MouseInput& in, ScreenPoint screen, bool dock, bool& taken);
+
   // Where the cursor went down (screen), for a drag that starts after the press.
   ScreenPoint drag_cursor_;
 

@@ -109,9 +109,9 @@ TEST_F(PopupBarTest, SnapsToAFrameWindowAtTenPixelsButNotEleven) {
     Drag(bar, 100, 12, 3, dy);
     const EdgeRect after = bar.VisibleEdges();
     EXPECT_EQ(after.left, v.left + 3);  // no vertical edge near: x follows the cursor
-    if (c.snaps && c.gap > 0) EXPECT_EQ(after.bottom, target.top);
-    if (c.snaps && c.gap < 0) EXPECT_EQ(after.top, target.bottom);
-    if (!c.snaps) EXPECT_EQ(after.top, v.top + dy);
+    if (c.snaps && c.gap > 0) { EXPECT_EQ(after.bottom, target.top); }
+    if (c.snaps && c.gap < 0) { EXPECT_EQ(after.top, target.bottom); }
+    if (!c.snaps) { EXPECT_EQ(after.top, v.top + dy); }
   }
 }
 
