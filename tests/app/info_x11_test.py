@@ -15,7 +15,6 @@ import os
 import re
 import shutil
 import sys
-import tempfile
 import time
 from xml.sax.saxutils import quoteattr
 
@@ -24,7 +23,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import windowed_program_test as harness  # noqa: E402  (Xvfb, the bus, the program, xdotool)
 from x11_pictures import read_png, write_bmp  # noqa: E402
 
-SKIP = 77
 check, wait_for, xdotool, playerctl = harness.check, harness.wait_for, harness.xdotool, harness.playerctl
 
 # The info view's client area on screen, as the configuration below places it;
@@ -122,26 +120,8 @@ def position_s(env):
 
 def main():
     program, source = sys.argv[1], sys.argv[2]
-    for tool in ("Xvfb", "xdotool", "dbus-daemon", "playerctl"):
-        if not shutil.which(tool):
-            print(f"skipped: {tool} is not installed")
-            return SKIP
-    work = tempfile.mkdtemp(prefix="lyravox-info-")
-    xvfb, display = harness.start_xvfb(work)
-    if not xvfb:
-        print("skipped: Xvfb cannot start here")
-        return SKIP
-    bus, bus_address = harness.start_session_bus(work)
-    try:
-        return run(program, source, work, display, bus_address)
-    finally:
-        if bus:
-            bus.kill()
-        xvfb.kill()
-        if os.environ.get("LYRAVOX_X11_KEEP"):
-            print("kept:", work)
-        else:
-            shutil.rmtree(work, ignore_errors=True)
+    return harness.with_display(("dbus-daemon", "playerctl"), "lyravox-info-",
+                                lambda work, display, bus_address, xvfb: run(program, source, work, display, bus_address))
 
 
 def write_files(work, source):

@@ -17,7 +17,6 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 import xml.etree.ElementTree as ET
 
@@ -25,10 +24,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import windowed_program_test as harness  # noqa: E402  (Xvfb, the bus, the program, tones)
 
 check, wait_for, failures = harness.check, harness.wait_for, harness.failures
-start_xvfb, start_session_bus = harness.start_xvfb, harness.start_session_bus
 wav_frames, write_tone, Program = harness.wav_frames, harness.write_tone, harness.Program
 
-SKIP = 77
 # Client area inside the frame window the X server reports (GuiWindow's margins).
 MARGIN_X, MARGIN_Y = 5, 20
 # The playlist window's client rectangle, as the configuration places it.
@@ -176,32 +173,9 @@ def read_lists(root):
 
 def main():
     program = sys.argv[1]
-    for tool in ("Xvfb", "xdotool"):
-        if not shutil.which(tool):
-            print(f"skipped: {tool} is not installed")
-            return SKIP
-    work = tempfile.mkdtemp(prefix="lyravox-playlist-")
-    xvfb, display = start_xvfb(work)
-    if not xvfb:
-        print("skipped: Xvfb cannot start here")
-        shutil.rmtree(work, ignore_errors=True)
-        return SKIP
-    bus, bus_address = start_session_bus(work)
-    # Pictures with see-through glass when asked for (a compositing manager).
-    compositor = None
-    if os.environ.get("LYRAVOX_TEST_COMPOSITOR") and shutil.which("xcompmgr"):
-        compositor = subprocess.Popen(["xcompmgr"], env={**os.environ, "DISPLAY": display},
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(0.5)
-    try:
-        return run(program, work, display, bus_address)
-    finally:
-        if compositor:
-            compositor.kill()
-        if bus:
-            bus.kill()
-        xvfb.kill()
-        shutil.rmtree(work, ignore_errors=True)
+    # LYRAVOX_TEST_COMPOSITOR=1: pictures with see-through glass.
+    return harness.with_display((), "lyravox-playlist-",
+                                lambda work, display, bus_address, xvfb: run(program, work, display, bus_address))
 
 
 def run(program, work, display, bus_address):

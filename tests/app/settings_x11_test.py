@@ -14,7 +14,6 @@ usage: settings_x11_test.py PROGRAM
 import os
 import shutil
 import sys
-import tempfile
 import time
 import xml.etree.ElementTree as ET
 
@@ -23,7 +22,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import windowed_program_test as harness  # noqa: E402  (Xvfb, the bus, the program, xdotool)
 from x11_pictures import read_png  # noqa: E402
 
-SKIP = 77
 check, wait_for, xdotool, playerctl = harness.check, harness.wait_for, harness.xdotool, harness.playerctl
 
 MARGIN_X, MARGIN_Y = 5, 20
@@ -83,26 +81,8 @@ def mime_default(config_home, mime):
 
 def main():
     program = sys.argv[1]
-    for tool in ("Xvfb", "xdotool", "dbus-daemon", "playerctl"):
-        if not shutil.which(tool):
-            print(f"skipped: {tool} is not installed")
-            return SKIP
-    work = tempfile.mkdtemp(prefix="lyravox-settings-")
-    xvfb, display = harness.start_xvfb(work)
-    if not xvfb:
-        print("skipped: Xvfb cannot start here")
-        return SKIP
-    bus, bus_address = harness.start_session_bus(work)
-    try:
-        return run(program, work, display, bus_address)
-    finally:
-        if bus:
-            bus.kill()
-        xvfb.kill()
-        if os.environ.get("LYRAVOX_X11_KEEP"):
-            print("kept:", work)
-        else:
-            shutil.rmtree(work, ignore_errors=True)
+    return harness.with_display(("dbus-daemon", "playerctl"), "lyravox-settings-",
+                                lambda work, display, bus_address, xvfb: run(program, work, display, bus_address))
 
 
 def run(program, work, display, bus_address):

@@ -144,25 +144,42 @@ def snapshot(proc, snapshots, name):
     return wait_for(lambda: os.path.exists(path) and os.path.getsize(path) > 0, 5)
 
 
-def main():
-    program, fixtures = sys.argv[1], sys.argv[2]
-    for tool in ("Xvfb", "xdotool"):
+def with_display(tools, prefix, body):
+    """Runs body(work, display, bus_address, xvfb) on a private Xvfb and session bus in a fresh
+    folder, and returns its status; SKIP when a tool is missing or Xvfb cannot start. With
+    LYRAVOX_TEST_COMPOSITOR set a compositing manager runs; LYRAVOX_X11_KEEP keeps the folder."""
+    for tool in ("Xvfb", "xdotool", *tools):
         if not shutil.which(tool):
             print(f"skipped: {tool} is not installed")
             return SKIP
-    work = tempfile.mkdtemp(prefix="lyravox-windows-")
+    work = tempfile.mkdtemp(prefix=prefix)
     xvfb, display = start_xvfb(work)
     if not xvfb:
         print("skipped: Xvfb cannot start here")
+        shutil.rmtree(work, ignore_errors=True)
         return SKIP
     bus, bus_address = start_session_bus(work)
+    compositor = None
+    if os.environ.get("LYRAVOX_TEST_COMPOSITOR") and shutil.which("xcompmgr"):
+        compositor = subprocess.Popen(["xcompmgr"], env={**os.environ, "DISPLAY": display},
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(0.5)
     try:
-        return run(program, fixtures, work, display, bus_address, xvfb)
+        return body(work, display, bus_address, xvfb)
     finally:
-        if bus:
-            bus.kill()
-        xvfb.kill()
-        shutil.rmtree(work, ignore_errors=True)
+        for process in (compositor, bus, xvfb):
+            if process:
+                process.kill()
+        if os.environ.get("LYRAVOX_X11_KEEP"):
+            print("kept:", work)
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+
+
+def main():
+    program, fixtures = sys.argv[1], sys.argv[2]
+    return with_display((), "lyravox-windows-", lambda work, display, bus_address, xvfb:
+                        run(program, fixtures, work, display, bus_address, xvfb))
 
 
 def run(program, fixtures, work, display, bus_address, xvfb):
