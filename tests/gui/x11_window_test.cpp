@@ -29,97 +29,18 @@
 #include "platform/ui/ui_loop.h"
 #include "platform/ui/x11_desktop.h"
 #include "tests/test_util.h"
-
-extern char** environ;
+#include "tests/x11_session.h"
 
 namespace lyravox {
 namespace {
 
-pid_t Spawn(std::vector<std::string> argv, posix_spawn_file_actions_t* actions = nullptr) {
-  std::vector<char*> args;
-  for (std::string& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, args[0], actions, nullptr, args.data(), environ) != 0) return -1;
-  return pid;
-}
+using test::Pump;
+using test::RunWhilePumping;
+using test::Spawn;
 
-void Stop(pid_t& pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
-  pid = -1;
-}
+test::XvfbEnvironment* const kXvfb = test::AddXvfbEnvironment({});
 
-// One Xvfb for the whole run: Qt connects to one display per process.
-class XvfbEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    int fds[2];
-    if (pipe(fds) != 0) return Failed("no pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    // Not the test's output: should the test die, an Xvfb left behind must not
-    // keep CTest waiting on that pipe until the test times out.
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-noreset", "-nolisten",
-                  "tcp"},
-                 &actions);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (pid_ < 0) {
-      close(fds[0]);
-      return Failed("Xvfb is not installed");
-    }
-    // Xvfb writes its display number once it accepts connections.
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    while (poll(&p, 1, 10000) > 0) {
-      char c;
-      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-      number.push_back(c);
-    }
-    close(fds[0]);
-    if (number.empty()) {
-      Stop(pid_);
-      return Failed("Xvfb did not start within 10 s");
-    }
-    display_ = ":" + number;
-    setenv("DISPLAY", display_.c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    unsetenv("WAYLAND_DISPLAY");
-  }
-  void TearDown() override { Stop(pid_); }
-  void Failed(const std::string& why) { why_ = why; }
 
-  static XvfbEnvironment* instance;
-  std::string why_;
-  std::string display_;
-
- private:
-  pid_t pid_ = -1;
-};
-XvfbEnvironment* XvfbEnvironment::instance =
-    static_cast<XvfbEnvironment*>(::testing::AddGlobalTestEnvironment(new XvfbEnvironment));
-
-void Pump(int ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    ProcessUiEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
-// Runs a command to its end while the windows keep handling their events.
-int RunWhilePumping(const std::string& command) {
-  pid_t pid = Spawn({"sh", "-c", command});
-  if (pid < 0) return -1;
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) Pump(10);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // The screen as the X server shows it.
 std::optional<DecodedImage> GrabScreen() {
@@ -156,7 +77,7 @@ class ColourWindow : public GuiWindow {
 class X11WindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!XvfbEnvironment::instance->why_.empty()) GTEST_SKIP() << "Xvfb cannot start: " << XvfbEnvironment::instance->why_;
+    if (!kXvfb->why().empty()) GTEST_SKIP() << "Xvfb cannot start: " << kXvfb->why();
   }
 };
 
@@ -322,7 +243,7 @@ TEST_F(X11WindowTest, PixelsWithACompositorThatStartsWhileTheProgramRuns) {
   if (compositor < 0) GTEST_SKIP() << "xcompmgr is not installed";
   for (int i = 0; i < 200 && !CompositorActive(); ++i) Pump(10);
   CheckPixels(true);
-  Stop(compositor);
+  test::StopProcess(compositor);
   for (int i = 0; i < 200 && CompositorActive(); ++i) Pump(10);
   EXPECT_FALSE(CompositorActive());
 }

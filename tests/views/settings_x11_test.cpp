@@ -26,87 +26,19 @@
 #include "platform/ui/ui_loop.h"
 #include "tests/online/loopback_server.h"
 #include "tests/test_util.h"
+#include "tests/x11_session.h"
 #include "views/browser/browser_window.h"
 #include "views/settings/settings_dialog.h"
-
-extern char** environ;
 
 namespace lyravox {
 namespace {
 
-pid_t Spawn(std::vector<std::string> argv, posix_spawn_file_actions_t* actions = nullptr) {
-  std::vector<char*> args;
-  for (std::string& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, args[0], actions, nullptr, args.data(), environ) != 0) return -1;
-  return pid;
-}
+using test::Pump;
+using test::RunWhilePumping;
+using test::Spawn;
 
-// One Xvfb for the whole run: Qt connects to one display per process.
-class XvfbEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    if (system("command -v xdotool >/dev/null") != 0) return Failed("xdotool is not installed");
-    int fds[2];
-    if (pipe(fds) != 0) return Failed("no pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-noreset", "-nolisten",
-                  "tcp"},
-                 &actions);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (pid_ < 0) {
-      close(fds[0]);
-      return Failed("Xvfb is not installed");
-    }
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    while (poll(&p, 1, 10000) > 0) {
-      char c;
-      if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-      number.push_back(c);
-    }
-    close(fds[0]);
-    if (number.empty()) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-      return Failed("Xvfb did not start within 10 s");
-    }
-    display_ = ":" + number;
-    setenv("DISPLAY", display_.c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    unsetenv("WAYLAND_DISPLAY");
-  }
-  void TearDown() override {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  void Failed(const std::string& why) { why_ = why; }
+test::XvfbEnvironment* const kXvfb = test::AddXvfbEnvironment({"xdotool"});
 
-  static XvfbEnvironment* instance;
-  std::string why_;
-  std::string display_;
-
- private:
-  pid_t pid_ = -1;
-};
-XvfbEnvironment* XvfbEnvironment::instance =
-    static_cast<XvfbEnvironment*>(::testing::AddGlobalTestEnvironment(new XvfbEnvironment));
-
-void Pump(int ms) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    ProcessUiEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
 
 // Pumps until done() holds or 15 s have passed (the machine may be busy).
 template <typename F>
@@ -115,21 +47,13 @@ bool PumpUntil(F done) {
   return done();
 }
 
-// Runs a command to its end while the windows keep handling their events.
-int RunWhilePumping(const std::string& command) {
-  pid_t pid = Spawn({"sh", "-c", command});
-  if (pid < 0) return -1;
-  int status = 0;
-  while (waitpid(pid, &status, WNOHANG) == 0) Pump(10);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 std::string At(ScreenPoint p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
 
 class SettingsX11Test : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!XvfbEnvironment::instance->why_.empty()) GTEST_SKIP() << "Xvfb cannot start: " << XvfbEnvironment::instance->why_;
+    if (!kXvfb->why().empty()) GTEST_SKIP() << "Xvfb cannot start: " << kXvfb->why();
     saved_ = TheOptions();
   }
   void TearDown() override { TheOptions() = saved_; }
@@ -146,7 +70,7 @@ TEST_F(SettingsX11Test, ACapturedHotkeyIsGrabbedAtOnce) {
     std::lock_guard lock(mutex);
     actions.push_back(action);
   });
-  ASSERT_TRUE(StartGlobalKeys(keyboard, XvfbEnvironment::instance->display_));
+  ASSERT_TRUE(StartGlobalKeys(keyboard, kXvfb->display()));
   SettingsDialog dialog;
   dialog.SetKeyboard(&keyboard);
   dialog.Create(nullptr);
