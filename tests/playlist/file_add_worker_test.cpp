@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "platform/fs/paths.h"
@@ -113,24 +114,41 @@ TEST(FileAddWorker, RunsOneCommandAtATimeBetweenBusyAndIdle) {
   UnregisterWindow(window);
 }
 
-TEST(FileAddWorker, StopOnTheWindowThreadMidCommandHandlesTheWorkersMessages) {
-  SetUiThread();
+// A worker held inside its open-files dialog (a.mp3 chosen) until go is set;
+// seen collects what it tells its window.
+struct HeldDialog {
   Fixture f;
   std::vector<uint32_t> seen;
-  WindowId window = RegisterWindow([&](uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
-    seen.push_back(msg);
-    return 0;
-  });
+  WindowId window = kNoWindow;
   std::atomic<bool> in_dialog{false}, go{false};
-  f.chosen = {P(f.dir / "music/a.mp3")};
-  f.hooks.open_files = [&](WindowId, const std::u16string&, const std::vector<FileFilter>&) {
-    in_dialog = true;
-    while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return f.chosen;
-  };
-  FileAddWorker worker(f.manager, f.hooks);
-  ASSERT_TRUE(worker.Post(kAddOpenFiles, window, 0));
-  worker.Start();
+  std::optional<FileAddWorker> worker;
+
+  HeldDialog() {
+    SetUiThread();
+    window = RegisterWindow([this](uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
+      seen.push_back(msg);
+      return 0;
+    });
+    f.chosen = {P(f.dir / "music/a.mp3")};
+    f.hooks.open_files = [this](WindowId, const std::u16string&, const std::vector<FileFilter>&) {
+      in_dialog = true;
+      while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      return f.chosen;
+    };
+    worker.emplace(f.manager, f.hooks);
+    EXPECT_TRUE(worker->Post(kAddOpenFiles, window, 0));
+    worker->Start();
+  }
+};
+
+TEST(FileAddWorker, StopOnTheWindowThreadMidCommandHandlesTheWorkersMessages) {
+  HeldDialog h;
+  Fixture& f = h.f;
+  std::vector<uint32_t>& seen = h.seen;
+  const WindowId window = h.window;
+  FileAddWorker& worker = *h.worker;
+  std::atomic<bool>& in_dialog = h.in_dialog;
+  std::atomic<bool>& go = h.go;
   while (!in_dialog) {  // the busy message arrives first
     DispatchMessages();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -166,23 +184,13 @@ TEST(FileAddWorker, StopOnTheWindowThreadMidCommandHandlesTheWorkersMessages) {
 }
 
 TEST(FileAddWorker, ADropPostedWhileBusyRunsAfterTheCurrentCommand) {
-  SetUiThread();
-  Fixture f;
-  std::vector<uint32_t> seen;
-  WindowId window = RegisterWindow([&](uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
-    seen.push_back(msg);
-    return 0;
-  });
-  std::atomic<bool> in_dialog{false}, go{false};
-  f.chosen = {P(f.dir / "music/a.mp3")};
-  f.hooks.open_files = [&](WindowId, const std::u16string&, const std::vector<FileFilter>&) {
-    in_dialog = true;
-    while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return f.chosen;
-  };
-  FileAddWorker worker(f.manager, f.hooks);
-  ASSERT_TRUE(worker.Post(kAddOpenFiles, window, 0));
-  worker.Start();
+  HeldDialog h;
+  Fixture& f = h.f;
+  std::vector<uint32_t>& seen = h.seen;
+  const WindowId window = h.window;
+  FileAddWorker& worker = *h.worker;
+  std::atomic<bool>& in_dialog = h.in_dialog;
+  std::atomic<bool>& go = h.go;
   while (!in_dialog) {
     DispatchMessages();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
