@@ -250,8 +250,15 @@ int32_t Player::Poll() {
       Notify(MSG_ENTRY_CHANGED);
     }
   }
-  const int32_t left = l - Position() - 1;
-  return left >= 0 && left <= 50 ? left : 50;
+  const int32_t position = Position();
+  const int32_t left = l - position - 1;
+  if (left >= 0 && left <= 50) return left;
+  // Until the last seconds, where the next track is prepared and a change of
+  // the list must be seen at once, only the device's health is due: four
+  // looks a second are enough.
+  if (const int64_t until_prepare = int64_t{l} - kPrepareAheadMs - position; until_prepare > 50)
+    return static_cast<int32_t>(std::min<int64_t>(until_prepare, 250));
+  return 50;
 }
 
 // Whether the advance may come now, before the track's end: the prepared

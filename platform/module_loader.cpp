@@ -32,7 +32,7 @@ const ModuleHeader* Open(const std::string& name, uint32_t version, std::string*
     const fs::path path = folder / file;
     if (!fs::exists(path, ec)) continue;
     // Never closed: the objects it made may live until the process ends.
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!handle) {
       const char* error = dlerror();
       *why = std::string("dlopen: ") + (error ? error : path.string());

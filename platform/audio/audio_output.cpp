@@ -40,7 +40,10 @@ struct OutputSegment {
 
 namespace {
 
-constexpr int kChunkMs = 20;
+// Frames taken per device write: the thread wakes once per chunk while
+// playing. The sinks buffer 100-150 ms ahead, so a volume change is heard
+// that late whatever the chunk; a flush drops the chunk with the buffer.
+constexpr int kChunkMs = 50;
 
 PcmFormat DeviceFormatFor(const PcmFormat& f) { return {f.rate, f.channels, f.bits <= 16 ? 16 : 32}; }
 
@@ -387,7 +390,9 @@ void AudioOutput::DeviceThread() {
       std::memcpy(raw.data() + first, seg->ring.data(), n - first);
       seg->ring_read = (seg->ring_read + n) % capacity;
       seg->ring_size -= n;
-      clock_.Notify(seg->space_signal);
+      // The source waits only on a full ring; it is woken once half of it is
+      // free and refills it in one go rather than at every chunk.
+      if (seg->ring_size <= capacity / 2) clock_.Notify(seg->space_signal);
     } else {
       raw.clear();
       finishing = true;  // source ended and everything buffered went out

@@ -24,7 +24,7 @@ class PulseSink : public DeviceSink<pa_simple*> {
     attr.maxlength = static_cast<uint32_t>(-1);
     attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(150000, &spec));
     attr.prebuf = static_cast<uint32_t>(-1);
-    attr.minreq = static_cast<uint32_t>(pa_usec_to_bytes(20000, &spec));
+    attr.minreq = static_cast<uint32_t>(pa_usec_to_bytes(50000, &spec));  // one chunk of ours
     attr.fragsize = static_cast<uint32_t>(-1);
     int error = 0;
     return pa_simple_new(nullptr, "LyraVox", PA_STREAM_PLAYBACK, nullptr, "Music", &spec, nullptr, &attr, &error);

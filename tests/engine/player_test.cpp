@@ -686,8 +686,8 @@ TEST_F(PlayerTest, VolumeAndMuteReachThePlayingGraph) {
   ASSERT_EQ(heard.frames(), 176400);
   const Pcm fa = test::FadedIn(a), fb = test::FadedIn(b);
   // What the device held when a setting changed (up to its 100 ms and one
-  // 20-ms chunk) is heard at the old setting.
-  constexpr int64_t kLag = 44100 * 130 / 1000;
+  // 50-ms chunk) is heard at the old setting.
+  constexpr int64_t kLag = 44100 * 160 / 1000;
   EXPECT_TRUE(SamePcm(Slice(heard, 0, 22050), Slice(fa, 0, 22050)));
   EXPECT_TRUE(SamePcm(Slice(heard, 22050 + kLag, 44100), Slice(Scaled(fa, half), 22050 + kLag, 44100)));
   EXPECT_TRUE(SamePcm(Slice(heard, 44100 + kLag, 110250), Silence(a, 110250 - 44100 - kLag)));
