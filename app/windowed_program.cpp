@@ -19,6 +19,7 @@
 #include "platform/clock.h"
 #include "platform/fs/paths.h"
 #include "platform/ui/gui_application.h"
+#include "platform/ui/native_window.h"
 #include "platform/ui/ui_loop.h"
 #include "platform/ui/x11_desktop.h"
 #include "views/base/base_window.h"
@@ -97,19 +98,18 @@ int RunWindowed(Application& app, const std::vector<std::u16string>& arguments, 
   windows.player_settings_changed = [&media] { media->Refresh(); };
   media->Refresh();
 
+  // Benchmarks time the way to the first picture on screen.
+  if (std::getenv("LYRAVOX_REPORT_FIRST_FRAME")) {
+    SetOnScreenObserver([] {
+      std::printf("first frame\n");
+      std::fflush(stdout);
+      SetOnScreenObserver({});
+    });
+  }
   ProgramViews views(base);
   views.Create();
 
   EnableWindowSnapshots();
-  // Benchmarks time the way to the first picture on screen.
-  if (std::getenv("LYRAVOX_REPORT_FIRST_FRAME")) {
-    SetPresentObserver([reported = false](GuiObject&) mutable {
-      if (reported) return;
-      reported = true;
-      std::printf("first frame\n");
-      std::fflush(stdout);
-    });
-  }
   for (int signo : {SIGINT, SIGTERM, SIGHUP}) HandleSignalInUiLoop(signo, [&app] { app.RequestExit(); });
   std::signal(SIGPIPE, SIG_IGN);
   // The online services' sends and the update notice, when they are due.
@@ -140,7 +140,7 @@ int RunWindowed(Application& app, const std::vector<std::u16string>& arguments, 
   app.SetRelay({});
   app.SetExitHook({});
   windows = ProgramWindows{};
-  SetPresentObserver({});
+  SetOnScreenObserver({});
   return 0;
 }
 

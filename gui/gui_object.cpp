@@ -203,16 +203,9 @@ void GuiObject::PaintWidgets(Surface& canvas) {
   }
 }
 
-namespace {
-std::function<void(GuiObject&)> g_present_observer;
-}
-
-void SetPresentObserver(std::function<void(GuiObject&)> observer) { g_present_observer = std::move(observer); }
-
 void GuiObject::PresentCanvas(Surface& canvas, int w, int h) {
   if (!native_) return;
   native_->Present(canvas.Row(0), canvas.Width(), std::min(w, canvas.Width()), std::min(h, canvas.Height()), true);
-  if (g_present_observer) g_present_observer(*this);
 }
 
 // Popup objects: the same mouse handling as frame windows, without frame,

@@ -148,10 +148,6 @@ using KeyInterceptor = std::function<bool(uint32_t key)>;
 void SetKeyInterceptor(KeyInterceptor interceptor);
 const KeyInterceptor& CurrentKeyInterceptor();
 
-// Called after each window's picture went to the screen (benchmarks time the
-// first one); empty: nobody.
-void SetPresentObserver(std::function<void(GuiObject&)> observer);
-
 // The live window objects, in creation order; the tick walks them.
 const std::vector<GuiObject*>& GuiObjects();
 // Changes whenever an object comes or goes, so a walk can tell it must stop.

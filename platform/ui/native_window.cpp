@@ -49,6 +49,16 @@ MouseButton ButtonOf(Qt::MouseButton b) {
   }
 }
 
+std::function<void()>& OnScreenObserver() {
+  static std::function<void()> observer;
+  return observer;
+}
+
+void PictureOnScreen() {
+  // A copy: the observer may replace itself.
+  if (const std::function<void()> observer = OnScreenObserver()) observer();
+}
+
 }  // namespace
 
 // The Qt window: turns Qt's events into listener calls and keeps the backing
@@ -117,7 +127,10 @@ class LyravoxQWindow : public QWindow {
 
   void exposeEvent(QExposeEvent*) override {
     // The last picture is still in the backing store: show it again.
-    if (isExposed() && !store_.size().isEmpty()) store_.flush(QRegion(QRect(QPoint(), store_.size())));
+    if (isExposed() && !store_.size().isEmpty()) {
+      store_.flush(QRegion(QRect(QPoint(), store_.size())));
+      PictureOnScreen();
+    }
   }
 
   void Mouse(QMouseEvent* e, MouseAction action) {
@@ -350,6 +363,9 @@ void NativeWindow::Present(const uint32_t* pixels, int stride, int w, int h, boo
     win.setMask(QRegion());
   }
   store.flush(QRegion(all));
+  if (win.isExposed()) PictureOnScreen();
 }
+
+void SetOnScreenObserver(std::function<void()> observer) { OnScreenObserver() = std::move(observer); }
 
 }  // namespace lyravox

@@ -4,6 +4,7 @@
 // alpha, and reports raw input. Nothing here moves or sizes windows on its own:
 // the toolkit runs its own drag loops and calls SetGeometry. No Qt types here.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,5 +114,10 @@ class NativeWindow {
  private:
   std::unique_ptr<Impl> impl_;
 };
+
+// Called on the user-interface thread each time a window's picture reaches a
+// mapped, exposed window: the moment a picture is really on the screen
+// (start-up benchmarks wait for the first). Empty to stop.
+void SetOnScreenObserver(std::function<void()> observer);
 
 }  // namespace lyravox
