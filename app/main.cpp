@@ -3,6 +3,7 @@
 // progress. The files and folders named on the command line go to the default
 // list and play; the lists and settings are kept in the data folder. Only one
 // instance runs: a later start hands its first file to it and leaves.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -157,4 +158,11 @@ int Run(int argc, char** argv) {
 }  // namespace
 }  // namespace lyravox
 
-int main(int argc, char** argv) { return lyravox::Run(argc, argv); }
+int main(int argc, char** argv) {
+  // A fixed threshold: the large passing buffers (a list file and its parsed
+  // tree, a decoded picture) are mapped apart and go back to the system when
+  // freed. glibc's sliding threshold would move them into the heap, where the
+  // long-lived entries loaded meanwhile keep their pages resident.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  return lyravox::Run(argc, argv);
+}

@@ -37,10 +37,18 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 
 
-def ticks(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12])  # utime + stime
+def run_ns(pid):
+    """Nanoseconds each live thread has run, by thread id (the scheduler's own
+    count: the clock ticks of /proc/PID/stat charge a whole tick to whoever
+    runs when it fires, which overstates threads that wake often but briefly)."""
+    out = {}
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                out[tid] = int(f.read().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            pass  # a thread that just ended
+    return out
 
 
 def switches(path):
@@ -85,11 +93,11 @@ def libraries(pid):
 
 def sample(pid, seconds):
     """CPU percent, main-thread and all-thread switches per second over seconds."""
-    t0, m0, a0 = ticks(pid), switches(f"/proc/{pid}/status"), all_switches(pid)
+    t0, m0, a0 = run_ns(pid), switches(f"/proc/{pid}/status"), all_switches(pid)
     time.sleep(seconds)
-    t1, m1, a1 = ticks(pid), switches(f"/proc/{pid}/status"), all_switches(pid)
-    hz = os.sysconf("SC_CLK_TCK")
-    return 100.0 * (t1 - t0) / hz / seconds, (m1 - m0) / seconds, (a1 - a0) / seconds
+    t1, m1, a1 = run_ns(pid), switches(f"/proc/{pid}/status"), all_switches(pid)
+    ran = sum(ns - t0.get(tid, 0) for tid, ns in t1.items())
+    return 100.0 * ran / 1e9 / seconds, (m1 - m0) / seconds, (a1 - a0) / seconds
 
 
 class Sandbox:
