@@ -165,6 +165,13 @@ bool XmlElement::GetAttribute(std::string_view name, std::u16string& out) const 
   return true;
 }
 
+bool XmlElement::GetAttribute(std::string_view name, CompactText& out) const {
+  auto v = Attribute(name);
+  if (!v) return false;
+  out = *v;
+  return true;
+}
+
 namespace {
 template <typename T>
 bool GetNumber(pugi::xml_node_struct* raw, std::string_view name, T& out) {

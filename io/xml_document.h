@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/text/compact_text.h"
+
 namespace pugi {
 class xml_document;
 class xml_node;
@@ -40,6 +42,7 @@ class XmlElement {
   // Present attribute → true and out set; absent (or, for numbers and booleans,
   // not convertible) → false and out unchanged, so the caller keeps its default.
   bool GetAttribute(std::string_view name, std::u16string& out) const;
+  bool GetAttribute(std::string_view name, CompactText& out) const;
   bool GetAttribute(std::string_view name, int16_t& out) const;
   bool GetAttribute(std::string_view name, int32_t& out) const;
   bool GetAttribute(std::string_view name, uint32_t& out) const;

@@ -50,7 +50,7 @@ std::optional<LyricFileLocation> FindLyricFile(const TrackItem& track, Reference
   const std::u16string lyrics_folder = U16FromPath(DataSubfolder("Lyrics")) + u"/";
 
   if (!track.lyrics.empty()) {
-    if (auto found = OnDisk(lyrics_folder + track.lyrics)) return found;
+    if (auto found = OnDisk(lyrics_folder + track.lyrics.str())) return found;
     if (auto found = OnDisk(track.lyrics)) return found;
   }
 

@@ -115,7 +115,7 @@ int64_t ApeTag::FindLyrics3v2Start(TextFileReader& file) const {
 
 void MapApeTag(const ApeTag& tag, TrackTags& ape, TrackTags& id3v1, TagContentSink* sink, bool apev1_reset) {
   if (!tag.HasApeTag() && !tag.HasId3Tag()) return;
-  auto text = [](std::u16string& field, std::string_view value) {
+  auto text = [](auto& field, std::string_view value) {
     if (field.empty()) field = Utf8Text(value);
   };
   auto number = [](int16_t& field, std::string_view value) {

@@ -141,7 +141,7 @@ void ApplyFlacComment(std::string_view comment, TrackTags& tags, TagContentSink*
     const size_t eq = comment.find('=', kKeys[k].size());
     if (eq == std::string_view::npos) return;
     const std::string_view value = comment.substr(eq + 1);
-    auto text = [&](std::u16string& field) {
+    auto text = [&](auto& field) {
       if (field.empty()) field = Utf8Text(value, kFlacTextUnits);
     };
     switch (k) {

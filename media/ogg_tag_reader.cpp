@@ -34,7 +34,7 @@ void ApplyOggComment(std::string_view comment, TrackTags& tags) {
   const std::string_view name = comment.substr(0, eq);
   const std::string_view value = comment.substr(eq + 1);
   auto is = [&](std::string_view n) { return EqualsIgnoringAsciiCase(name, n); };
-  auto text = [&](std::u16string& field) {
+  auto text = [&](auto& field) {
     if (field.empty()) field = Utf8Text(value);
   };
   auto number = [&](int16_t& field) {

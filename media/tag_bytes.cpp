@@ -75,5 +75,6 @@ std::u16string Utf16LeText(std::span<const uint8_t> bytes) {
 }
 
 void TrimControls(std::u16string& s) { s = TrimControlAndSpace(s); }
+void TrimControls(CompactText& s) { s = TrimControlAndSpace(s); }
 
 }  // namespace lyravox

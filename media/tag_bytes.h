@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/byte_order.h"
+#include "platform/text/compact_text.h"
 
 namespace lyravox {
 
@@ -67,6 +68,7 @@ std::u16string Utf16LeText(std::span<const uint8_t> bytes);
 
 // Removes characters up to U+0020 from both ends.
 void TrimControls(std::u16string& s);
+void TrimControls(CompactText& s);
 
 inline std::string_view AsChars(std::span<const uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};

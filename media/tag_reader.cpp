@@ -87,7 +87,7 @@ void MergeTags(TrackTags& into, const TrackTags* const* records, size_t count) {
     if (r == nullptr) continue;
     into.flag |= r->flag & (kFlagEmbeddedLyrics | kFlagEmbeddedPicture);
     if (AtMostOneChar(*r)) continue;
-    auto text = [](std::u16string& to, const std::u16string& from) {
+    auto text = [](auto& to, const auto& from) {
       if (to.empty()) to = from;
     };
     text(into.title, r->title);

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/text/compact_text.h"
+
 namespace lyravox {
 
 enum TrackFlag : uint32_t {
@@ -16,8 +18,8 @@ struct TrackTags {
   std::u16string title;
   std::u16string artist;
   std::u16string album;
-  std::u16string genre;
-  std::u16string comment;
+  CompactText genre;  // most entries have none of these: see CompactText
+  CompactText comment;
   int16_t year = 0;
   int16_t track_index = 0;
   int16_t track_total = 0;
@@ -32,11 +34,11 @@ struct TrackItem : TrackTags {
   int32_t time_begin = -1;  // ms inside the file; -1 the whole file
   int32_t time_end = -1;    // ms; -1 to the end of the file
   int32_t lyrics_offset = 0;
-  std::u16string package;  // archive holding the track, empty for a disk file
-  std::u16string path;     // the file, or the member name inside package
-  std::u16string lyrics;
-  std::u16string picture;
-  std::u16string artist_picture;
+  CompactText package;  // archive holding the track, empty for a disk file
+  std::u16string path;  // the file, or the member name inside package
+  CompactText lyrics;
+  CompactText picture;
+  CompactText artist_picture;
 
   void ResetItem() { *this = TrackItem(); }
   void CopyItem(const TrackItem& other) { *this = other; }

@@ -160,8 +160,9 @@ int AddCueTrack(Playlist& list, std::u16string_view audio, std::u16string_view p
   PlaylistEntry e;
   e.path = audio;
   e.package = package;
-  std::u16string& location = e.package.empty() ? e.path : e.package;
-  location = ResolveLocation(location, {});
+  // The location is the archive's for an archive track.
+  if (e.package.empty()) e.path = ResolveLocation(e.path, {});
+  else e.package = ResolveLocation(e.package, {});
   const int found = list.FindCut(e.path, e.package, track.begin);
   if (found >= 0) return found;
   e.title = track.title;

@@ -129,8 +129,9 @@ int AddFileImpl(Playlist& list, std::u16string_view path, std::u16string_view pa
   PlaylistEntry e;
   e.path = path;
   e.package = package;
-  std::u16string& location = e.package.empty() ? e.path : e.package;
-  location = ResolveLocation(location, {});
+  // The location is the archive's for an archive track.
+  if (e.package.empty()) e.path = ResolveLocation(e.path, {});
+  else e.package = ResolveLocation(e.package, {});
   const int found = whole_only ? list.FindCut(e.path, e.package, -1) : list.FindPath(e.path, e.package);
   if (found >= 0) return found;
 

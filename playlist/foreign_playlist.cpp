@@ -294,7 +294,7 @@ bool WritePlaylistFile(Playlist& list, std::u16string_view path) {
   list.WithEntries([&](const std::vector<ListedEntry*>& entries) {
     for (const ListedEntry* e : entries) {
       if (e->path.empty()) continue;
-      const std::string line = Utf16ToUtf8((e->package.empty() ? e->path : e->package) + u"\r\n");
+      const std::string line = Utf16ToUtf8((e->package.empty() ? e->path : e->package.str()) + u"\r\n");
       if (line.size() <= 16384) out += line;
     }
     return 0;

@@ -96,8 +96,9 @@ int ReadNativePlaylistAt(Playlist& list, std::u16string_view path, std::u16strin
       if (list.FindTrack(e) >= 0) continue;  // compared as stored, before completion
       if (e.order >= 0) e.order += base;
       e.playing = list.Count() == playing;
-      std::u16string& location = e.package.empty() ? e.path : e.package;
-      location = ResolveLocation(location, folder);
+      // The location is the archive's for an archive track.
+      if (e.package.empty()) e.path = ResolveLocation(e.path, folder);
+      else e.package = ResolveLocation(e.package, folder);
       const int index = list.Append(e, false);
       if (result < 0) result = index;
     }

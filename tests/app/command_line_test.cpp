@@ -56,7 +56,7 @@ class OpenerTest : public ::testing::Test {
   std::u16string Path(const std::string& rel) { return U16FromPath(dir_ / rel); }
   std::vector<std::u16string> Paths(Playlist& list) {
     std::vector<std::u16string> paths;
-    for (const auto& e : list.Snapshot()) paths.push_back(e.package.empty() ? e.path : e.package + u"|" + e.path);
+    for (const auto& e : list.Snapshot()) paths.push_back(e.package.empty() ? e.path : e.package.str() + u"|" + e.path);
     return paths;
   }
 

@@ -20,7 +20,7 @@ std::u16string P(const fs::path& p) { return U16FromPath(p); }
 
 std::vector<std::string> Paths(Playlist& list) {
   std::vector<std::string> out;
-  for (const auto& e : list.Snapshot()) out.push_back(U8(e.package.empty() ? e.path : e.package + u"|" + e.path));
+  for (const auto& e : list.Snapshot()) out.push_back(U8(e.package.empty() ? e.path : e.package.str() + u"|" + e.path));
   return out;
 }
 

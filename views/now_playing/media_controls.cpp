@@ -75,7 +75,7 @@ namespace {
 // archive, not one read from the tags).
 std::u16string PictureHolderFile(const PlaylistEntry& entry) {
   // The picture linked to the entry, when it is a file of its own.
-  if (!entry.picture.empty() && entry.picture.front() == u'/' && IsExistingFile(entry.picture)) return entry.picture;
+  if (!entry.picture.empty() && entry.picture.view().front() == u'/' && IsExistingFile(entry.picture)) return entry.picture;
   // Only what the holder has loaded for this track already: loading is the
   // info view's loader's work, off the window thread, and its MSG_PICTURES_CHANGED
   // brings the media controls back here.

@@ -30,7 +30,7 @@ constexpr const char16_t* kDisplayModes[] = {u"名称",          u"名称 - 歌�
 constexpr char kVideoSearchBase[] = "https://www.bilibili.com/search?keyword=";
 
 // The file a physical delete removes: the whole archive for an archive track.
-const std::u16string& FileOf(const PlaylistEntry& e) { return e.package.empty() ? e.path : e.package; }
+std::u16string FileOf(const PlaylistEntry& e) { return e.package.empty() ? e.path : e.package.str(); }
 
 }  // namespace
 
