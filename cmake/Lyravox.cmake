@@ -104,3 +104,15 @@ function(lyravox_module name)
     LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
   set_property(GLOBAL APPEND PROPERTY LYRAVOX_MODULES lyravox_${name})
 endfunction()
+
+# lyravox_soname(VAR LIBRARY_FILE): the SONAME of a shared library, for code
+# that opens the library itself when first needed (platform/lazy_library.h).
+function(lyravox_soname out library)
+  get_filename_component(real "${library}" REALPATH)
+  execute_process(COMMAND objdump -p "${real}" OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
+  string(REGEX MATCH "SONAME +([^\n ]+)" match "${dump}")
+  if(NOT rc EQUAL 0 OR NOT CMAKE_MATCH_1)
+    message(FATAL_ERROR "cannot read the SONAME of ${library}")
+  endif()
+  set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+endfunction()

@@ -11,6 +11,7 @@
 #include "media/tag_bytes.h"
 #include "media/tag_content_sink.h"
 #include "platform/text/encoding.h"
+#include "media/codec_libraries.h"
 
 namespace lyravox {
 
@@ -122,7 +123,7 @@ bool PrecheckMetadata(TextFileReader& file, int64_t& limit, bool& comments_ok) {
 }
 
 struct DecoderDeleter {
-  void operator()(FLAC__StreamDecoder* d) const { FLAC__stream_decoder_delete(d); }
+  void operator()(FLAC__StreamDecoder* d) const { Flac()->FLAC__stream_decoder_delete(d); }
 };
 
 }  // namespace
@@ -157,21 +158,22 @@ void ApplyFlacComment(std::string_view comment, TrackTags& tags, TagContentSink*
 }
 
 void ReadFlacTags(TextFileReader& file, TrackTags& tags, TagContentSink* sink) {
+  if (!Flac()) return;  // the library is missing here
   int64_t limit = 0;
   bool comments_ok = false;
   if (!PrecheckMetadata(file, limit, comments_ok)) return;
-  std::unique_ptr<FLAC__StreamDecoder, DecoderDeleter> decoder(FLAC__stream_decoder_new());
+  std::unique_ptr<FLAC__StreamDecoder, DecoderDeleter> decoder(Flac()->FLAC__stream_decoder_new());
   if (!decoder) return;
-  FLAC__stream_decoder_set_md5_checking(decoder.get(), false);
-  if (comments_ok) FLAC__stream_decoder_set_metadata_respond(decoder.get(), FLAC__METADATA_TYPE_VORBIS_COMMENT);
+  Flac()->FLAC__stream_decoder_set_md5_checking(decoder.get(), false);
+  if (comments_ok) Flac()->FLAC__stream_decoder_set_metadata_respond(decoder.get(), FLAC__METADATA_TYPE_VORBIS_COMMENT);
   Context context{&file, &tags, sink, limit};
   if (!file.Seek(0)) return;
-  if (FLAC__stream_decoder_init_stream(decoder.get(), ReadCb, SeekCb, TellCb, LengthCb, EofCb, WriteCb, MetadataCb,
+  if (Flac()->FLAC__stream_decoder_init_stream(decoder.get(), ReadCb, SeekCb, TellCb, LengthCb, EofCb, WriteCb, MetadataCb,
                                        ErrorCb, &context) != FLAC__STREAM_DECODER_INIT_STATUS_OK) {
     return;
   }
-  FLAC__stream_decoder_process_until_end_of_metadata(decoder.get());
-  FLAC__stream_decoder_finish(decoder.get());
+  Flac()->FLAC__stream_decoder_process_until_end_of_metadata(decoder.get());
+  Flac()->FLAC__stream_decoder_finish(decoder.get());
 }
 
 }  // namespace lyravox

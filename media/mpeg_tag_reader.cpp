@@ -16,6 +16,7 @@
 #include "media/tag_bytes.h"
 #include "media/tag_content_sink.h"
 #include "platform/text/encoding.h"
+#include "media/codec_libraries.h"
 
 namespace lyravox {
 
@@ -107,20 +108,21 @@ bool Usable(std::string_view text) { return !text.empty() && static_cast<uint8_t
 class Handle {
  public:
   Handle() {
+    if (!Mpg123()) return;  // the library is missing here: no tags
     static std::once_flag init;
-    std::call_once(init, [] { mpg123_init(); });
-    mh_ = mpg123_new(nullptr, nullptr);
+    std::call_once(init, [] { Mpg123()->mpg123_init(); });
+    mh_ = Mpg123()->mpg123_new(nullptr, nullptr);
     if (!mh_) return;
-    mpg123_param(mh_, MPG123_RESYNC_LIMIT, -1, 0.0);
+    Mpg123()->mpg123_param(mh_, MPG123_RESYNC_LIMIT, -1, 0.0);
     double unused = 0;
-    mpg123_getparam(mh_, MPG123_FLAGS, &base_flags_, &unused);
-    if (mpg123_replace_reader_handle(mh_, ReadCb, SeekCb, nullptr) != MPG123_OK) {
-      mpg123_delete(mh_);
+    Mpg123()->mpg123_getparam(mh_, MPG123_FLAGS, &base_flags_, &unused);
+    if (Mpg123()->mpg123_replace_reader_handle(mh_, ReadCb, SeekCb, nullptr) != MPG123_OK) {
+      Mpg123()->mpg123_delete(mh_);
       mh_ = nullptr;
     }
   }
   ~Handle() {
-    if (mh_) mpg123_delete(mh_);
+    if (mh_) Mpg123()->mpg123_delete(mh_);
   }
   mpg123_handle* get() const { return mh_; }
   long base_flags() const { return base_flags_; }
@@ -136,11 +138,11 @@ class OpenStream {
     if (!mh_) return;
     const long flags = handle.base_flags() | MPG123_QUIET |
                        (stream.leading_tag_fits() ? MPG123_STORE_RAW_ID3 : MPG123_SKIP_ID3V2);
-    mpg123_param(mh_, MPG123_FLAGS, flags, 0.0);
-    ok_ = mpg123_open_handle(mh_, &stream) == MPG123_OK;
+    Mpg123()->mpg123_param(mh_, MPG123_FLAGS, flags, 0.0);
+    ok_ = Mpg123()->mpg123_open_handle(mh_, &stream) == MPG123_OK;
   }
   ~OpenStream() {
-    if (ok_) mpg123_close(mh_);
+    if (ok_) Mpg123()->mpg123_close(mh_);
   }
   bool ok() const { return ok_; }
 
@@ -195,7 +197,7 @@ void ReadId3v2(mpg123_handle* mh, const mpg123_id3v2* v2, TrackTags& tags, TagCo
   unsigned char* raw_v2 = nullptr;
   size_t v1_size = 0;
   size_t v2_size = 0;
-  if (mpg123_id3_raw(mh, &raw_v1, &v1_size, &raw_v2, &v2_size) != MPG123_OK || !raw_v2) return;
+  if (Mpg123()->mpg123_id3_raw(mh, &raw_v1, &v1_size, &raw_v2, &v2_size) != MPG123_OK || !raw_v2) return;
   ForEachId3v2Picture({raw_v2, v2_size}, [&](std::span<const uint8_t> image) {
     tags.flag |= kFlagEmbeddedPicture;
     if (sink && !image.empty()) sink->Picture(image.data(), image.size());
@@ -225,21 +227,21 @@ void ReadMpegTags(TextFileReader& file, bool with_duration, int64_t audio_end, T
   long rate = 0;
   int channels = 0;
   int encoding = 0;
-  mpg123_getformat(mh, &rate, &channels, &encoding);
+  Mpg123()->mpg123_getformat(mh, &rate, &channels, &encoding);
   if (with_duration) {
     // Without a Xing/LAME frame count the library estimates the length from
     // the byte count: only the audio's, not the tags' at either end.
-    if (audio_end > tag_stream.audio_start()) mpg123_set_filesize(mh, audio_end - tag_stream.audio_start());
-    const off_t samples = mpg123_length(mh);
+    if (audio_end > tag_stream.audio_start()) Mpg123()->mpg123_set_filesize(mh, audio_end - tag_stream.audio_start());
+    const off_t samples = Mpg123()->mpg123_length(mh);
     if (samples > 0 && rate > 0) {
       const int64_t ms = static_cast<int64_t>(samples) * 1000 / rate;
       id3v2.time = id3v1.time = static_cast<int32_t>(std::min<int64_t>(ms, INT32_MAX));
     }
   }
-  if (!(mpg123_meta_check(mh) & MPG123_ID3)) return;
+  if (!(Mpg123()->mpg123_meta_check(mh) & MPG123_ID3)) return;
   mpg123_id3v1* v1 = nullptr;
   mpg123_id3v2* v2 = nullptr;
-  if (mpg123_id3(mh, &v1, &v2) != MPG123_OK) return;
+  if (Mpg123()->mpg123_id3(mh, &v1, &v2) != MPG123_OK) return;
   if (v2) ReadId3v2(mh, v2, id3v2, sink);
   if (v1 && std::memcmp(v1->tag, "TAG", 3) == 0) ParseId3v1Block(reinterpret_cast<const uint8_t*>(v1), id3v1);
 }

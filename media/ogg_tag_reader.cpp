@@ -7,6 +7,7 @@
 #include "io/text_file_reader.h"
 #include "media/tag_bytes.h"
 #include "platform/text/encoding.h"
+#include "media/codec_libraries.h"
 
 namespace lyravox {
 
@@ -50,17 +51,18 @@ void ApplyOggComment(std::string_view comment, TrackTags& tags) {
 }
 
 void ReadOggTags(TextFileReader& file, TrackTags& tags) {
+  if (!VorbisFile()) return;  // the library is missing here
   if (!file.Seek(0)) return;
   OggVorbis_File vf;
   const ov_callbacks callbacks = {ReadCb, SeekCb, nullptr, TellCb};
-  if (ov_open_callbacks(&file, &vf, nullptr, 0, callbacks) != 0) return;
-  if (const vorbis_comment* vc = ov_comment(&vf, -1)) {
+  if (VorbisFile()->ov_open_callbacks(&file, &vf, nullptr, 0, callbacks) != 0) return;
+  if (const vorbis_comment* vc = VorbisFile()->ov_comment(&vf, -1)) {
     for (int i = 0; i < vc->comments; ++i) {
       if (vc->user_comments[i] == nullptr || vc->comment_lengths[i] < 0) continue;
       ApplyOggComment(std::string_view(vc->user_comments[i], static_cast<size_t>(vc->comment_lengths[i])), tags);
     }
   }
-  ov_clear(&vf);
+  VorbisFile()->ov_clear(&vf);
 }
 
 }  // namespace lyravox

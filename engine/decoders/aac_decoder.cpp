@@ -13,6 +13,7 @@
 #include "engine/aac_stream.h"
 #include "engine/decoders/decoders.h"
 #include "engine/decoders/ffmpeg_input.h"
+#include "media/codec_libraries.h"
 
 namespace lyravox {
 
@@ -74,12 +75,12 @@ void AppendFrame(const int16_t* s, const NeAACDecFrameInfo& fi, int out_channels
 }
 
 NeAACDecHandle OpenFaad() {
-  NeAACDecHandle h = NeAACDecOpen();
+  NeAACDecHandle h = Faad()->NeAACDecOpen();
   if (!h) return nullptr;
-  NeAACDecConfigurationPtr config = NeAACDecGetCurrentConfiguration(h);
+  NeAACDecConfigurationPtr config = Faad()->NeAACDecGetCurrentConfiguration(h);
   config->outputFormat = FAAD_FMT_16BIT;
   config->downMatrix = 0;
-  NeAACDecSetConfiguration(h, config);
+  Faad()->NeAACDecSetConfiguration(h, config);
   return h;
 }
 
@@ -88,12 +89,12 @@ NeAACDecHandle OpenFaad() {
 // sample would come one frame early. Telling it that it is past the first frame
 // keeps that output; where the first frame is only a warm-up after a seek, the
 // callers drop it themselves.
-void KeepFirstFrame(NeAACDecHandle h) { NeAACDecPostSeekReset(h, 1); }
+void KeepFirstFrame(NeAACDecHandle h) { Faad()->NeAACDecPostSeekReset(h, 1); }
 
 class AacDecoder final : public Decoder {
  public:
   ~AacDecoder() override {
-    if (faad_) NeAACDecClose(faad_);
+    if (faad_) Faad()->NeAACDecClose(faad_);
   }
 
   bool Open(TextFileReader& reader, StreamInfo* info) {
@@ -134,7 +135,7 @@ class AacDecoder final : public Decoder {
       st = mp4_->Stream(i);
       mp4AudioSpecificConfig asc{};
       if (st.audio && std::strcmp(st.codec, "aac") == 0 && !st.extradata.empty() &&
-          NeAACDecAudioSpecificConfig(const_cast<uint8_t*>(st.extradata.data()), st.extradata.size(), &asc) == 0)
+          Faad()->NeAACDecAudioSpecificConfig(const_cast<uint8_t*>(st.extradata.data()), st.extradata.size(), &asc) == 0)
         stream_ = i;
     }
     if (stream_ < 0) return false;
@@ -142,7 +143,7 @@ class AacDecoder final : public Decoder {
     faad_ = OpenFaad();
     unsigned long rate = 0;
     unsigned char channels = 0;
-    if (!faad_ || NeAACDecInit2(faad_, const_cast<uint8_t*>(st.extradata.data()), st.extradata.size(), &rate, &channels) < 0)
+    if (!faad_ || Faad()->NeAACDecInit2(faad_, const_cast<uint8_t*>(st.extradata.data()), st.extradata.size(), &rate, &channels) < 0)
       return false;
     if (rate == 0 || channels == 0) return false;
     KeepFirstFrame(faad_);
@@ -164,7 +165,7 @@ class AacDecoder final : public Decoder {
       if (!mp4_->ReadPacket(stream_, int(rate_), &p)) return false;
       int64_t at = p.time != kNoMediaTime ? p.time : want_;
       NeAACDecFrameInfo fi{};
-      auto* s = static_cast<int16_t*>(NeAACDecDecode(faad_, &fi, const_cast<uint8_t*>(p.data), p.size));
+      auto* s = static_cast<int16_t*>(Faad()->NeAACDecDecode(faad_, &fi, const_cast<uint8_t*>(p.data), p.size));
       if (fi.error || !s || fi.samples == 0 || fi.channels == 0) continue;
       size_t start = pcm.size();
       AppendFrame(s, fi, out_channels_, pcm);
@@ -256,12 +257,12 @@ class AacDecoder final : public Decoder {
 
   // A fresh FAAD2 decoder on the window's data.
   bool InitBare() {
-    if (faad_) NeAACDecClose(faad_);
+    if (faad_) Faad()->NeAACDecClose(faad_);
     faad_ = OpenFaad();
     if (!faad_ || input_->buffered() == 0) return false;
     unsigned long rate = 0;
     unsigned char channels = 0;
-    long used = NeAACDecInit(faad_, const_cast<uint8_t*>(input_->data()), input_->buffered(), &rate, &channels);
+    long used = Faad()->NeAACDecInit(faad_, const_cast<uint8_t*>(input_->data()), input_->buffered(), &rate, &channels);
     if (used < 0 || rate == 0 || channels == 0) return false;
     KeepFirstFrame(faad_);
     if (rate_ == 0) SetOutput(rate, channels);
@@ -274,7 +275,7 @@ class AacDecoder final : public Decoder {
     AacInputBuffer& in = *input_;
     while (in.buffered() > 0) {
       NeAACDecFrameInfo fi{};
-      auto* s = static_cast<int16_t*>(NeAACDecDecode(faad_, &fi, const_cast<uint8_t*>(in.data()), in.buffered()));
+      auto* s = static_cast<int16_t*>(Faad()->NeAACDecDecode(faad_, &fi, const_cast<uint8_t*>(in.data()), in.buffered()));
       if (fi.bytesconsumed > 0) {
         in.Consume(fi.bytesconsumed);
       } else if (fi.error) {
@@ -333,6 +334,7 @@ class AacDecoder final : public Decoder {
 }  // namespace
 
 std::unique_ptr<Decoder> OpenAacDecoder(TextFileReader& reader, StreamInfo* info) {
+  if (!Faad()) return nullptr;  // the library is missing here
   auto d = std::make_unique<AacDecoder>();
   if (!d->Open(reader, info)) return nullptr;
   return d;

@@ -7,6 +7,7 @@
 
 #include "io/text_file_reader.h"
 #include "engine/decoders/decoders.h"
+#include "media/codec_libraries.h"
 
 namespace lyravox {
 
@@ -16,19 +17,19 @@ class FlacDecoder final : public Decoder {
  public:
   ~FlacDecoder() override {
     if (decoder_) {
-      FLAC__stream_decoder_finish(decoder_);
-      FLAC__stream_decoder_delete(decoder_);
+      Flac()->FLAC__stream_decoder_finish(decoder_);
+      Flac()->FLAC__stream_decoder_delete(decoder_);
     }
   }
 
   bool Open(TextFileReader& reader, StreamInfo* info) {
     reader_ = &reader;
-    decoder_ = FLAC__stream_decoder_new();
+    decoder_ = Flac()->FLAC__stream_decoder_new();
     if (!decoder_) return false;
-    if (FLAC__stream_decoder_init_stream(decoder_, ReadCb, SeekCb, TellCb, LengthCb, EofCb, WriteCb, MetadataCb,
+    if (Flac()->FLAC__stream_decoder_init_stream(decoder_, ReadCb, SeekCb, TellCb, LengthCb, EofCb, WriteCb, MetadataCb,
                                          ErrorCb, this) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
       return false;
-    if (!FLAC__stream_decoder_process_until_end_of_metadata(decoder_) || !have_info_) return false;
+    if (!Flac()->FLAC__stream_decoder_process_until_end_of_metadata(decoder_) || !have_info_) return false;
     if (channels_ < 1 || channels_ > 8 || rate_ == 0) return false;
     SetFormat(rate_, uint16_t(channels_), 16, 0);
     if (info) info->SetName(u"FLAC");
@@ -48,8 +49,8 @@ class FlacDecoder final : public Decoder {
     }
     size_t start = pcm.size();
     while (pcm.size() == start) {
-      if (FLAC__stream_decoder_get_state(decoder_) == FLAC__STREAM_DECODER_END_OF_STREAM) return false;
-      if (!FLAC__stream_decoder_process_single(decoder_)) return false;
+      if (Flac()->FLAC__stream_decoder_get_state(decoder_) == FLAC__STREAM_DECODER_END_OF_STREAM) return false;
+      if (!Flac()->FLAC__stream_decoder_process_single(decoder_)) return false;
     }
     return true;
   }
@@ -59,11 +60,11 @@ class FlacDecoder final : public Decoder {
     // while it seeks; keep it for the next Decode.
     pending_.clear();
     sink_ = &pending_;
-    bool ok = FLAC__stream_decoder_seek_absolute(decoder_, frame);
+    bool ok = Flac()->FLAC__stream_decoder_seek_absolute(decoder_, frame);
     if (!ok) {
       pending_.clear();
-      if (FLAC__stream_decoder_get_state(decoder_) == FLAC__STREAM_DECODER_SEEK_ERROR)
-        FLAC__stream_decoder_flush(decoder_);
+      if (Flac()->FLAC__stream_decoder_get_state(decoder_) == FLAC__STREAM_DECODER_SEEK_ERROR)
+        Flac()->FLAC__stream_decoder_flush(decoder_);
     }
     return ok;
   }
@@ -138,6 +139,7 @@ class FlacDecoder final : public Decoder {
 }  // namespace
 
 std::unique_ptr<Decoder> OpenFlacDecoder(TextFileReader& reader, StreamInfo* info) {
+  if (!Flac()) return nullptr;  // the library is missing here
   auto d = std::make_unique<FlacDecoder>();
   if (!d->Open(reader, info)) return nullptr;
   return d;

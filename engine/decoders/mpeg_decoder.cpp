@@ -7,6 +7,7 @@
 
 #include "io/text_file_reader.h"
 #include "engine/decoders/decoders.h"
+#include "media/codec_libraries.h"
 
 namespace lyravox {
 
@@ -29,30 +30,30 @@ class MpegDecoder final : public Decoder {
  public:
   ~MpegDecoder() override {
     if (handle_) {
-      mpg123_close(handle_);
-      mpg123_delete(handle_);
+      Mpg123()->mpg123_close(handle_);
+      Mpg123()->mpg123_delete(handle_);
     }
   }
 
   bool Open(TextFileReader& reader, StreamInfo* info) {
     static std::once_flag init;
-    std::call_once(init, [] { mpg123_init(); });
+    std::call_once(init, [] { Mpg123()->mpg123_init(); });
     info_ = info;
     int err = MPG123_OK;
-    handle_ = mpg123_new(nullptr, &err);
+    handle_ = Mpg123()->mpg123_new(nullptr, &err);
     if (!handle_) return false;
-    mpg123_param(handle_, MPG123_RESYNC_LIMIT, -1, 0);
-    mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-    if (mpg123_replace_reader_handle(handle_, ReadCallback, SeekCallback, nullptr) != MPG123_OK) return false;
-    if (mpg123_open_handle(handle_, &reader) != MPG123_OK) return false;
+    Mpg123()->mpg123_param(handle_, MPG123_RESYNC_LIMIT, -1, 0);
+    Mpg123()->mpg123_param(handle_, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+    if (Mpg123()->mpg123_replace_reader_handle(handle_, ReadCallback, SeekCallback, nullptr) != MPG123_OK) return false;
+    if (Mpg123()->mpg123_open_handle(handle_, &reader) != MPG123_OK) return false;
     long rate = 0;
     int channels = 0, encoding = 0;
-    if (mpg123_getformat(handle_, &rate, &channels, &encoding) != MPG123_OK) return false;
+    if (Mpg123()->mpg123_getformat(handle_, &rate, &channels, &encoding) != MPG123_OK) return false;
     if (rate <= 0 || channels < 1 || channels > 2) return false;
-    mpg123_format_none(handle_);
-    if (mpg123_format(handle_, rate, channels, MPG123_ENC_SIGNED_16) != MPG123_OK) return false;
-    mpg123_scan(handle_);
-    off_t length = mpg123_length(handle_);
+    Mpg123()->mpg123_format_none(handle_);
+    if (Mpg123()->mpg123_format(handle_, rate, channels, MPG123_ENC_SIGNED_16) != MPG123_OK) return false;
+    Mpg123()->mpg123_scan(handle_);
+    off_t length = Mpg123()->mpg123_length(handle_);
     SetFormat(uint32_t(rate), uint16_t(channels), 16, 0);
     total_frames = length > 0 ? uint32_t(std::min<int64_t>(length, UINT32_MAX)) : 0;
     UpdateInfo(true);
@@ -64,7 +65,7 @@ class MpegDecoder final : public Decoder {
     size_t start = pcm.size();
     pcm.resize(start + kReadBytes);
     size_t done = 0;
-    int r = mpg123_read(handle_, pcm.data() + start, kReadBytes, &done);
+    int r = Mpg123()->mpg123_read(handle_, pcm.data() + start, kReadBytes, &done);
     pcm.resize(start + done);
     UpdateInfo(false);
     // A format change cannot happen (one format is allowed); errors and the
@@ -73,7 +74,7 @@ class MpegDecoder final : public Decoder {
   }
 
   bool SeekFrame(uint64_t frame) override {
-    return mpg123_seek(handle_, off_t(frame), SEEK_SET) >= 0;
+    return Mpg123()->mpg123_seek(handle_, off_t(frame), SEEK_SET) >= 0;
   }
 
  private:
@@ -81,7 +82,7 @@ class MpegDecoder final : public Decoder {
   void UpdateInfo(bool all) {
     if (!info_) return;
     mpg123_frameinfo fi{};
-    if (mpg123_info(handle_, &fi) != MPG123_OK) return;
+    if (Mpg123()->mpg123_info(handle_, &fi) != MPG123_OK) return;
     static const char16_t* const kNames[] = {u"MP1", u"MP2", u"MP3"};
     if (fi.layer >= 1 && fi.layer <= 3) info_->SetName(kNames[fi.layer - 1]);
     if (fi.bitrate > 0) info_->bitrate = fi.bitrate;
@@ -107,6 +108,7 @@ class MpegDecoder final : public Decoder {
 }  // namespace
 
 std::unique_ptr<Decoder> OpenMpegDecoder(TextFileReader& reader, StreamInfo* info) {
+  if (!Mpg123()) return nullptr;  // the library is missing here
   auto d = std::make_unique<MpegDecoder>();
   if (!d->Open(reader, info)) return nullptr;
   return d;

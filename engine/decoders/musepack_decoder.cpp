@@ -8,6 +8,7 @@
 
 #include "io/text_file_reader.h"
 #include "engine/decoders/decoders.h"
+#include "media/codec_libraries.h"
 
 namespace lyravox {
 
@@ -26,17 +27,17 @@ mpc_bool_t CanSeekCb(mpc_reader*) { return MPC_TRUE; }
 class MusepackDecoder final : public Decoder {
  public:
   ~MusepackDecoder() override {
-    if (demux_) mpc_demux_exit(demux_);
+    if (demux_) MpcDec()->mpc_demux_exit(demux_);
   }
 
   bool Open(TextFileReader& reader, StreamInfo* info) {
     // libmpcdec addresses files with 32-bit offsets.
     if (reader.Size() > INT32_MAX) return false;
     reader_ = mpc_reader{ReadCb, SeekCb, TellCb, SizeCb, CanSeekCb, &reader};
-    demux_ = mpc_demux_init(&reader_);
+    demux_ = MpcDec()->mpc_demux_init(&reader_);
     if (!demux_) return false;
     mpc_streaminfo si{};
-    mpc_demux_get_info(demux_, &si);
+    MpcDec()->mpc_demux_get_info(demux_, &si);
     if (si.channels < 1 || si.channels > 2 || si.sample_freq == 0) return false;
     channels_ = si.channels;
     SetFormat(si.sample_freq, uint16_t(si.channels), 16, 0);
@@ -55,7 +56,7 @@ class MusepackDecoder final : public Decoder {
   bool Decode(PcmBuffer& pcm) override {
     mpc_frame_info frame{};
     frame.buffer = samples_;
-    if (mpc_demux_decode(demux_, &frame) != MPC_STATUS_OK || frame.bits == -1) return false;
+    if (MpcDec()->mpc_demux_decode(demux_, &frame) != MPC_STATUS_OK || frame.bits == -1) return false;
     size_t n = size_t(frame.samples) * channels_;
     if (n > MPC_DECODER_BUFFER_LENGTH) return false;
     size_t start = pcm.size();
@@ -72,7 +73,7 @@ class MusepackDecoder final : public Decoder {
     return true;
   }
 
-  bool SeekFrame(uint64_t frame) override { return mpc_demux_seek_sample(demux_, frame) == MPC_STATUS_OK; }
+  bool SeekFrame(uint64_t frame) override { return MpcDec()->mpc_demux_seek_sample(demux_, frame) == MPC_STATUS_OK; }
 
  private:
   mpc_reader reader_{};
@@ -84,6 +85,7 @@ class MusepackDecoder final : public Decoder {
 }  // namespace
 
 std::unique_ptr<Decoder> OpenMusepackDecoder(TextFileReader& reader, StreamInfo* info) {
+  if (!MpcDec()) return nullptr;  // the library is missing here
   auto d = std::make_unique<MusepackDecoder>();
   if (!d->Open(reader, info)) return nullptr;
   return d;

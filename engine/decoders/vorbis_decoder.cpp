@@ -7,6 +7,7 @@
 
 #include "io/text_file_reader.h"
 #include "engine/decoders/decoders.h"
+#include "media/codec_libraries.h"
 
 namespace lyravox {
 
@@ -28,19 +29,19 @@ long TellCb(void* source) { return long(static_cast<TextFileReader*>(source)->Te
 class VorbisDecoder final : public Decoder {
  public:
   ~VorbisDecoder() override {
-    if (open_) ov_clear(&file_);
+    if (open_) VorbisFile()->ov_clear(&file_);
   }
 
   bool Open(TextFileReader& reader, StreamInfo* info) {
     info_ = info;
     ov_callbacks callbacks{ReadCb, SeekCb, nullptr, TellCb};
-    if (ov_open_callbacks(&reader, &file_, nullptr, 0, callbacks) != 0) return false;
+    if (VorbisFile()->ov_open_callbacks(&reader, &file_, nullptr, 0, callbacks) != 0) return false;
     open_ = true;
-    vorbis_info* vi = ov_info(&file_, -1);
+    vorbis_info* vi = VorbisFile()->ov_info(&file_, -1);
     if (!vi || vi->channels < 1 || vi->channels > 8 || vi->rate <= 0) return false;
     channels_ = vi->channels;
     SetFormat(uint32_t(vi->rate), uint16_t(vi->channels), 16, 0);
-    ogg_int64_t total = ov_pcm_total(&file_, -1);
+    ogg_int64_t total = VorbisFile()->ov_pcm_total(&file_, -1);
     total_frames = total > 0 ? uint32_t(std::min<int64_t>(total, UINT32_MAX)) : 0;
     if (info) {
       info->SetName(u"OGG");
@@ -61,14 +62,14 @@ class VorbisDecoder final : public Decoder {
     bool more = true;
     while (got + kReadBytes <= kBlockBytes) {
       int section = 0;
-      long n = ov_read(&file_, reinterpret_cast<char*>(pcm.data() + start + got), kReadBytes, 0, 2, 1, &section);
+      long n = VorbisFile()->ov_read(&file_, reinterpret_cast<char*>(pcm.data() + start + got), kReadBytes, 0, 2, 1, &section);
       if (n == OV_HOLE) continue;
       if (n <= 0) {
         more = false;
         break;
       }
       // A chained stream whose next link has another channel count ends here.
-      vorbis_info* vi = ov_info(&file_, section);
+      vorbis_info* vi = VorbisFile()->ov_info(&file_, section);
       if (!vi || vi->channels != channels_) {
         more = false;
         break;
@@ -76,12 +77,12 @@ class VorbisDecoder final : public Decoder {
       got += size_t(n);
     }
     pcm.resize(start + got);
-    long bitrate = ov_bitrate_instant(&file_);
+    long bitrate = VorbisFile()->ov_bitrate_instant(&file_);
     if (info_ && bitrate > 0) info_->bitrate = int32_t(bitrate / 1000);
     return more;
   }
 
-  bool SeekFrame(uint64_t frame) override { return ov_pcm_seek(&file_, ogg_int64_t(frame)) == 0; }
+  bool SeekFrame(uint64_t frame) override { return VorbisFile()->ov_pcm_seek(&file_, ogg_int64_t(frame)) == 0; }
 
  private:
   OggVorbis_File file_{};
@@ -93,6 +94,7 @@ class VorbisDecoder final : public Decoder {
 }  // namespace
 
 std::unique_ptr<Decoder> OpenVorbisDecoder(TextFileReader& reader, StreamInfo* info) {
+  if (!VorbisFile()) return nullptr;  // the library is missing here
   auto d = std::make_unique<VorbisDecoder>();
   if (!d->Open(reader, info)) return nullptr;
   return d;

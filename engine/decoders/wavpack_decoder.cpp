@@ -11,6 +11,7 @@
 
 #include "io/text_file_reader.h"
 #include "engine/decoders/decoders.h"
+#include "media/codec_libraries.h"
 
 namespace lyravox {
 
@@ -42,29 +43,29 @@ inline int16_t Clamp16(int32_t v) { return int16_t(std::clamp(v, -32768, 32767))
 class WavPackDecoder final : public Decoder {
  public:
   ~WavPackDecoder() override {
-    if (context_) WavpackCloseFile(context_);
+    if (context_) WavPack()->WavpackCloseFile(context_);
   }
 
   bool Open(TextFileReader& reader, StreamInfo* info) {
     info_ = info;
     char error[80] = {};
-    context_ = WavpackOpenFileInputEx64(&kReader, &reader, nullptr, error, OPEN_NORMALIZE | OPEN_DSD_AS_PCM, 0);
+    context_ = WavPack()->WavpackOpenFileInputEx64(&kReader, &reader, nullptr, error, OPEN_NORMALIZE | OPEN_DSD_AS_PCM, 0);
     if (!context_) return false;
-    channels_ = WavpackGetNumChannels(context_);
-    uint32_t rate = WavpackGetSampleRate(context_);
-    bytes_ = WavpackGetBytesPerSample(context_);
-    is_float_ = (WavpackGetMode(context_) & MODE_FLOAT) != 0;
+    channels_ = WavPack()->WavpackGetNumChannels(context_);
+    uint32_t rate = WavPack()->WavpackGetSampleRate(context_);
+    bytes_ = WavPack()->WavpackGetBytesPerSample(context_);
+    is_float_ = (WavPack()->WavpackGetMode(context_) & MODE_FLOAT) != 0;
     if (channels_ < 1 || channels_ > 8 || rate == 0 || bytes_ < 1 || bytes_ > 4) return false;
     SetFormat(rate, uint16_t(channels_), 16, 0);
     buffer_.resize(size_t(kUnpackFrames) * channels_);
     if (info) {
       info->SetName(u"WAVPACK");
-      info->bitrate = int32_t(WavpackGetAverageBitrate(context_, 1) / 1024);
+      info->bitrate = int32_t(WavPack()->WavpackGetAverageBitrate(context_, 1) / 1024);
       info->sample_rate = int32_t(rate);
       info->channel_mode = channels_ == 1 ? kMono : kStereo;
     }
     // Streamed encodes may not know their length.
-    int64_t total = WavpackGetNumSamples64(context_);
+    int64_t total = WavPack()->WavpackGetNumSamples64(context_);
     if (total <= 0) SetLengthUnknown(info);
     else total_frames = uint32_t(std::min<int64_t>(total, UINT32_MAX));
     return true;
@@ -73,7 +74,7 @@ class WavPackDecoder final : public Decoder {
  protected:
   bool Decode(PcmBuffer& pcm) override {
     if (broken_) return false;
-    uint32_t frames = WavpackUnpackSamples(context_, buffer_.data(), kUnpackFrames);
+    uint32_t frames = WavPack()->WavpackUnpackSamples(context_, buffer_.data(), kUnpackFrames);
     if (frames == 0) return false;
     size_t n = size_t(frames) * channels_;
     size_t start = pcm.size();
@@ -94,14 +95,14 @@ class WavPackDecoder final : public Decoder {
         out[i] = Clamp16(shift >= 0 ? v >> shift : v * (1 << -shift));
       }
     }
-    double bitrate = WavpackGetInstantBitrate(context_);
+    double bitrate = WavPack()->WavpackGetInstantBitrate(context_);
     if (info_ && bitrate > 0) info_->bitrate = int32_t(bitrate / 1024);
     return true;
   }
 
   bool SeekFrame(uint64_t frame) override {
     if (broken_) return false;
-    if (WavpackSeekSample64(context_, int64_t(frame))) return true;
+    if (WavPack()->WavpackSeekSample64(context_, int64_t(frame))) return true;
     // The library leaves the context unusable after a failed seek.
     broken_ = true;
     return false;
@@ -120,6 +121,7 @@ class WavPackDecoder final : public Decoder {
 }  // namespace
 
 std::unique_ptr<Decoder> OpenWavPackDecoder(TextFileReader& reader, StreamInfo* info) {
+  if (!WavPack()) return nullptr;  // the library is missing here
   auto d = std::make_unique<WavPackDecoder>();
   if (!d->Open(reader, info)) return nullptr;
   return d;
