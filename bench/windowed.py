@@ -5,7 +5,8 @@ Measures, each as the median of --runs runs:
   start_to_first_frame_ms  exec to the first window picture on screen, with a kept configuration
   rss_idle_kb / pss_idle_kb  resident memory with the main window shown, nothing playing
   cpu_idle_pct, main_wakeups_idle   the same, CPU and main-thread switches per second
-  cpu_playing_pct      CPU of the whole process while a 192 kbit/s MP3 plays, main window shown
+  cpu_playing_pct      CPU of the whole process while a 192 kbit/s MP3 plays, main window shown,
+                       over 10 s from 3 s after the sound began
   main_wakeups_playing context switches of the main (window) thread per second while playing
   rss_11000_kb / pss_11000_kb   resident memory with a saved 11,000-entry list loaded
   libraries            shared objects mapped while playing
@@ -103,8 +104,10 @@ def measure(program, mp3, runs, display):
 
             proc, _ = start(program + [mp3], box)
             wav_grows(box)
-            time.sleep(1.0)
-            cpu, main, _ = sbs.sample(proc.pid, 5)
+            # Steady playing: past the windows' opening animations and the
+            # first loads of the track's lyrics and pictures.
+            time.sleep(3.0)
+            cpu, main, _ = sbs.sample(proc.pid, 10)
             add("cpu_playing_pct", cpu)
             add("main_wakeups_playing", main)
             add("libraries", sbs.libraries(proc.pid))
