@@ -168,8 +168,8 @@ void ReadFlacTags(TextFileReader& file, TrackTags& tags, TagContentSink* sink) {
   if (comments_ok) Flac()->FLAC__stream_decoder_set_metadata_respond(decoder.get(), FLAC__METADATA_TYPE_VORBIS_COMMENT);
   Context context{&file, &tags, sink, limit};
   if (!file.Seek(0)) return;
-  if (Flac()->FLAC__stream_decoder_init_stream(decoder.get(), ReadCb, SeekCb, TellCb, LengthCb, EofCb, WriteCb, MetadataCb,
-                                       ErrorCb, &context) != FLAC__STREAM_DECODER_INIT_STATUS_OK) {
+  if (Flac()->FLAC__stream_decoder_init_stream(decoder.get(), ReadCb, SeekCb, TellCb, LengthCb, EofCb, WriteCb,
+                                               MetadataCb, ErrorCb, &context) != FLAC__STREAM_DECODER_INIT_STATUS_OK) {
     return;
   }
   Flac()->FLAC__stream_decoder_process_until_end_of_metadata(decoder.get());

@@ -135,7 +135,8 @@ class AacDecoder final : public Decoder {
       st = mp4_->Stream(i);
       mp4AudioSpecificConfig asc{};
       if (st.audio && std::strcmp(st.codec, "aac") == 0 && !st.extradata.empty() &&
-          Faad()->NeAACDecAudioSpecificConfig(const_cast<uint8_t*>(st.extradata.data()), st.extradata.size(), &asc) == 0)
+          Faad()->NeAACDecAudioSpecificConfig(const_cast<uint8_t*>(st.extradata.data()), st.extradata.size(),
+                                              &asc) == 0)
         stream_ = i;
     }
     if (stream_ < 0) return false;
@@ -143,7 +144,8 @@ class AacDecoder final : public Decoder {
     faad_ = OpenFaad();
     unsigned long rate = 0;
     unsigned char channels = 0;
-    if (!faad_ || Faad()->NeAACDecInit2(faad_, const_cast<uint8_t*>(st.extradata.data()), st.extradata.size(), &rate, &channels) < 0)
+    uint8_t* config = const_cast<uint8_t*>(st.extradata.data());
+    if (!faad_ || Faad()->NeAACDecInit2(faad_, config, st.extradata.size(), &rate, &channels) < 0)
       return false;
     if (rate == 0 || channels == 0) return false;
     KeepFirstFrame(faad_);
@@ -275,7 +277,8 @@ class AacDecoder final : public Decoder {
     AacInputBuffer& in = *input_;
     while (in.buffered() > 0) {
       NeAACDecFrameInfo fi{};
-      auto* s = static_cast<int16_t*>(Faad()->NeAACDecDecode(faad_, &fi, const_cast<uint8_t*>(in.data()), in.buffered()));
+      uint8_t* data = const_cast<uint8_t*>(in.data());
+      auto* s = static_cast<int16_t*>(Faad()->NeAACDecDecode(faad_, &fi, data, in.buffered()));
       if (fi.bytesconsumed > 0) {
         in.Consume(fi.bytesconsumed);
       } else if (fi.error) {

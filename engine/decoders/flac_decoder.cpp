@@ -26,8 +26,8 @@ class FlacDecoder final : public Decoder {
     reader_ = &reader;
     decoder_ = Flac()->FLAC__stream_decoder_new();
     if (!decoder_) return false;
-    if (Flac()->FLAC__stream_decoder_init_stream(decoder_, ReadCb, SeekCb, TellCb, LengthCb, EofCb, WriteCb, MetadataCb,
-                                         ErrorCb, this) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+    if (Flac()->FLAC__stream_decoder_init_stream(decoder_, ReadCb, SeekCb, TellCb, LengthCb, EofCb, WriteCb,
+                                                 MetadataCb, ErrorCb, this) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
       return false;
     if (!Flac()->FLAC__stream_decoder_process_until_end_of_metadata(decoder_) || !have_info_) return false;
     if (channels_ < 1 || channels_ > 8 || rate_ == 0) return false;

@@ -62,7 +62,8 @@ class VorbisDecoder final : public Decoder {
     bool more = true;
     while (got + kReadBytes <= kBlockBytes) {
       int section = 0;
-      long n = VorbisFile()->ov_read(&file_, reinterpret_cast<char*>(pcm.data() + start + got), kReadBytes, 0, 2, 1, &section);
+      char* into = reinterpret_cast<char*>(pcm.data() + start + got);
+      long n = VorbisFile()->ov_read(&file_, into, kReadBytes, 0, 2, 1, &section);
       if (n == OV_HOLE) continue;
       if (n <= 0) {
         more = false;

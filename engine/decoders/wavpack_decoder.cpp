@@ -49,7 +49,8 @@ class WavPackDecoder final : public Decoder {
   bool Open(TextFileReader& reader, StreamInfo* info) {
     info_ = info;
     char error[80] = {};
-    context_ = WavPack()->WavpackOpenFileInputEx64(&kReader, &reader, nullptr, error, OPEN_NORMALIZE | OPEN_DSD_AS_PCM, 0);
+    context_ =
+        WavPack()->WavpackOpenFileInputEx64(&kReader, &reader, nullptr, error, OPEN_NORMALIZE | OPEN_DSD_AS_PCM, 0);
     if (!context_) return false;
     channels_ = WavPack()->WavpackGetNumChannels(context_);
     uint32_t rate = WavPack()->WavpackGetSampleRate(context_);

@@ -29,7 +29,7 @@ class AlsaSink : public DeviceSink<snd_pcm_t*> {
     if (Alsa()->snd_pcm_open(&pcm, name_.c_str(), SND_PCM_STREAM_PLAYBACK, 0) < 0) return nullptr;
     const snd_pcm_format_t f = format.bits == 16 ? SND_PCM_FORMAT_S16_LE : SND_PCM_FORMAT_S32_LE;
     if (Alsa()->snd_pcm_set_params(pcm, f, SND_PCM_ACCESS_RW_INTERLEAVED, static_cast<unsigned>(format.channels),
-                           static_cast<unsigned>(format.rate), 1, 150000) < 0) {
+                                   static_cast<unsigned>(format.rate), 1, 150000) < 0) {
       Alsa()->snd_pcm_close(pcm);
       return nullptr;
     }

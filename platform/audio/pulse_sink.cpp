@@ -36,14 +36,16 @@ class PulseSink : public DeviceSink<pa_simple*> {
     attr.minreq = static_cast<uint32_t>(Pulse()->pa_usec_to_bytes(50000, &spec));  // one chunk of ours
     attr.fragsize = static_cast<uint32_t>(-1);
     int error = 0;
-    return Pulse()->pa_simple_new(nullptr, "LyraVox", PA_STREAM_PLAYBACK, nullptr, "Music", &spec, nullptr, &attr, &error);
+    return Pulse()->pa_simple_new(nullptr, "LyraVox", PA_STREAM_PLAYBACK, nullptr, "Music", &spec, nullptr, &attr,
+                                  &error);
   }
 
   void CloseDevice(pa_simple* pa) override { Pulse()->pa_simple_free(pa); }
 
   bool WriteDevice(pa_simple* pa, const uint8_t* data, int64_t frames, int64_t* delay_frames) override {
     int error = 0;
-    if (Pulse()->pa_simple_write(pa, data, static_cast<size_t>(frames * format().BlockAlign()), &error) < 0) return false;
+    const auto bytes = static_cast<size_t>(frames * format().BlockAlign());
+    if (Pulse()->pa_simple_write(pa, data, bytes, &error) < 0) return false;
     const pa_usec_t latency = Pulse()->pa_simple_get_latency(pa, &error);
     *delay_frames = static_cast<int64_t>(latency) * format().rate / 1000000;
     return true;
