@@ -4,10 +4,11 @@
 // which keeps start-up short and the resident set small.
 //
 // A table is a struct of function pointers named like the library's functions:
-//   #define MY_FUNCTIONS(X) X(foo_open) X(foo_read)
-//   LYRAVOX_LAZY_TABLE(FooApi, MY_FUNCTIONS);
-//   const FooApi* Foo() { return LoadLazyTable<FooApi>("libfoo.so.1", "Foo files", ...); }
-// Calls then go through the table: Foo()->foo_read(...).
+//   #define FOO_FUNCTIONS(X) X(foo_open) X(foo_read)
+//   LYRAVOX_LAZY_TABLE(FooApi, FOO_FUNCTIONS);
+//   LYRAVOX_LAZY_LOADER(FooApi, FOO_FUNCTIONS, Foo, "libfoo.so.1", "Foo files")
+// Calls then go through the table: Foo()->foo_read(...), after Foo() was
+// checked for null where the library is first needed.
 
 namespace lyravox {
 
