@@ -214,6 +214,28 @@ def measure(program, mp3, runs):
     return {k: statistics.median(v) for k, v in rows.items()}
 
 
+def measure_with_peer(measure_cmd, ours_cmd, peer_line):
+    """Our figures and the peer's (None without one, or when it is not installed)."""
+    ours = measure_cmd(ours_cmd)
+    if not peer_line:
+        return ours, None
+    peer_cmd = shlex.split(peer_line)
+    if not shutil.which(peer_cmd[0]):
+        print(f"{peer_cmd[0]} is not installed: measuring LyraVox only", file=sys.stderr)
+        return ours, None
+    return ours, measure_cmd(peer_cmd)
+
+
+def print_table(ours, peer):
+    print(f"{'':26}{'LyraVox':>12}" + (f"{'peer':>12}{'ratio':>8}" if peer else ""))
+    for name, value in ours.items():
+        line = f"{name:26}{value:12.2f}"
+        if peer and name in peer:
+            ratio = value / peer[name] if peer[name] else float("inf")
+            line += f"{peer[name]:12.2f}{ratio:8.2f}"
+        print(line)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=5)
@@ -223,24 +245,11 @@ def main():
     work = tempfile.mkdtemp(prefix="lyravox-bench-media-")
     try:
         mp3 = make_mp3(work)
-        ours = measure([args.program, "--terminal"], mp3, args.runs)
-        peer = None
-        if args.peer:
-            peer_cmd = shlex.split(args.peer)
-            if shutil.which(peer_cmd[0]):
-                peer = measure(peer_cmd, mp3, args.runs)
-            else:
-                print(f"{peer_cmd[0]} is not installed: measuring LyraVox only", file=sys.stderr)
+        ours, peer = measure_with_peer(lambda cmd: measure(cmd, mp3, args.runs), [args.program, "--terminal"],
+                                       args.peer)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    print(f"{'':24}{'LyraVox':>12}" + (f"{'peer':>12}{'ratio':>8}" if peer else ""))
-    for name, value in ours.items():
-        line = f"{name:24}{value:12.2f}"
-        if peer and name in peer:
-            ratio = value / peer[name] if peer[name] else float("inf")
-            line += f"{peer[name]:12.2f}{ratio:8.2f}"
-        print(line)
-
+    print_table(ours, peer)
 
 if __name__ == "__main__":
     main()

@@ -19,7 +19,6 @@ Usage: bench/windowed.py [--runs N] [--program build/lyravox] [--peer CMD]
 """
 import argparse
 import os
-import shlex
 import shutil
 import statistics
 import subprocess
@@ -136,24 +135,12 @@ def main():
     work = tempfile.mkdtemp(prefix="lyravox-bench-media-")
     try:
         mp3 = sbs.make_mp3(work)
-        ours = measure([args.program], mp3, args.runs, display)
-        peer = None
-        if args.peer:
-            peer_cmd = shlex.split(args.peer)
-            if shutil.which(peer_cmd[0]):
-                peer = measure(peer_cmd, mp3, args.runs, display)
-            else:
-                print(f"{peer_cmd[0]} is not installed: measuring LyraVox only", file=sys.stderr)
+        ours, peer = sbs.measure_with_peer(lambda cmd: measure(cmd, mp3, args.runs, display), [args.program],
+                                           args.peer)
     finally:
         shutil.rmtree(work, ignore_errors=True)
         xvfb.kill()
-    print(f"{'':26}{'LyraVox':>12}" + (f"{'peer':>12}" if peer else ""))
-    for name, value in ours.items():
-        line = f"{name:26}{value:12.2f}"
-        if peer and name in peer:
-            line += f"{peer[name]:12.2f}"
-        print(line)
-
+    sbs.print_table(ours, peer)
 
 if __name__ == "__main__":
     main()
