@@ -134,7 +134,6 @@ class GuiWindow : public SnapWindow {
   void PaintReflection(Surface& canvas, int w, int h);
   void PaintOpening(Surface& canvas, int w, int h);
   bool StepAnimations();
-  void CompletePendingPress();
 
   uint8_t frame_button_flags_ = 0;
   uint8_t resize_flags_ = 0;

@@ -65,27 +65,12 @@ void GuiWindow::OnNativeActivate(bool active) {
   active_ = active;
   if (!active) {
     SetFocusWidget(nullptr);
+    // The cursor counts as gone: hover states clear with the press.
+    if (left_pressed_ || right_pressed_) OnMouseLeave();
     CompletePendingPress();
   }
   dirty_ = true;
   WakeGuiTick();
-}
-
-// A press whose release will never come here (the window lost the activation
-// meanwhile) is completed now, even on a disabled window.
-void GuiWindow::CompletePendingPress() {
-  if (!left_pressed_ && !right_pressed_) return;
-  OnMouseLeave();
-  const bool was_enabled = enabled_;
-  enabled_ = true;
-  if (left_pressed_) {
-    if (drag_mode_) EndDrag();
-    else OnLeftUp();
-  }
-  if (right_pressed_) OnRightUp();
-  enabled_ = was_enabled;
-  left_pressed_ = right_pressed_ = false;
-  dirty_ = true;
 }
 
 bool GuiWindow::OnMouseMove(int x, int y) {

@@ -133,20 +133,6 @@ void PopupBar::OnNativeActivate(bool active) {
   if (!active) CompletePendingPress();
 }
 
-// A press whose release will never reach the bar is completed now.
-void PopupBar::CompletePendingPress() {
-  if (!left_pressed_ && !right_pressed_) return;
-  const bool was_enabled = enabled_;
-  enabled_ = true;
-  if (left_pressed_) {
-    if (drag_mode_) EndDrag();
-    else OnLeftUp();
-  }
-  if (right_pressed_) OnRightUp();
-  enabled_ = was_enabled;
-  left_pressed_ = right_pressed_ = false;
-  dirty_ = true;
-}
 
 bool PopupBar::OnLeftDown() {
   const int64_t now = GuiClock().NowMs();

@@ -73,8 +73,6 @@ class PopupBar : public SnapWindow {
   bool StepAnimations();
 
  private:
-  void CompletePendingPress();
-
   int fade_level_ = 0;
   bool cursor_inside_ = false;
   int shown_w_ = 0;

@@ -127,6 +127,20 @@ void SnapWindow::DragTo(int screen_x, int screen_y) {
   for (auto& [w, rect] : dock_start_) w->ApplyRect({rect.x + dx, rect.y + dy, rect.w, rect.h});
 }
 
+void SnapWindow::CompletePendingPress() {
+  if (!left_pressed_ && !right_pressed_) return;
+  const bool was_enabled = enabled_;
+  enabled_ = true;
+  if (left_pressed_) {
+    if (drag_mode_) EndDrag();
+    else OnLeftUp();
+  }
+  if (right_pressed_) OnRightUp();
+  enabled_ = was_enabled;
+  left_pressed_ = right_pressed_ = false;
+  dirty_ = true;
+}
+
 bool SnapWindow::RouteButtons(const MouseInput& in, ScreenPoint screen, bool dock, bool& taken) {
   taken = false;
   switch (in.action) {

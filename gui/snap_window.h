@@ -51,6 +51,10 @@ class SnapWindow : public GuiObject {
   // dock: a left press recomputes the dock group. Returns whether to repaint;
   // taken is set when the drag loop took the input.
   bool RouteButtons(const MouseInput& in, ScreenPoint screen, bool dock, bool& taken);
+  // A press whose release will never come here (the window lost the
+  // activation meanwhile) is completed now, even on a disabled window: the
+  // drag ends, or the release goes to the handlers.
+  void CompletePendingPress();
 
   // Where the cursor went down (screen), for a drag that starts after the press.
   ScreenPoint drag_cursor_;
