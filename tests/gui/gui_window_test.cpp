@@ -15,6 +15,7 @@
 #include "platform/clock.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/ui_loop.h"
+#include "tests/gui_ticks.h"
 
 namespace lyravox {
 namespace {
@@ -75,12 +76,7 @@ class GuiWindowTest : public ::testing::Test {
   void TearDown() override { SetGuiClock(nullptr); }
 
   // Advances the clock by one tick period and runs the tick.
-  void Ticks(int n) {
-    for (int i = 0; i < n; ++i) {
-      clock_.Advance(kGuiTickMs * 1000);
-      GuiTick();
-    }
-  }
+  void Ticks(int n) { test::RunGuiTicks(clock_, n); }
   static void Mouse(GuiWindow& w, MouseAction action, int x, int y, MouseButton button = MouseButton::kLeft) {
     MouseInput in;
     in.action = action;

@@ -12,6 +12,7 @@
 #include "gui/gui_window.h"
 #include "platform/clock.h"
 #include "platform/ui/desktop.h"
+#include "tests/gui_ticks.h"
 
 namespace lyravox {
 namespace {
@@ -38,12 +39,7 @@ class PopupBarTest : public ::testing::Test {
     SnapWindow::SetLeader(nullptr);
     SetGuiClock(nullptr);
   }
-  void Ticks(int n) {
-    for (int i = 0; i < n; ++i) {
-      clock_.Advance(kGuiTickMs * 1000);
-      GuiTick();
-    }
-  }
+  void Ticks(int n) { test::RunGuiTicks(clock_, n); }
   // Input at a window position; the screen position follows the window.
   static void Mouse(GuiObject& w, MouseAction action, int x, int y, MouseButton button = MouseButton::kLeft) {
     MouseInput in;

@@ -33,6 +33,7 @@
 #include "views/info/lyric_wrap.h"
 #include "views/info/mini_info_view.h"
 #include "views/program_windows.h"
+#include "tests/gui_ticks.h"
 
 namespace lyravox {
 namespace {
@@ -343,12 +344,7 @@ class InfoViewTest : public ::testing::Test {
     list_.SetModified(false);
     return i;
   }
-  void Ticks(int n) {
-    for (int i = 0; i < n; ++i) {
-      gui_clock_.Advance(kGuiTickMs * 1000);
-      GuiTick();
-    }
-  }
+  void Ticks(int n) { test::RunGuiTicks(gui_clock_, n); }
   void Mouse(MouseAction action, int x, int y, MouseButton button = MouseButton::kLeft) {
     MouseInput in;
     in.action = action;

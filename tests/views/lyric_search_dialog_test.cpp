@@ -15,6 +15,7 @@
 #include "online/online_settings.h"
 #include "platform/clock.h"
 #include "platform/ui/ui_loop.h"
+#include "tests/gui_ticks.h"
 #include "tests/online/loopback_server.h"
 #include "tests/online/online_sandbox.h"
 
@@ -95,7 +96,7 @@ TEST_F(LyricSearchDialogTest, SearchSelectPreviewAndEscape) {
   EXPECT_TRUE(dialog.download_button().enabled);
   EXPECT_TRUE(dialog.search().CurrentPreview().done);
   EXPECT_FALSE(dialog.search().CurrentPreview().lyrics.empty());
-  for (int i = 0; i < 60; ++i) clock_.Advance(kGuiTickMs * 1000), GuiTick();  // past the opening
+  test::RunGuiTicks(clock_, 60);  // past the opening
   const char* keep = std::getenv("LYRAVOX_INFO_PICTURES");
   test::TempDir dir;
   EXPECT_TRUE(WriteWindowPicture(dialog, (keep ? std::filesystem::path(keep) : dir.path()) / "lyric_search.png"));

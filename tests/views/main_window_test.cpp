@@ -26,6 +26,7 @@
 #include "playlist/playlist.h"
 #include "tests/test_util.h"
 #include "views/program_windows.h"
+#include "tests/gui_ticks.h"
 
 namespace lyravox {
 namespace {
@@ -91,12 +92,7 @@ class MainWindowTest : public ::testing::Test {
 
   MainWindow& w() { return *window_; }
 
-  void Ticks(int n) {
-    for (int i = 0; i < n; ++i) {
-      clock_.Advance(kGuiTickMs * 1000);
-      GuiTick();
-    }
-  }
+  void Ticks(int n) { test::RunGuiTicks(clock_, n); }
   void Mouse(MouseAction action, int x, int y, MouseButton button = MouseButton::kLeft, int wheel = 0) {
     MouseInput in;
     in.action = action;

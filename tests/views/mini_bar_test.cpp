@@ -21,6 +21,7 @@
 #include "platform/ui/desktop.h"
 #include "playlist/playlist.h"
 #include "views/program_windows.h"
+#include "tests/gui_ticks.h"
 
 namespace lyravox {
 namespace {
@@ -58,12 +59,7 @@ class MiniBarTest : public ::testing::Test {
     SetGuiClock(nullptr);
   }
 
-  void Ticks(int n) {
-    for (int i = 0; i < n; ++i) {
-      clock_.Advance(kGuiTickMs * 1000);
-      GuiTick();
-    }
-  }
+  void Ticks(int n) { test::RunGuiTicks(clock_, n); }
   static void Mouse(MiniBar& bar, MouseAction action, int x, int y, MouseButton button = MouseButton::kLeft) {
     MouseInput in;
     in.action = action;

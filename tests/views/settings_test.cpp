@@ -29,6 +29,7 @@
 #include "platform/fs/paths.h"
 #include "views/browser/browser_window.h"
 #include "views/settings/data_folder_dialog.h"
+#include "tests/gui_ticks.h"
 
 namespace lyravox {
 namespace {
@@ -64,12 +65,7 @@ class SettingsTest : public ::testing::Test {
   }
 
   SettingsDialog& d() { return *dialog_; }
-  void Ticks(int n) {
-    for (int i = 0; i < n; ++i) {
-      clock_.Advance(kGuiTickMs * 1000);
-      GuiTick();
-    }
-  }
+  void Ticks(int n) { test::RunGuiTicks(clock_, n); }
   void Mouse(MouseAction action, int x, int y, int wheel = 0) {
     MouseInput in;
     in.action = action;
@@ -478,12 +474,7 @@ class DataFolderTest : public ::testing::Test {
     d->Create(nullptr);
     return d;
   }
-  void Ticks(int n) {
-    for (int i = 0; i < n; ++i) {
-      clock_.Advance(kGuiTickMs * 1000);
-      GuiTick();
-    }
-  }
+  void Ticks(int n) { test::RunGuiTicks(clock_, n); }
 
   SimulatedClock clock_{1'000'000'000};
   std::filesystem::path saved_root_;
@@ -603,12 +594,7 @@ class BrowserTest : public ::testing::Test {
     SetGuiClock(nullptr);
   }
   BrowserWindow& w() { return *window_; }
-  void Ticks(int n) {
-    for (int i = 0; i < n; ++i) {
-      clock_.Advance(kGuiTickMs * 1000);
-      GuiTick();
-    }
-  }
+  void Ticks(int n) { test::RunGuiTicks(clock_, n); }
   // The check is over and its result shown.
   void Settle() {
     w().WaitForCheck();
