@@ -154,24 +154,8 @@ def write_files(work, source):
 
 
 def run(program, source, work, display, bus_address):
-    for d in ("home", "data", "run", "config", "snapshots"):
-        os.makedirs(os.path.join(work, d), mode=0o700)
+    env = harness.sandbox_env(work, display, bus_address)
     snapshots = os.path.join(work, "snapshots")
-    env = {
-        "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-        "HOME": os.path.join(work, "home"),
-        "XDG_DATA_HOME": os.path.join(work, "data"),
-        "XDG_CONFIG_HOME": os.path.join(work, "config"),
-        "XDG_RUNTIME_DIR": os.path.join(work, "run"),
-        "DISPLAY": display,
-        "DBUS_SESSION_BUS_ADDRESS": bus_address,
-        "LYRAVOX_AUDIO": "wav:" + os.path.join(work, "out.wav"),
-        "LYRAVOX_SNAPSHOT_DIR": snapshots,
-        "QT_QPA_PLATFORM": "xcb",
-    }
-    for name in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"):
-        if name in os.environ:
-            env[name] = os.environ[name]
     playlist_file = write_files(work, source)
 
     first = harness.Program(program, env)

@@ -179,27 +179,9 @@ def main():
 
 
 def run(program, work, display, bus_address):
-    for d in ("home", "data", "run", "config", "snapshots", "music"):
-        os.makedirs(os.path.join(work, d), mode=0o700)
+    env = harness.sandbox_env(work, display, bus_address, ("music",))
+    env["LANG"] = "C.UTF-8"
     out_wav = os.path.join(work, "out.wav")
-    env = {
-        "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-        "HOME": os.path.join(work, "home"),
-        "XDG_DATA_HOME": os.path.join(work, "data"),
-        "XDG_CONFIG_HOME": os.path.join(work, "config"),
-        "XDG_RUNTIME_DIR": os.path.join(work, "run"),
-        "DISPLAY": display,
-        "LYRAVOX_AUDIO": "wav:" + out_wav,
-        "LYRAVOX_SNAPSHOT_DIR": os.path.join(work, "snapshots"),
-        "QT_QPA_PLATFORM": "xcb",
-        "LANG": "C.UTF-8",
-    }
-    # The sanitizer runs' settings (suppressions of the system libraries' own leaks).
-    for name in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"):
-        if name in os.environ:
-            env[name] = os.environ[name]
-    if bus_address:
-        env["DBUS_SESSION_BUS_ADDRESS"] = bus_address
     keep = os.environ.get("LYRAVOX_TEST_PICTURES")
     if keep:
         os.makedirs(keep, exist_ok=True)

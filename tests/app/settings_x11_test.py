@@ -86,24 +86,8 @@ def main():
 
 
 def run(program, work, display, bus_address):
-    for d in ("home", "data", "run", "config", "snapshots", "pages"):
-        os.makedirs(os.path.join(work, d), mode=0o700)
+    env = harness.sandbox_env(work, display, bus_address, ("pages",))
     snapshots, config_home = os.path.join(work, "snapshots"), os.path.join(work, "config")
-    env = {
-        "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-        "HOME": os.path.join(work, "home"),
-        "XDG_DATA_HOME": os.path.join(work, "data"),
-        "XDG_CONFIG_HOME": config_home,
-        "XDG_RUNTIME_DIR": os.path.join(work, "run"),
-        "DISPLAY": display,
-        "DBUS_SESSION_BUS_ADDRESS": bus_address,
-        "LYRAVOX_AUDIO": "wav:" + os.path.join(work, "out.wav"),
-        "LYRAVOX_SNAPSHOT_DIR": snapshots,
-        "QT_QPA_PLATFORM": "xcb",
-    }
-    for name in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"):
-        if name in os.environ:
-            env[name] = os.environ[name]
     root = os.path.join(work, "data", "Lyravox")
     os.makedirs(root)
     with open(os.path.join(root, "lyravox.cfg"), "w") as f:

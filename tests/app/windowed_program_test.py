@@ -182,11 +182,13 @@ def main():
                         run(program, fixtures, work, display, bus_address, xvfb))
 
 
-def run(program, fixtures, work, display, bus_address, xvfb):
-    for d in ("home", "data", "run", "config", "snapshots"):
+def sandbox_env(work, display, bus_address, extra_dirs=()):
+    """Makes the program's folders under work and returns its environment: a home
+    and XDG folders of its own, sound into work/out.wav, snapshots into
+    work/snapshots, the private bus when there is one, and the sanitizer runs'
+    settings (suppressions of the system libraries' own leaks)."""
+    for d in ("home", "data", "run", "config", "snapshots") + tuple(extra_dirs):
         os.makedirs(os.path.join(work, d), mode=0o700)
-    out_wav = os.path.join(work, "out.wav")
-    snapshots = os.path.join(work, "snapshots")
     env = {
         "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
         "HOME": os.path.join(work, "home"),
@@ -194,16 +196,21 @@ def run(program, fixtures, work, display, bus_address, xvfb):
         "XDG_CONFIG_HOME": os.path.join(work, "config"),
         "XDG_RUNTIME_DIR": os.path.join(work, "run"),
         "DISPLAY": display,
-        "LYRAVOX_AUDIO": "wav:" + out_wav,
-        "LYRAVOX_SNAPSHOT_DIR": snapshots,
+        "LYRAVOX_AUDIO": "wav:" + os.path.join(work, "out.wav"),
+        "LYRAVOX_SNAPSHOT_DIR": os.path.join(work, "snapshots"),
         "QT_QPA_PLATFORM": "xcb",
     }
-    # The sanitizer runs' settings (suppressions of the system libraries' own leaks).
+    if bus_address:
+        env["DBUS_SESSION_BUS_ADDRESS"] = bus_address
     for name in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"):
         if name in os.environ:
             env[name] = os.environ[name]
-    if bus_address:
-        env["DBUS_SESSION_BUS_ADDRESS"] = bus_address
+    return env
+
+
+def run(program, fixtures, work, display, bus_address, xvfb):
+    env = sandbox_env(work, display, bus_address)
+    out_wav, snapshots = os.path.join(work, "out.wav"), os.path.join(work, "snapshots")
     root = os.path.join(work, "data", "Lyravox")
     # A kept configuration: a first start would ask where the data goes first.
     os.makedirs(root)
