@@ -45,6 +45,12 @@ void GuiWindow::Open(bool zoom, bool activate) {
   Show(activate);
 }
 
+void GuiWindow::CreateCentred(GuiObject* owner, int client_w, int client_h) {
+  const ScreenRect m = MonitorRectAtCursor();
+  const int ww = client_w + 2 * kMarginX, wh = client_h + 2 * kMarginY;
+  Create(owner, m.x + (m.w - ww) / 2, m.y + (m.h - wh) / 2, client_w, client_h);
+}
+
 void GuiWindow::SetFrameButtons(uint8_t flags) {
   frame_button_flags_ = flags;
   frame_buttons_.clear();

@@ -37,6 +37,8 @@ class GuiWindow : public SnapWindow {
   // Creates the platform window hidden with a client area of client_w x client_h
   // (raised to the minimum) at client position (x, y) on screen.
   void Create(GuiObject* owner, int x, int y, int client_w, int client_h);
+  // The same, centred on the monitor under the cursor (dialogs).
+  void CreateCentred(GuiObject* owner, int client_w, int client_h);
   void Destroy() override;
   // Shows the window; zoom: with the opening animation.
   void Open(bool zoom, bool activate = true);

@@ -11,7 +11,6 @@
 #include "platform/fs/paths.h"
 #include "platform/messages.h"
 #include "platform/text/encoding.h"
-#include "platform/ui/desktop.h"
 #include "platform/ui/url_opener.h"
 
 namespace lyravox {
@@ -82,9 +81,7 @@ BrowserWindow::~BrowserWindow() { AbandonCheck(); }
 void BrowserWindow::Create(GuiObject* owner) {
   SetFrameButtons(kButtonClose);
   snapshot_name = "browser";
-  const ScreenRect m = MonitorRectAtCursor();
-  const int ww = kClientW + 2 * kMarginX, wh = kClientH + 2 * kMarginY;
-  GuiWindow::Create(owner, m.x + (m.w - ww) / 2, m.y + (m.h - wh) / 2, kClientW, kClientH);
+  CreateCentred(owner, kClientW, kClientH);
   SetTopmost(true);
 }
 

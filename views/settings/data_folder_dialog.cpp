@@ -5,7 +5,6 @@
 #include "gfx/surface.h"
 #include "gui/shading.h"
 #include "platform/fs/paths.h"
-#include "platform/ui/desktop.h"
 #include "platform/ui/file_dialogs.h"
 #include "platform/ui/ui_loop.h"
 
@@ -60,9 +59,7 @@ void DataFolderDialog::SetRoots(std::filesystem::path default_root, std::filesys
 
 void DataFolderDialog::Create(GuiObject* owner) {
   owner_ = owner;
-  const ScreenRect m = MonitorRectAtCursor();
-  const int ww = kClientW + 2 * kMarginX, wh = kClientH + 2 * kMarginY;
-  GuiWindow::Create(owner, m.x + (m.w - ww) / 2, m.y + (m.h - wh) / 2, kClientW, kClientH);
+  CreateCentred(owner, kClientW, kClientH);
 }
 
 void DataFolderDialog::OnKeyDown(uint32_t key, uint32_t flags) {

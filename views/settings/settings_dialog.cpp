@@ -18,7 +18,6 @@
 #include "io/version.h"
 #include "online/online_settings.h"
 #include "platform/text/encoding.h"
-#include "platform/ui/desktop.h"
 #include "platform/ui/native_window.h"
 #include "views/settings/association_queue.h"
 #include "views/settings/data_folder_dialog.h"
@@ -100,9 +99,7 @@ SettingsDialog::~SettingsDialog() { StopCapture(); }
 void SettingsDialog::Create(GuiObject* owner) {
   SetFrameButtons(kButtonClose);
   snapshot_name = "settings";
-  const ScreenRect m = MonitorRectAtCursor();
-  const int ww = kClientW + 2 * kMarginX, wh = kClientH + 2 * kMarginY;
-  GuiWindow::Create(owner, m.x + (m.w - ww) / 2, m.y + (m.h - wh) / 2, kClientW, kClientH);
+  CreateCentred(owner, kClientW, kClientH);
   data_folder_.x = PageLeft() + 14, data_folder_.y = 192;
   Refresh();
 }
