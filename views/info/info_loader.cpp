@@ -16,10 +16,14 @@ constexpr auto kRecheck = std::chrono::seconds(1);
 
 }  // namespace
 
-InfoLoader::InfoLoader() {
+std::shared_ptr<const InfoContent> EmptyInfoContent() {
   auto empty = std::make_shared<InfoContent>();
   empty->lyrics = std::make_shared<Lyrics>();
-  latest_ = std::move(empty);
+  return empty;
+}
+
+InfoLoader::InfoLoader() {
+  latest_ = EmptyInfoContent();
   thread_ = std::thread([this] { Run(); });
 }
 

@@ -27,6 +27,9 @@ struct InfoContent {
   uint64_t serial = 0;             // grows with every hand-over
 };
 
+// Nothing to show yet: no track, no lyric line, no picture.
+std::shared_ptr<const InfoContent> EmptyInfoContent();
+
 class InfoLoader {
  public:
   InfoLoader();

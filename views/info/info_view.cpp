@@ -73,9 +73,7 @@ InfoColours InfoColoursFor(uint32_t body, uint32_t focus, uint32_t hint, int bri
 
 InfoView::InfoView() {
   snapshot_name = "info";
-  auto empty = std::make_shared<InfoContent>();
-  empty->lyrics = std::make_shared<Lyrics>();
-  content_ = std::move(empty);
+  content_ = EmptyInfoContent();
   lyric_font_ = UiFont();
   strip_font_ = UiFont();
   const int height = lyric_font_.Height();

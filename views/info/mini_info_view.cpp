@@ -53,9 +53,7 @@ void Soften(Surface& s) {
 
 MiniInfoView::MiniInfoView() {
   snapshot_name = "info_mini";
-  auto empty = std::make_shared<InfoContent>();
-  empty->lyrics = std::make_shared<Lyrics>();
-  content_ = std::move(empty);
+  content_ = EmptyInfoContent();
   font_ = UiFont();
 }
 
