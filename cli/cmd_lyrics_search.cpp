@@ -1,56 +1,25 @@
-#include <filesystem>
 #include <iostream>
 
 #include "cli/cli.h"
-#include "config/configuration.h"
-#include "config/data_folder.h"
-#include "online/lyric_service.h"
-#include "online/online_settings.h"
-#include "platform/fs/paths.h"
-#include "platform/text/encoding.h"
+#include "cli/lyric_query.h"
+#include "online/lyric_sources.h"
 
 namespace lyravox::cli {
 namespace {
 
-constexpr const char* kUsage = "lyrics-search --title T --artist A [--album B] [--service BASE]";
+constexpr const char* kUsage =
+    "lyrics-search --title T --artist A [--album B] [--duration SECONDS] [--service BASE] [--lrclib BASE]";
 
-// The service base that the program would use: the setting in the
-// configuration of the data folder in force, trimmed as the program trims it.
-std::string ConfiguredServiceBase() {
-  const fs::path folder = FindDataRoot(DefaultDataRoot(), PortableDataRoot()).value_or(DefaultDataRoot());
-  Configuration config;
-  if (!ReadConfigurationFile(folder / kConfigurationFileName, config)) return {};
-  ApplyOnlineSettings(config.options);
-  return ServiceBase();
-}
-
+// Every candidate of every source: the service's ranked, then LRCLIB's ranked.
 int RunLyricsSearch(const std::vector<std::string>& args) {
-  const Options o = ParseOptions(args, {"--title", "--artist", "--album", "--service"});
-  if (!o.positional.empty() || !o.Has("--title") || !o.Has("--artist")) return BadUsage(kUsage);
-  for (const auto& [name, value] : o.named)
-    if (name != "--title" && name != "--artist" && name != "--album" && name != "--service") return BadUsage(kUsage);
-  const std::string base = o.Has("--service") ? o.Get("--service") : ConfiguredServiceBase();
-  if (base.empty()) return Fail("no service base: set service_base in the configuration or pass --service BASE");
-  const SongQuery query{U16(o.Get("--title")), U16(o.Get("--artist")), U16(o.Get("--album"))};
-  auto reply = FetchSongInfo(query, base);
-  if (!reply) return Fail("the song information request failed");
-  const auto matches = ParseSongInfo(*reply, query);
-  std::error_code ec;
-  std::filesystem::remove(*reply, ec);
+  const auto request = ParseLyricRequest(args, {});
+  if (!request) return BadUsage(kUsage);
+  if (!request->sources.Any())
+    return Fail("no lyric source: set service_base or lrclib_base in the configuration, or pass --service/--lrclib");
+  const LyricLookup lookup = FindLyricMatches(request->query, request->duration_ms, request->sources, true);
+  if (lookup.status == LyricLookup::kFailed) return Fail(lookup.error);
   std::vector<std::string> items;
-  for (const auto& m : matches) {
-    items.push_back(JsonObject()
-                        .Add("title", m.title)
-                        .Add("artist", m.artist)
-                        .Add("album", m.album)
-                        .Add("lrc", m.lrc)
-                        .Add("lrc_length", m.lrc_length)
-                        .Add("album_pic", m.album_pic)
-                        .Add("artist_pic", m.artist_pic)
-                        .Raw("distance", JsonArray({Json(int64_t(m.title_distance)), Json(int64_t(m.artist_distance)),
-                                                    Json(int64_t(m.album_distance))}))
-                        .Str());
-  }
+  for (const auto& m : lookup.matches) items.push_back(MatchJson(m));
   std::cout << JsonArray(items) << "\n";
   return 0;
 }

@@ -69,6 +69,7 @@ void VisitConfigurationSections(V& v, C& c) {
   v.Int("playlist_display_style", o.playlist_display_style);
   v.Text("other_lyrics_folder", o.other_lyrics_folder);
   v.Text("service_base", o.service_base);
+  v.Text("lrclib_base", o.lrclib_base);
   v.Text("video_search", o.video_search);
   v.Text("video_search_web", o.video_search_web);
   v.EndSection();

@@ -39,11 +39,13 @@ struct Options {
   int32_t playlist_display_style = 0;  // 0-7, the display mode of entries
   std::u16string other_lyrics_folder;  // another player's lyric folder to search (empty: none)
   std::u16string service_base;         // lyric service address (empty: no request is made)
+  // The open lyric database asked for synchronised lyrics (empty: never asked).
+  std::u16string lrclib_base = u"https://lrclib.net";
   // The music-video search: the address the music-video window checks and the
   // web search its button opens, each with the song's name appended
   // percent-encoded (or put where "%s" stands). Empty: none.
-  std::u16string video_search;
-  std::u16string video_search_web;
+  std::u16string video_search = u"https://search.bilibili.com/all?keyword=%s";
+  std::u16string video_search_web = u"https://www.baidu.com/sf/vsearch?pd=video&wd=%s";
 
   void SetLoadProp(int32_t v) { load_prop = v < 0 ? 0 : v > 5 ? 5 : v; }
   void SetPlaylistDisplayStyle(int32_t v) { playlist_display_style = v < 0 ? 0 : v > 7 ? 7 : v; }

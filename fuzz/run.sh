@@ -89,6 +89,7 @@ make_seeds() {
     psd) ;;
     picture_probe) copy_seeds "$dest" "" "$fx"/gfx/* "$fx"/lyrics/*.jpg ;;
     song_info) ;;
+    lrclib_answer) ;;
     aac_stream) copy_seeds "$dest" "" "$fx"/audio/*.aac "$gen"/*.aac ;;
     tta) copy_seeds "$dest" "" "$fx"/audio/*.tta "$fx"/tags/*.tta "$gen"/*.tta ;;
     archive)  # choice byte: 0 zip, 1 rar

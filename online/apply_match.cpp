@@ -5,9 +5,11 @@
 
 #include "lyrics/name_cleaning.h"
 #include "lyrics/reference_stores.h"
+#include "online/lrclib_answer.h"
 #include "online/stored_files.h"
 #include "online/temp_files.h"
 #include "platform/fs/paths.h"
+#include "platform/text/encoding.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_manager.h"
 
@@ -38,18 +40,44 @@ std::optional<fs::path> Fetch(std::u16string_view url, std::string_view extensio
   return temp;
 }
 
-std::u16string StoreLyrics(const TrackItem& song, const SongMatch& match, const MatchTargets& targets) {
-  auto temp = Fetch(match.lrc, ".LRC", kMaxLyricFileBytes, targets);
-  if (!temp) return {};
+// Keeps a lyric file: into the Lyrics folder under the song's name, else
+// under fallback; recorded, linked and told. The temporary file is removed.
+std::u16string KeepLyrics(const fs::path& temp, const TrackItem& song, std::u16string_view fallback_url,
+                          std::u16string_view fallback_name, const MatchTargets& targets) {
   const fs::path folder = DataSubfolder("Lyrics");
-  const std::u16string stored =
-      StoreDownloadedFile(*temp, folder, CleanFileName(song.artist + u" - " + song.title + u".LRC"), match.lrc);
-  RemoveDownload(*temp);
+  const std::u16string preferred = CleanFileName(song.artist + u" - " + song.title + u".LRC");
+  std::u16string stored;
+  if (!fallback_url.empty()) {
+    stored = StoreDownloadedFile(temp, folder, preferred, fallback_url);
+  } else if (StoreFileAs(temp, folder, preferred)) {
+    stored = preferred;
+  } else if (StoreFileAs(temp, folder, fallback_name)) {
+    stored = std::u16string(fallback_name);
+  }
+  RemoveDownload(temp);
   if (stored.empty()) return {};
   if (targets.stores) targets.stores->AddLyrics(song, stored);
   if (targets.playlist) targets.playlist->SetLyrics(song, stored);
   Tell(targets, MSG_DOWNLOAD_LYRICS);
   return U16FromPath(folder / PathFromU16(stored));
+}
+
+std::u16string StoreLyrics(const TrackItem& song, const SongMatch& match, const MatchTargets& targets) {
+  auto temp = Fetch(match.lrc, ".LRC", kMaxLyricFileBytes, targets);
+  if (!temp) return {};
+  return KeepLyrics(*temp, song, match.lrc, {}, targets);
+}
+
+// LRCLIB's candidates carry their text: it is written out as an LRC file.
+std::u16string StoreLyricsText(const TrackItem& song, const SongMatch& match, const MatchTargets& targets) {
+  auto temp = ReserveTempFile("~LV", TickCount(), 1, ".LRC");
+  if (!temp) return {};
+  if (!WriteLyricFile(*temp, match)) {
+    RemoveDownload(*temp);
+    return {};
+  }
+  const std::u16string fallback = u"LRCLIB " + Utf8ToUtf16(std::to_string(match.lrclib_id)) + u".LRC";
+  return KeepLyrics(*temp, song, {}, fallback, targets);
 }
 
 enum class PictureKind { kAlbum, kArtist };
@@ -107,8 +135,13 @@ AppliedFiles ApplyMatch(const TrackItem& track, const SongMatch& match, const Do
     targets.playlist->UpdateTags(song, false);
     Tell(targets, MSG_DOWNLOAD_TAGS);
   }
-  if (options.download_lyrics && !match.lrc.empty() && !OnlineWorkCancelled())
-    files.lyrics = StoreLyrics(song, match, targets);
+  const bool lrclib = match.source == MatchSource::kLrclib;
+  if (options.download_lyrics && !OnlineWorkCancelled()) {
+    if (lrclib && !match.lyrics_text.empty()) files.lyrics = StoreLyricsText(song, match, targets);
+    else if (!lrclib && !match.lrc.empty()) files.lyrics = StoreLyrics(song, match, targets);
+  }
+  // LRCLIB knows no pictures: the entry keeps the ones it has.
+  if (lrclib) return files;
   if (options.download_album_picture && !OnlineWorkCancelled())
     files.album_picture = StorePicture(PictureKind::kAlbum, song, match.album_pic, targets);
   if (options.download_artist_picture && !OnlineWorkCancelled())

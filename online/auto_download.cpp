@@ -5,6 +5,7 @@
 #include "lyrics/name_cleaning.h"
 #include "lyrics/reference_stores.h"
 #include "online/lyric_service.h"
+#include "online/lyric_sources.h"
 #include "online/temp_files.h"
 #include "platform/fs/paths.h"
 #include "playlist/playlist.h"
@@ -43,24 +44,24 @@ bool MarkDownloadTried(Playlist& playlist, const TrackItem& track) {
 bool AutoDownloader::OnMissingLyrics(const TrackItem& track, bool file_found) {
   if (file_found || !AutoDownloadEnabled() || OnlineWorkCancelled()) return false;
   if (track.flag & kFlagLyricDownloadTried) return false;
-  // Without a service nothing is asked, and the entry keeps its chance.
-  const std::string base = ServiceBase();
-  if (base.empty()) return false;
+  // Without a source nothing is asked, and the entry keeps its chance.
+  const LyricSources sources = CurrentLyricSources();
+  if (!sources.Any()) return false;
   const MatchTargets targets = targets_();
   if (!targets.playlist || !MarkDownloadTried(*targets.playlist, track)) return false;
   // Only a document without stamps is cleared: a tag reader may report a
   // track just after another one has been loaded.
   if (document_.StampCount() == 0) document_.Clear();
   const DownloadOptions options = CurrentDownloadOptions();
-  workers_.Start([this, track, targets, options, base] {
+  workers_.Start([this, track, targets, options, sources] {
     if (document_.StampCount() > 0) return;
-    auto reply = FetchSongInfo({track.title, track.artist, track.album}, base);
-    if (!reply) return;
-    const auto matches = ParseSongInfo(*reply, {track.title, track.artist, track.album});
-    RemoveDownload(*reply);
-    if (matches.empty()) return;
+    const SongQuery query{track.title, track.artist, track.album};
+    const LyricLookup lookup = FindLyricMatches(query, track.time, sources, /*all_sources=*/false);
+    // A miss, an instrumental answer and a failure all leave the entry marked.
+    const auto match = ChooseLyricMatch(lookup, query, track.time);
+    if (!match || OnlineWorkCancelled()) return;
     // ApplyMatch takes the match's texts through RemoveXmlUnsafe itself.
-    ApplyMatch(track, matches.front(), options, targets);
+    ApplyMatch(track, *match, options, targets);
   });
   return true;
 }

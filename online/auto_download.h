@@ -1,7 +1,8 @@
 #pragma once
 // The automatic download: when the current track ends up without timed lyrics
-// after the local lookup and its tags, the lyric service is asked once per
-// playlist entry, and the best match is applied on a worker thread.
+// after the local lookup and its tags, the lyric sources are asked once per
+// playlist entry (the service first, then LRCLIB), and the chosen match is
+// applied on a worker thread.
 #include <functional>
 #include <string>
 
@@ -27,7 +28,7 @@ class AutoDownloader {
   static AutoDownloader& Instance();
 
   // The lyric holder's missing-lyrics handler: starts a download unless a
-  // lyric file was found, the option is off, there is no service base or the
+  // lyric file was found, the option is off, no lyric source is set or the
   // track's entry was tried before. True when a download was started. The
   // entry is marked as tried (and its list as modified) before the worker runs.
   bool OnMissingLyrics(const TrackItem& track, bool file_found);

@@ -24,6 +24,8 @@ constexpr size_t kSideFileReadLimit = 4 + 4095;
 // While a transfer waits, the caller's callback is still asked this often, so a
 // cancel never waits for the server.
 constexpr int64_t kReportIntervalMs = 100;
+// Same-host redirects followed in one download.
+constexpr int kMaxRedirects = 5;
 
 // libcurl, from the network module; Download checks that it loaded before
 // anything else runs.
@@ -147,6 +149,38 @@ SideWrite WriteSideFile(std::u16string_view side, uint64_t total, const std::str
   return SideWrite::kWritten;
 }
 
+// Scheme, host and port of a URL as the library reads it; empty when it cannot.
+struct Origin {
+  std::string scheme, host, port;
+};
+Origin OriginOf(const char* url) {
+  Origin o;
+  CURLU* u = Curl().url();
+  if (!u) return o;
+  if (Curl().url_set(u, CURLUPART_URL, url, 0) == CURLUE_OK) {
+    for (auto [part, out] : {std::pair{CURLUPART_SCHEME, &o.scheme}, std::pair{CURLUPART_HOST, &o.host},
+                             std::pair{CURLUPART_PORT, &o.port}}) {
+      char* v = nullptr;
+      if (Curl().url_get(u, part, &v, part == CURLUPART_PORT ? CURLU_DEFAULT_PORT : 0) == CURLUE_OK && v) {
+        *out = v;
+        for (char& c : *out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      }
+      if (v) Curl().free(v);
+    }
+  }
+  Curl().url_cleanup(u);
+  return o;
+}
+
+// A redirect that stays with the host: same host, and the same port and
+// scheme, or the move from http to https.
+bool SameHostRedirect(const char* from, const char* to) {
+  const Origin a = OriginOf(from), b = OriginOf(to);
+  if (a.host.empty() || a.host != b.host) return false;
+  if (a.scheme == b.scheme) return a.port == b.port;
+  return a.scheme == "http" && b.scheme == "https";
+}
+
 std::string TrimHeaderValue(std::string_view v) {
   while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
   while (!v.empty() && (v.back() == '\r' || v.back() == '\n' || v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
@@ -189,6 +223,7 @@ struct Downloader::Attempt {
   int32_t stop_error = 0;
   bool cancelled = false;
   bool restart = false;
+  bool redirect = false;  // a same-host redirect to follow (its target in redirect_to_)
   // Stall detection.
   int64_t last_activity_ms = 0;
   curl_off_t last_dlnow = 0;
@@ -224,8 +259,24 @@ struct Downloader::Attempt {
     const uint64_t body = length > 0 ? static_cast<uint64_t>(length) : 0;
     const bool resuming = resume_from > 0;
     if (http) {
+      self->http_status_ = static_cast<int32_t>(code);
       if (code == 0) {
         stop_error = kNoStatus;
+        return false;
+      }
+      if (self->same_host_redirects_ && code >= 300 && code <= 399) {
+        char* from = nullptr;
+        char* to = nullptr;
+        Curl().easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &from);
+        Curl().easy_getinfo(curl, CURLINFO_REDIRECT_URL, &to);
+        if (!to) {
+          stop_error = kBadStatus;
+        } else if (from && SameHostRedirect(from, to)) {
+          self->redirect_to_ = to;
+          redirect = true;
+        } else {
+          stop_error = kRedirectRefused;
+        }
         return false;
       }
       // A range the server cannot satisfy means the kept part is no use either.
@@ -285,7 +336,7 @@ struct Downloader::Attempt {
   size_t OnBody(const char* data, size_t n) {
     last_activity_ms = NowMs();
     if (!headers_done && !OnHeaders()) return 0;
-    if (stop_error || restart || cancelled) return 0;
+    if (stop_error || restart || cancelled || redirect) return 0;
     if (!Ask()) {
       cancelled = true;
       return 0;
@@ -422,6 +473,7 @@ bool Downloader::Download(std::string_view url, std::u16string_view target) {
   expected_ = received_ = 0;
   resumed_ = false;
   error_ = kNoError;
+  http_status_ = 0;
   if (url.empty() || target.empty() || url.size() >= kMaxUrlBytes) {
     error_ = kBadArguments;
     return Finish(false);
@@ -441,6 +493,9 @@ bool Downloader::Download(std::string_view url, std::u16string_view target) {
     error_ = kOpenUrlFailed;
     return Finish(false);
   }
+  std::string url_now = parsed->url;
+  int redirects = 0;
+  bool followed = false;  // the last turn followed a redirect: no pause, no attempt used
   for (;;) {
     Close();
     // The counts are cleared for an attempt that runs, so that a download that
@@ -449,7 +504,7 @@ bool Downloader::Download(std::string_view url, std::u16string_view target) {
       error_ = kAttemptsUsedUp;
       return Finish(false);
     }
-    if (attempt_count_ > 0 && !PauseBeforeRetry()) {
+    if (attempt_count_ > 0 && !followed && !PauseBeforeRetry()) {
       error_ = kNoError;
       return Finish(false);
     }
@@ -459,10 +514,20 @@ bool Downloader::Download(std::string_view url, std::u16string_view target) {
     }
     ++attempt_count_;
     expected_ = received_ = 0;
-    switch (RunAttempt(parsed->url, http, target)) {
+    followed = false;
+    switch (RunAttempt(url_now, http, target)) {
       case Outcome::kDone: return Finish(true);
       case Outcome::kStop: return Finish(false);
       case Outcome::kRetry: break;
+      case Outcome::kRedirect:
+        if (++redirects > kMaxRedirects) {
+          error_ = kRedirectRefused;
+          return Finish(false);
+        }
+        url_now = redirect_to_;
+        --attempt_count_;
+        followed = true;
+        break;
     }
   }
 }
@@ -512,9 +577,11 @@ Downloader::Outcome Downloader::RunAttempt(const std::string& url, bool http, st
   bool setup = Curl().easy_setopt(curl, CURLOPT_URL, url.c_str()) == CURLE_OK;
   Curl().easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,ftp");
   Curl().easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  Curl().easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  // Same-host redirects are followed here, one response at a time, so that
+  // each target can be looked at before anything is asked of it.
+  Curl().easy_setopt(curl, CURLOPT_FOLLOWLOCATION, same_host_redirects_ ? 0L : 1L);
   Curl().easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-  Curl().easy_setopt(curl, CURLOPT_USERAGENT, "INTERNET-DOWNLOAD");
+  Curl().easy_setopt(curl, CURLOPT_USERAGENT, user_agent_.c_str());
   Curl().easy_setopt(curl, CURLOPT_PROXY, "");  // direct, whatever the environment says
   Curl().easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   Curl().easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -557,6 +624,7 @@ Downloader::Outcome Downloader::RunAttempt(const std::string& url, bool http, st
     error_ = kNoError;
     return Outcome::kStop;
   }
+  if (a.redirect) return Outcome::kRedirect;
   if (a.restart) {
     RemoveFile(a.target);
     RemoveFile(a.side);

@@ -29,6 +29,7 @@ class Downloader {
     kOpenUrlFailed = 11,    // non-HTTP schemes
     kTargetFailed = 12,     // the target could not be opened for writing
     kTooLarge = 13,         // the body is larger than the caller's limit
+    kRedirectRefused = 14,  // a redirect leaves the host while only same-host ones are allowed
   };
 
   // user value, bytes received, bytes expected (0: unknown) → false cancels.
@@ -61,6 +62,11 @@ class Downloader {
   // A body larger than this fails with kTooLarge (0: no limit), for replies
   // that are read into memory afterwards.
   void SetMaxBytes(uint64_t max_bytes) { max_bytes_ = max_bytes; }
+  // The User-Agent header ("INTERNET-DOWNLOAD" unless set).
+  void SetUserAgent(std::string agent) { user_agent_ = std::move(agent); }
+  // Redirects are followed only to the same host and port (and from http to
+  // https, never back); any other ends the download with kRedirectRefused.
+  void SetSameHostRedirectsOnly(bool only) { same_host_redirects_ = only; }
 
   // A flag that, once set by another thread, ends the download as a cancel
   // even while no data flows (checked as often as the callback is asked, and
@@ -72,13 +78,15 @@ class Downloader {
   uint64_t Expected() const { return expected_; }
   bool Resumed() const { return resumed_; }
   int32_t AttemptCount() const { return attempt_count_; }
+  // The status code of the last HTTP response (0: none arrived).
+  int32_t HttpStatus() const { return http_status_; }
 
   // The side file's name: the target's full name with ".DFI" appended.
   static std::u16string SideFileName(std::u16string_view target);
 
  private:
   struct Attempt;
-  enum class Outcome { kDone, kRetry, kStop };
+  enum class Outcome { kDone, kRetry, kStop, kRedirect };
   Outcome RunAttempt(const std::string& url, bool http, std::u16string_view target);
   bool PauseBeforeRetry();  // false: cancelled
   bool Aborted() const { return abort_flag_ && abort_flag_->load(); }
@@ -97,6 +105,10 @@ class Downloader {
   int32_t connect_timeout_ms_ = 15000;
   int32_t stall_timeout_ms_ = 30000;
   uint64_t max_bytes_ = 0;
+  std::string user_agent_ = "INTERNET-DOWNLOAD";
+  bool same_host_redirects_ = false;
+  std::string redirect_to_;  // where a same-host redirect leads (set by an attempt)
+  int32_t http_status_ = 0;
   void* curl_ = nullptr;  // the easy handle of the running attempt
   const std::atomic<bool>* abort_flag_ = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "online/lyric_sources.h"
 #include "online/temp_files.h"
 #include "platform/fs/paths.h"
 #include "platform/ui/url_opener.h"
@@ -73,36 +74,60 @@ void LyricSearch::SetTypedTexts(std::u16string title, std::u16string artist) {
   typed_artist_ = std::move(artist);
 }
 
-bool LyricSearch::Search(const std::u16string& album) {
+bool LyricSearch::Search(const std::u16string& album, int32_t duration_ms) {
   SongQuery query;
+  uint64_t generation = 0;
+  const LyricSources sources = CurrentLyricSources();
   {
     std::lock_guard lock(lock_);
     if (!view_.search_enabled) return false;
-    view_.search_enabled = false;
     view_.download_enabled = false;
-    view_.not_found_enabled = true;
-    view_.text = kSearchingText;
+    view_.not_found_enabled = !sources.service_base.empty();
     view_.matches.clear();
+    // The rows go, and with them the preview of one of them.
+    ++preview_generation_;
+    preview_ = Preview();
     query = {typed_title_, typed_artist_, album};
+    generation = ++search_generation_;
+    if (!sources.Any()) {
+      view_.text = kNoSourceText;
+      return true;
+    }
+    view_.search_enabled = false;
+    view_.text = kSearchingText;
   }
-  workers_.Start([this, query] {
-    auto reply = FetchSongInfo(query);
-    // A failed request leaves the dialog as it is until it is opened again.
-    if (!reply) return;
-    auto matches = ParseSongInfo(*reply, query);
-    RemoveDownload(*reply);
+  workers_.Start([this, query, duration_ms, sources, generation] {
+    LyricLookup lookup = FindLyricMatches(query, duration_ms, sources, /*all_sources=*/true);
     {
       std::lock_guard lock(lock_);
-      if (typed_title_ == query.title && typed_artist_ == query.artist) {
-        view_.download_enabled = !matches.empty();
-        view_.text = matches.empty() ? std::u16string(kNothingFoundText) : std::u16string();
-        view_.matches = std::move(matches);
-      }
+      if (generation != search_generation_) return;  // the dialog was opened anew meanwhile
       view_.search_enabled = true;
+      if (typed_title_ != query.title || typed_artist_ != query.artist) {
+        view_.text = kTextsChangedText;
+      } else if (lookup.status == LyricLookup::kFound) {
+        view_.text.clear();
+        view_.matches = std::move(lookup.matches);
+        view_.download_enabled = true;
+      } else if (lookup.status == LyricLookup::kFailed) {
+        view_.text = kNoConnectionText;
+      } else {
+        view_.text = kNothingFoundText;
+      }
     }
     Changed();
   });
   return true;
+}
+
+void LyricSearch::Reset() {
+  {
+    std::lock_guard lock(lock_);
+    ++search_generation_;
+    ++preview_generation_;
+    view_ = View();
+    preview_ = Preview();
+  }
+  Changed();
 }
 
 LyricSearch::View LyricSearch::CurrentView() {
@@ -125,6 +150,7 @@ bool LyricSearch::SelectRow(int row) {
     Preview result;
     result.row = row;
     result.done = true;
+    result.lyrics_text = match.lyrics_text;
     if (auto f = previews_->Fetch(match.lrc, ".LRC", kMaxLyricFileBytes)) result.lyrics = U16FromPath(*f);
     if (auto f = previews_->Fetch(match.album_pic, ".JPG", kMaxPictureBytes)) result.album_picture = U16FromPath(*f);
     if (auto f = previews_->Fetch(match.artist_pic, ".JPG", kMaxPictureBytes)) result.artist_picture = U16FromPath(*f);

@@ -21,8 +21,10 @@
 namespace lyravox {
 
 inline constexpr std::u16string_view kSearchingText = u"正在访问服务器 ...";
-inline constexpr std::u16string_view kNothingFoundText =
-    u"\n\n\n没有找到匹配的歌词\n\n请修改歌名后重新搜索\n\n或者请点击左下方的『歌词没找到』\n帮助我们更好地改进服务";
+inline constexpr std::u16string_view kNothingFoundText = u"\n\n\n没有找到歌词\n\n请修改歌名或歌手后重新搜索";
+inline constexpr std::u16string_view kNoConnectionText = u"\n\n\n无法连接服务器\n\n请检查网络后重新搜索";
+inline constexpr std::u16string_view kNoSourceText = u"\n\n\n没有设置歌词服务器";
+inline constexpr std::u16string_view kTextsChangedText = u"\n\n\n歌名或歌手已修改\n\n请重新搜索";
 
 // Preview files, one per URL for the whole run, in the temporary folder as
 // "~LV%06x.LRC" / "~LV%06x.JPG" with a running number.
@@ -50,7 +52,8 @@ class PreviewFiles {
 };
 
 // The upload page for the typed title and artist and the track's album,
-// opened with opener (the browser by default). False without a service base.
+// opened with opener (the browser by default). False without a service base
+// (LRCLIB has no such page).
 bool OpenUploadPage(std::u16string_view title, std::u16string_view artist, std::u16string_view album,
                     const std::function<bool(const std::string&)>& opener = {});
 
@@ -70,7 +73,8 @@ class LyricSearch {
   // download failed); done when its worker has finished.
   struct Preview {
     int row = -1;
-    std::u16string lyrics;
+    std::u16string lyrics;       // a lyric file
+    std::u16string lyrics_text;  // or the text that came with the candidate
     std::u16string album_picture;
     std::u16string artist_picture;
     bool done = false;
@@ -87,10 +91,15 @@ class LyricSearch {
 
   // The edit fields' texts, kept up to date by the dialog.
   void SetTypedTexts(std::u16string title, std::u16string artist);
-  // "搜索歌词" with the typed texts and the track's album; false while the
-  // search button is disabled.
-  bool Search(const std::u16string& album);
+  // "搜索歌词" with the typed texts and the track's album and length; false
+  // while the search button is disabled. The search always ends: with the
+  // candidates, or a text saying that none were found, that no server could
+  // be reached or that no server is set; the button is enabled again.
+  bool Search(const std::u16string& album, int32_t duration_ms = -1);
   View CurrentView();
+  // The dialog opened anew: an empty list, the search button enabled, no
+  // preview; what searches and previews still running find is dropped.
+  void Reset();
 
   // Selecting a row starts its preview.
   bool SelectRow(int row);
@@ -114,6 +123,7 @@ class LyricSearch {
   View view_;
   Preview preview_;
   uint64_t preview_generation_ = 0;
+  uint64_t search_generation_ = 0;  // changes with every search and reset
   WorkerThreads workers_;
 };
 

@@ -16,7 +16,12 @@ struct SongQuery {
   std::u16string album;
 };
 
+// Where a candidate came from: the lyric service (files fetched by URL) or the
+// open lyric database LRCLIB (the text comes with the answer).
+enum class MatchSource : uint8_t { kService, kLrclib };
+
 struct SongMatch {
+  MatchSource source = MatchSource::kService;
   std::u16string title;
   std::u16string album;
   std::u16string artist;
@@ -29,6 +34,12 @@ struct SongMatch {
   int32_t title_distance = 0;
   int32_t artist_distance = 0;
   int32_t album_distance = 0;
+  // LRCLIB's candidates.
+  int64_t lrclib_id = 0;
+  int32_t duration_ms = -1;    // the recording's length, -1 unknown
+  bool synced = false;         // lyrics_text has time tags
+  bool instrumental = false;   // the recording has no words (lyrics_text empty)
+  std::u16string lyrics_text;  // time-tagged or plain lyrics
 };
 
 // The service base URL (the part before "/api/?"), from the `service_base`

@@ -1,6 +1,7 @@
 #pragma once
 // The online services as the program's start-up, main loop and shutdown see
-// them. Each does nothing while the service base is empty.
+// them. The usage log and the update check do nothing while the service base
+// is empty; the automatic lyric download also asks LRCLIB when its base is set.
 #include <cstdint>
 
 #include "platform/messages.h"

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "config/options.h"
+#include "online/lrclib_client.h"
 #include "online/lyric_service.h"
 #include "platform/text/encoding.h"
 
@@ -27,6 +28,7 @@ std::string TrimmedUtf8(const std::u16string& text) {
 
 void ApplyOnlineSettings(const Options& options) {
   SetServiceBase(TrimmedUtf8(options.service_base));
+  SetLrclibBase(TrimmedUtf8(options.lrclib_base));
   SetAutoDownloadEnabled(options.auto_download_info);
   SetDownloadOptions({options.download_lyrics, options.download_album_picture, options.download_artist_picture,
                       options.modify_info_after_download});

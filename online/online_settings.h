@@ -18,7 +18,7 @@ struct DownloadOptions {
   bool modify_info_after_download = false;
 };
 
-// Takes the service base, auto_download_info and the download options from the
+// Takes the service and LRCLIB bases, auto_download_info and the download options from the
 // configuration's options (at start-up and after the settings dialog).
 void ApplyOnlineSettings(const Options& options);
 

@@ -12,8 +12,9 @@ PACKAGES=(
   # decoders and tags
   libmpg123-dev libfaad-dev libavformat-dev libavcodec-dev libavutil-dev libswresample-dev
   libflac-dev libwavpack-dev libmpcdec-dev libvorbis-dev libfluidsynth-dev timgm6mb-soundfont
-  # archives, XML, HTTP, hashes, Chinese conversion
+  # archives, XML, HTTP, hashes, JSON, Chinese conversion
   libminizip-dev zlib1g-dev libarchive-dev libunarr-dev libpugixml-dev libcurl4-openssl-dev libssl-dev
+  nlohmann-json3-dev
   libopencc-dev libopencc-data
   # windows, keys, sound
   qt6-base-dev libxcb1-dev libxcb-keysyms1-dev libxcb-xfixes0-dev libpulse-dev libasound2-dev fonts-wqy-microhei

@@ -142,6 +142,7 @@ def write_files(work, source):
     x, y, w, h = CLIENT
     with open(os.path.join(root, "lyravox.cfg"), "w", encoding="utf-8") as f:
         f.write('<?xml version="1.0" encoding="UTF-8"?>\n<lyravox_configuration version="1.0">'
+                '<option lrclib_base=""/>'  # no lyric lookups beyond the machine
                 f'<window_infoshow x="{x}" y="{y}" w="{w}" h="{h}" show="true"/></lyravox_configuration>\n')
     with open(os.path.join(root, "lstuser.xml"), "w", encoding="utf-8") as f:
         f.write('<?xml version="1.0" encoding="UTF-8"?>\n<lyravox_playlist_manager version="1.0" editing="0">\n'

@@ -192,6 +192,7 @@ def run(program, work, display, bus_address):
     os.makedirs(root)
     with open(os.path.join(root, "lyravox.cfg"), "w", encoding="utf-8") as f:
         f.write('<?xml version="1.0" encoding="UTF-8"?>\n<lyravox_configuration version="1.0">\n'
+                '<option lrclib_base=""/>\n'  # no lyric lookups beyond the machine
                 f'<window_playlist x="{LIST_X}" y="{LIST_Y}" w="{LIST_W}" h="{LIST_H}" show="1" bar="0"/>\n'
                 '</lyravox_configuration>\n')
 

@@ -91,7 +91,9 @@ def run(program, work, display, bus_address):
     root = os.path.join(work, "data", "Lyravox")
     os.makedirs(root)
     with open(os.path.join(root, "lyravox.cfg"), "w") as f:
-        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<lyravox_configuration version="1.0"/>\n')
+        # No lyric lookups beyond the machine.
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<lyravox_configuration version="1.0">'
+                '<option lrclib_base=""/></lyravox_configuration>\n')
 
     first = harness.Program(program, env)
     main_rect = wait_for(lambda: harness.window_geometry(env, "LyraVox"), 15)

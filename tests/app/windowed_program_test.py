@@ -215,7 +215,9 @@ def run(program, fixtures, work, display, bus_address, xvfb):
     # A kept configuration: a first start would ask where the data goes first.
     os.makedirs(root)
     with open(os.path.join(root, "lyravox.cfg"), "w") as f:
-        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<lyravox_configuration version="1.0"/>\n')
+        # No lyric lookups beyond the machine.
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<lyravox_configuration version="1.0">'
+                '<option lrclib_base=""/></lyravox_configuration>\n')
     one, two = os.path.join(work, "one.wav"), os.path.join(work, "two.wav")
     write_tone(one, 30, 440)
     write_tone(two, 30, 660)

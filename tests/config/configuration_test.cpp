@@ -52,6 +52,10 @@ TEST(Configuration, ValuesAreClampedOrIgnoredWhenBad) {
          return c.options.playlist_display_style == 7 && !c.options.gapless &&
                 c.options.service_base == u"http://127.0.0.1:8080";
        }},
+      // The open lyric database is asked unless the configuration turns it off.
+      {"<option service_base=\"\"/>",
+       [](const Configuration& c) { return c.options.lrclib_base == u"https://lrclib.net"; }},
+      {"<option lrclib_base=\"\"/>", [](const Configuration& c) { return c.options.lrclib_base.empty(); }},
       // Largest channel 0xC0: every channel lowered by 0x40.
       {"<color body=\"4290814000\" click=\"1\"/>",
        [](const Configuration& c) { return c.options.color_body == 0xFF806000u && c.options.color_click == 1u; }},
@@ -100,8 +104,9 @@ TEST(Configuration, SavedLayout) {
       "\n\t<tag load_prop=\"0\"/>",
       "\n\t<color body=\"4280295456\" click=\"4294942784\" hover=\"4294967295\"/>",
       "\n\t<option launch_play=\"false\" gapless=\"true\"",
-      "playlist_display_style=\"0\" other_lyrics_folder=\"\" service_base=\"\" video_search=\"\" "
-      "video_search_web=\"\"/>",
+      "playlist_display_style=\"0\" other_lyrics_folder=\"\" service_base=\"\" lrclib_base=\"https://lrclib.net\" "
+      "video_search=\"https://search.bilibili.com/all?keyword=%s\" "
+      "video_search_web=\"https://www.baidu.com/sf/vsearch?pd=video&amp;wd=%s\"/>",
       "\n\t<window_main x=\"300\" y=\"210\" w=\"320\" reflect=\"false\" topmost=\"false\"/>",
       "\n\t<window_infoshow x=",
       "\n\t<window_playlist x=",

@@ -8,6 +8,7 @@
 #include "lyrics/lyrics.h"
 #include "lyrics/lyrics_holder.h"
 #include "lyrics/reference_stores.h"
+#include "online/lrclib_client.h"
 #include "online/stored_files.h"
 #include "platform/text/encoding.h"
 #include "playlist/native_playlist.h"
@@ -146,21 +147,25 @@ TEST_F(AutoDownloadTest, TheLyricHolderTriggersItAndFindsTheResult) {
 TEST(OnlineSettings, TakenFromTheConfigurationsOptions) {
   Options options;
   options.service_base = u" http://lyrics.example/base \t";
+  options.lrclib_base = u" http://lrclib.example ";
   options.auto_download_info = false;
   options.download_lyrics = false;
   options.download_artist_picture = false;
   options.modify_info_after_download = true;
   ApplyOnlineSettings(options);
   EXPECT_EQ(ServiceBase(), "http://lyrics.example/base");
+  EXPECT_EQ(LrclibBase(), "http://lrclib.example");
   EXPECT_FALSE(AutoDownloadEnabled());
   const DownloadOptions d = CurrentDownloadOptions();
   EXPECT_FALSE(d.download_lyrics);
   EXPECT_TRUE(d.download_album_picture);
   EXPECT_FALSE(d.download_artist_picture);
   EXPECT_TRUE(d.modify_info_after_download);
-  ApplyOnlineSettings(Options());  // the defaults: no service
+  ApplyOnlineSettings(Options());  // the defaults: no service, the public LRCLIB
   EXPECT_EQ(ServiceBase(), "");
+  EXPECT_EQ(LrclibBase(), "https://lrclib.net");
   EXPECT_TRUE(AutoDownloadEnabled());
+  SetLrclibBase("");  // the other tests stay on this machine
 }
 
 TEST_F(AutoDownloadTest, ShutdownEndsAWorkerWaitingForASilentService) {

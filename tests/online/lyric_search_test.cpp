@@ -99,24 +99,57 @@ TEST_F(LyricSearchTest, NoMatchesChangedTextsAndFailures) {
   EXPECT_FALSE(view.download_enabled);
   EXPECT_TRUE(view.search_enabled);
 
-  // The user typed on while the request ran: its answer is not shown.
+  // The user typed on while the request ran: its answer is not shown, and
+  // the list says why.
   server_.Hold("/api/");
   ASSERT_TRUE(search_.Search(u""));
   search_.SetTypedTexts(u"x2", u"y");
   server_.Release();
   search_.WaitForWorkers();
   view = search_.CurrentView();
-  EXPECT_EQ(view.text, kSearchingText);
+  EXPECT_EQ(view.text, kTextsChangedText);
   EXPECT_TRUE(view.search_enabled);
 
-  // A request that fails leaves the dialog waiting.
+  // A request that fails ends the search too: the list says so and the
+  // button works again.
   SetServiceBase(server_.Url("/nothing-here"));
   ASSERT_TRUE(search_.Search(u""));
   search_.WaitForWorkers();
   view = search_.CurrentView();
-  EXPECT_EQ(view.text, kSearchingText);
-  EXPECT_FALSE(view.search_enabled);
-  EXPECT_FALSE(search_.Search(u""));
+  EXPECT_EQ(view.text, kNoConnectionText);
+  EXPECT_TRUE(view.search_enabled);
+  EXPECT_FALSE(view.download_enabled);
+  SetServiceBase(server_.Url(""));
+  server_.Set("/api/", "<lyravox/>");
+  ASSERT_TRUE(search_.Search(u""));
+  search_.WaitForWorkers();
+  EXPECT_EQ(search_.CurrentView().text, kNothingFoundText);
+
+  // Without any source nothing is asked and the list says so at once.
+  SetServiceBase("");
+  const int asked = server_.Total();
+  ASSERT_TRUE(search_.Search(u""));
+  view = search_.CurrentView();
+  EXPECT_EQ(view.text, kNoSourceText);
+  EXPECT_TRUE(view.search_enabled);
+  search_.WaitForWorkers();
+  EXPECT_EQ(server_.Total(), asked);
+}
+
+TEST_F(LyricSearchTest, ResetDropsWhatARunningSearchFinds) {
+  search_.SetTypedTexts(u"稻香", u"周杰伦");
+  server_.Hold("/api/");
+  ASSERT_TRUE(search_.Search(u""));
+  search_.Reset();  // the dialog opened anew
+  LyricSearch::View view = search_.CurrentView();
+  EXPECT_TRUE(view.search_enabled);
+  EXPECT_TRUE(view.text.empty());
+  server_.Release();
+  search_.WaitForWorkers();
+  view = search_.CurrentView();
+  EXPECT_TRUE(view.matches.empty());
+  EXPECT_TRUE(view.text.empty());
+  EXPECT_TRUE(view.search_enabled);
 }
 
 TEST_F(LyricSearchTest, PreviewFilesAreFetchedOncePerUrl) {

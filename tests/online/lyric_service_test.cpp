@@ -250,11 +250,15 @@ TEST(LyricService, FetchesFromTheServiceAndTheCliPrintsMatches) {
 
   std::string out;
   const std::string expected =
-      "[{\"title\":\"夜曲二\",\"artist\":\"周杰伦\",\"album\":\"\",\"lrc\":\"http://x/2.lrc\",\"lrc_length\":20,"
+      "[{\"source\":\"service\",\"title\":\"夜曲二\",\"artist\":\"周杰伦\",\"album\":\"\",\"duration\":null,"
+      "\"synced\":true,\"instrumental\":false,\"lrc\":\"http://x/2.lrc\",\"lrc_length\":20,"
       "\"album_pic\":\"\",\"artist_pic\":\"\",\"distance\":[1,0,0]},"
-      "{\"title\":\"夜曲\",\"artist\":\"周杰伦\",\"album\":\"十一月的萧邦\",\"lrc\":\"http://x/1.lrc\","
+      "{\"source\":\"service\",\"title\":\"夜曲\",\"artist\":\"周杰伦\",\"album\":\"十一月的萧邦\",\"duration\":null,"
+      "\"synced\":true,\"instrumental\":false,\"lrc\":\"http://x/1.lrc\","
       "\"lrc_length\":10,\"album_pic\":\"http://x/a.jpg\",\"artist_pic\":\"\",\"distance\":[1,0,6]}]\n";
-  ASSERT_EQ(test::RunCli("lyrics-search --title '01. 夜曲 (Live)' --artist 周杰伦 --service '" + base + "'", &out), 0);
+  ASSERT_EQ(test::RunCli("lyrics-search --title '01. 夜曲 (Live)' --artist 周杰伦 --lrclib '' --service '" + base + "'",
+                         &out),
+            0);
   EXPECT_EQ(out, expected);
   EXPECT_EQ(test::RunCli("lyrics-search --title x 2>/dev/null", &out), 2);
 
@@ -264,8 +268,10 @@ TEST(LyricService, FetchesFromTheServiceAndTheCliPrintsMatches) {
   const char* had = std::getenv("XDG_DATA_HOME");
   const std::string saved = had ? had : "";
   setenv("XDG_DATA_HOME", data.path().c_str(), 1);
-  EXPECT_EQ(test::RunCli("lyrics-search --title x --artist y 2>/dev/null", &out), 1);  // no configuration
+  // No configuration and LRCLIB turned off: no source.
+  EXPECT_EQ(test::RunCli("lyrics-search --title x --artist y --lrclib '' 2>/dev/null", &out), 1);
   Configuration config;
+  config.options.lrclib_base.clear();
   config.options.service_base = U16(" " + base + " ");
   fs::create_directories(data / "Lyravox");
   ASSERT_TRUE(WriteConfigurationFile(data / "Lyravox" / kConfigurationFileName, config));

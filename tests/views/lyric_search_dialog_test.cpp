@@ -11,6 +11,7 @@
 #include "gui/gui_tick.h"
 #include "gui/text_button.h"
 #include "gui/window_snapshots.h"
+#include "online/lrclib_client.h"
 #include "online/lyric_service.h"
 #include "online/online_settings.h"
 #include "platform/clock.h"
@@ -32,6 +33,7 @@ class LyricSearchDialogTest : public ::testing::Test {
     SetGuiClock(&clock_);
     ResumeOnlineWork();
     SetServiceBase(server_.Url(""));
+    SetLrclibBase("");
     const std::string files = server_.Url("/files/");
     server_.Set("/api/",
                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?><lyravox>"
@@ -48,6 +50,7 @@ class LyricSearchDialogTest : public ::testing::Test {
   }
   void TearDown() override {
     SetServiceBase("");
+    SetLrclibBase("");
     SetGuiClock(nullptr);
   }
   // Lets the workers finish and the dialog take what they posted.
@@ -111,6 +114,70 @@ TEST_F(LyricSearchDialogTest, SearchSelectPreviewAndEscape) {
 
   dialog.OnKeyDown(27, 0);
   EXPECT_FALSE(dialog.IsVisible());
+}
+
+// With LRCLIB alone (the default of a new configuration): its candidates are
+// listed, a failure says so and the button works again, and reopening starts
+// afresh.
+TEST_F(LyricSearchDialogTest, LrclibCandidatesFailuresAndReopening) {
+  SetServiceBase("");
+  test::ContentServer lrclib;
+  lrclib.Set("/api/search",
+             "[{\"id\":1,\"trackName\":\"稻香\",\"artistName\":\"周杰伦\",\"albumName\":\"魔杰座\",\"duration\":223,"
+             "\"plainLyrics\":\"对这个世界如果你有太多的抱怨\"},"
+             "{\"id\":2,\"trackName\":\"稻香\",\"artistName\":\"周杰伦\",\"albumName\":\"魔杰座\",\"duration\":223,"
+             "\"syncedLyrics\":\"[00:01.00]对这个世界如果你有太多的抱怨\\n[00:05.00]跌倒了就不敢继续往前走\"}]");
+  SetLrclibBase(lrclib.Url(""));
+  track_.time = 223000;
+  LyricSearchDialog dialog;
+  dialog.OpenFor(nullptr, track_);
+  dialog.Search();
+  Settle(dialog);
+  LyricSearch::View view = dialog.search().CurrentView();
+  ASSERT_EQ(view.matches.size(), 2u);
+  EXPECT_TRUE(view.matches[0].synced);  // time-tagged first
+  EXPECT_EQ(view.matches[0].duration_ms, 223000);
+  EXPECT_TRUE(dialog.search_button().enabled);
+  EXPECT_FALSE(dialog.not_found_button().enabled);  // LRCLIB has no page for reports
+  dialog.SelectRow(0);
+  Settle(dialog);
+  EXPECT_TRUE(dialog.download_button().enabled);
+  EXPECT_EQ(dialog.search().CurrentPreview().lyrics_text, view.matches[0].lyrics_text);
+  test::RunGuiTicks(clock_, 60);
+  const char* keep = std::getenv("LYRAVOX_INFO_PICTURES");
+  test::TempDir dir;
+  EXPECT_TRUE(WriteWindowPicture(dialog, (keep ? std::filesystem::path(keep) : dir.path()) / "lyric_search_lrclib.png"));
+
+  // Nothing found, then no server: each ends with its notice and the button on.
+  lrclib.Set("/api/search", "[]");
+  dialog.Search();
+  Settle(dialog);
+  EXPECT_EQ(dialog.search().CurrentView().text, kNothingFoundText);
+  EXPECT_TRUE(dialog.search_button().enabled);
+  EXPECT_EQ(dialog.search().CurrentPreview().row, -1);  // the rows' preview went with them
+  SetLrclibBase("http://127.0.0.1:" + std::to_string(test::ClosedPort()));
+  dialog.Search();
+  Settle(dialog);
+  EXPECT_EQ(dialog.search().CurrentView().text, kNoConnectionText);
+  EXPECT_TRUE(dialog.search_button().enabled);
+  EXPECT_FALSE(dialog.download_button().enabled);
+  test::RunGuiTicks(clock_, 5);
+  EXPECT_TRUE(WriteWindowPicture(dialog, (keep ? std::filesystem::path(keep) : dir.path()) / "lyric_search_offline.png"));
+
+  // Closed while a search waits, and opened again: a fresh dialog.
+  SetLrclibBase(lrclib.Url(""));
+  lrclib.Hold("/api/search");
+  dialog.Search();
+  EXPECT_FALSE(dialog.search_button().enabled);
+  dialog.Cancel();
+  dialog.OpenFor(nullptr, track_);
+  EXPECT_TRUE(dialog.search_button().enabled);
+  EXPECT_TRUE(dialog.search().CurrentView().text.empty());
+  lrclib.Release();
+  Settle(dialog);
+  EXPECT_TRUE(dialog.search().CurrentView().matches.empty());
+  EXPECT_TRUE(dialog.search_button().enabled);
+  EXPECT_EQ(dialog.selected_row(), -1);
 }
 
 }  // namespace

@@ -607,31 +607,46 @@ class BrowserTest : public ::testing::Test {
   std::unique_ptr<BrowserWindow> window_;
 };
 
-TEST_F(BrowserTest, WithoutAnAddressOrAnAnswerTheInternetSeemsOutOfReach) {
+TEST_F(BrowserTest, WithoutAnAddressItSaysSoAndWithoutAnAnswerTheInternetSeemsOutOfReach) {
   EXPECT_EQ(w().client_rect().w, 502);
   EXPECT_EQ(w().client_rect().h, 327);
   EXPECT_EQ(w().snapshot_name, "browser");
   EXPECT_TRUE(w().topmost());
   EXPECT_EQ(w().frame_buttons(), (std::vector<int>{GuiWindow::kIdClose}));
 
-  const std::u16string addresses[] = {
-      u"",                                                                      // none set
-      u"ftp://127.0.0.1/s?q=",                                                  // not a web address
-      u"http://127.0.0.1:" + std::u16string(u"") + [] {                         // nothing listens
-        const std::string port = std::to_string(test::ClosedPort());
-        return std::u16string(port.begin(), port.end());
-      }() + u"/s?q=",
+  const std::u16string closed = u"http://127.0.0.1:" + [] {
+    const std::string port = std::to_string(test::ClosedPort());
+    return std::u16string(port.begin(), port.end());
+  }() + u"/s?q=";
+  const struct {
+    std::u16string address;
+    int state;
+    std::u16string text;
+  } cases[] = {
+      {u"", BrowserWindow::kNoAddress, u"没有设置MV搜索地址"},                       // none set
+      {u" \t", BrowserWindow::kNoAddress, u"没有设置MV搜索地址"},                    // blank
+      {u"ftp://127.0.0.1/s?q=", BrowserWindow::kNoAddress, u"没有设置MV搜索地址"},  // not a web address
+      {closed, BrowserWindow::kOffline, u"貌似无法访问互联网"},                       // nothing listens
   };
-  for (const std::u16string& address : addresses) {
-    TheOptions().video_search = address;
+  for (const auto& c : cases) {
+    TheOptions().video_search = c.address;
     w().ShowFor(u"稻香");
     Settle();
     EXPECT_TRUE(w().IsVisible());
-    EXPECT_EQ(w().state(), BrowserWindow::kOffline);
-    EXPECT_EQ(w().StatusText(), u"貌似无法访问互联网");
+    EXPECT_EQ(w().state(), c.state);
+    EXPECT_EQ(w().StatusText(), c.text);
     EXPECT_FALSE(w().search_button().visible);
   }
   EXPECT_TRUE(opened_.empty());
+}
+
+TEST(BrowserDefaults, ANewConfigurationSearchesAPublicVideoSiteForTheSong) {
+  const Options fresh;
+  const std::string check = MusicVideoSearchUrl(fresh.video_search, u"稻香 周杰伦");
+  EXPECT_EQ(check, "https://search.bilibili.com/all?keyword=%E7%A8%BB%E9%A6%99%20%E5%91%A8%E6%9D%B0%E4%BC%A6");
+  const std::string web = MusicVideoSearchUrl(fresh.video_search_web, u"稻香");
+  EXPECT_TRUE(web.starts_with("https://")) << web;
+  EXPECT_NE(web.find("%E7%A8%BB%E9%A6%99"), std::string::npos) << web;
 }
 
 TEST_F(BrowserTest, AnAnsweringAddressOpensTheSearchAndTheButtonTheSecondOne) {
@@ -703,8 +718,8 @@ TEST_F(BrowserTest, AnotherSongOrClosingDropsTheCheckInFlight) {
   w().ShowFor(u"无法访问");
   Settle();
   Ticks(20);
-  EXPECT_EQ(w().state(), BrowserWindow::kOffline);
-  EXPECT_TRUE(WriteWindowPicture(w(), PictureDir(temp) / "browser_offline.png"));
+  EXPECT_EQ(w().state(), BrowserWindow::kNoAddress);
+  EXPECT_TRUE(WriteWindowPicture(w(), PictureDir(temp) / "browser_no_address.png"));
 }
 
 }  // namespace

@@ -101,6 +101,7 @@ std::u16string BrowserWindow::StatusText() const {
   switch (state_) {
     case kConnecting: return u"正在连接互联网,请稍候";
     case kConnected: return u"\\(^o^)/   ... 连接互联网成功";
+    case kNoAddress: return u"没有设置MV搜索地址";
     default: return u"貌似无法访问互联网";
   }
 }
@@ -114,8 +115,9 @@ void BrowserWindow::SetState(int state) {
 void BrowserWindow::StartCheck() {
   AbandonCheck();
   page_url_ = MusicVideoSearchUrl(TheOptions().video_search, song_name_);
-  if (TheOptions().video_search.empty() || !IsWebUrl(page_url_)) {
-    SetState(kOffline);  // nothing to reach
+  // Nothing to reach: no address, or one that is no web address.
+  if (TrimControlAndSpace(TheOptions().video_search).empty() || !IsWebUrl(page_url_)) {
+    SetState(kNoAddress);
     return;
   }
   SetState(kConnecting);

@@ -3,8 +3,8 @@
 // window, it checks on a worker thread whether the video-search address
 // answers, opens that search for the song in the user's browser when it does,
 // and meanwhile shows where things stand: "正在连接互联网,请稍候" while the
-// check runs, success with a button to a second search, or that the internet
-// seems out of reach (also when no address is set).
+// check runs, success with a button to a second search, that the internet
+// seems out of reach, or that no search address is set.
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -27,7 +27,8 @@ std::string MusicVideoSearchUrl(std::u16string_view address, std::u16string_view
 class BrowserWindow : public GuiWindow {
  public:
   static constexpr int kClientW = 502, kClientH = 327;
-  enum State : int { kConnecting = 0, kConnected = 1, kOffline = 2 };
+  // kNoAddress: the configuration sets no video-search address.
+  enum State : int { kConnecting = 0, kConnected = 1, kOffline = 2, kNoAddress = 3 };
   // How long the check may take to connect, and to wait for bytes.
   static constexpr int32_t kCheckTimeoutMs = 6000;
 

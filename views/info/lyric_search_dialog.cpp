@@ -7,6 +7,7 @@
 #include "gfx/coloured_text.h"
 #include "gfx/font.h"
 #include "gui/edit_box.h"
+#include "gui/list_view.h"
 #include "gui/gui_tick.h"
 #include "gui/text_button.h"
 #include "gui/widget.h"
@@ -14,11 +15,28 @@
 #include "lyrics/picture_decoding.h"
 #include "online/apply_match.h"
 #include "online/online_settings.h"
+#include "platform/text/encoding.h"
 #include "platform/ui/desktop.h"
 
 namespace lyravox {
 
 // --- the list of matches: rows of 54 pixels -------------------------------------------------
+
+// The third line of a row: the lyric file's size for the service's matches;
+// the length and whether the lyrics are time-tagged ("动态") or plain ("静态")
+// for LRCLIB's.
+std::u16string RowDetail(const SongMatch& m) {
+  if (m.source == MatchSource::kService) {
+    if (m.lrc.empty()) return {};
+    char size[32];
+    std::snprintf(size, sizeof size, "%d bytes", m.lrc_length);
+    return std::u16string(size, size + std::char_traits<char>::length(size));
+  }
+  char16_t length[24];
+  std::u16string text(length, FormatDuration(m.duration_ms, length));
+  if (!text.empty()) text += u"  ";
+  return text + (m.instrumental ? u"纯音乐" : m.synced ? u"动态" : u"静态");
+}
 
 class MatchList : public Widget {
  public:
@@ -83,12 +101,8 @@ class MatchList : public Widget {
       DrawColouredText(canvas, UiFont(), m.title, px + 6, top + 2, width - 12, 18, 0xFFFFFFFFu);
       DrawColouredText(canvas, UiFont(), m.artist + (m.album.empty() ? u"" : u" - " + m.album), px + 6, top + 19,
                        width - 12, 17, 0xFFC8C8C8u);
-      if (!m.lrc.empty()) {
-        char size[32];
-        std::snprintf(size, sizeof size, "%d bytes", m.lrc_length);
-        std::u16string text(size, size + std::char_traits<char>::length(size));
-        DrawColouredText(canvas, UiFont(), text, px + 6, top + 35, width - 12, 17, 0xFF909090u);
-      }
+      const std::u16string detail = RowDetail(m);
+      if (!detail.empty()) DrawColouredText(canvas, UiFont(), detail, px + 6, top + 35, width - 12, 17, 0xFF909090u);
       canvas.SetPen(0x20FFFFFFu);
       canvas.HLine(px + 4, px + width - 5, top + h - 1);
     }
@@ -200,6 +214,9 @@ void LyricSearchDialog::OpenFor(GuiObject* owner, const TrackItem& track) {
   title_->SetText(track.title);
   artist_->SetText(track.artist);
   search_->SetTypedTexts(track.title, track.artist);
+  // Every opening starts afresh, whatever an earlier search left.
+  search_->Reset();
+  list_->Select(-1);
   Refresh();
   Open(!IsVisible(), true);
   SetFocusWidget(title_.get());
@@ -233,6 +250,16 @@ void LyricSearchDialog::TakePreview() {
       if (!line.empty()) preview_lines_.push_back(line.substr(0, 64));
     }
   }
+  // A text that came with the candidate: its first lines, without time tags.
+  for (size_t at = 0; at < preview.lyrics_text.size() && preview_lines_.size() < 6;) {
+    const size_t end = std::min(preview.lyrics_text.find(u'\n', at), preview.lyrics_text.size());
+    LyricsContent one;
+    std::u16string_view line = std::u16string_view(preview.lyrics_text).substr(at, end - at);
+    ParseLrcLine(line, one);
+    std::u16string text = TrimControlAndSpace(one.lines.empty() ? line : one.lines.front());
+    if (!text.empty() && (one.lines.size() || line.find(u'[') != 0)) preview_lines_.push_back(text.substr(0, 64));
+    at = end + 1;
+  }
   if (!preview.album_picture.empty())
     if (auto p = DecodePictureFile(preview.album_picture)) album_picture_ = std::move(*p);
   if (!preview.artist_picture.empty())
@@ -242,7 +269,7 @@ void LyricSearchDialog::TakePreview() {
 void LyricSearchDialog::Search() {
   search_->SetTypedTexts(title_->text(), artist_->text());
   list_->Select(-1);
-  search_->Search(track_.album);
+  search_->Search(track_.album, track_.time);
   Refresh();
 }
 
