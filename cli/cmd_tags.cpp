@@ -1,13 +1,42 @@
 #include <iostream>
+#include <optional>
 
 #include "cli/cli.h"
 #include "media/tag_reader.h"
+#include "media/tag_writer.h"
 #include "platform/text/encoding.h"
 
 namespace lyravox::cli {
 namespace {
 
-constexpr const char* kUsage = "tags FILE [--package ARCHIVE] [--order N] [--single]";
+constexpr const char* kUsage =
+    "tags FILE [--package ARCHIVE] [--order N] [--single] [--write FIELD=VALUE...] "
+    "(FIELD: title artist album year track genre comment)";
+
+// "FIELD=VALUE" into the edit; false for an unknown field or a bad number.
+bool ParseAssignment(const std::string& text, TagEdit& edit) {
+  const size_t eq = text.find('=');
+  if (eq == std::string::npos) return false;
+  const std::string field = text.substr(0, eq);
+  const std::string value = text.substr(eq + 1);
+  auto number = [&](std::optional<int>& to, int max) {
+    if (value.empty()) return to = 0, true;  // removes the field
+    if (value.size() > 5 || value.find_first_not_of("0123456789") != std::string::npos) return false;
+    const int n = std::stoi(value);
+    if (n > max) return false;
+    to = n;
+    return true;
+  };
+  if (field == "title") edit.title = U16(value);
+  else if (field == "artist") edit.artist = U16(value);
+  else if (field == "album") edit.album = U16(value);
+  else if (field == "genre") edit.genre = U16(value);
+  else if (field == "comment") edit.comment = U16(value);
+  else if (field == "year") return number(edit.year, 9999);
+  else if (field == "track") return number(edit.track, 32767);
+  else return false;
+  return true;
+}
 
 JsonObject TagsJson(const TrackTags& t) {
   return JsonObject()
@@ -25,9 +54,10 @@ JsonObject TagsJson(const TrackTags& t) {
 
 int RunTags(const std::vector<std::string>& args) {
   const Options o = ParseOptions(args, {"--package", "--order"});
-  if (o.positional.size() != 1) return BadUsage(kUsage);
+  const bool write = o.Has("--write");
+  if (o.positional.empty() || (o.positional.size() > 1) != write) return BadUsage(kUsage);
   for (const auto& [name, value] : o.named) {
-    if (name != "--package" && name != "--order" && name != "--single") return BadUsage(kUsage);
+    if (name != "--package" && name != "--order" && name != "--single" && name != "--write") return BadUsage(kUsage);
   }
   int order = TagReadOrder();
   if (o.Has("--order")) {
@@ -43,17 +73,26 @@ int RunTags(const std::vector<std::string>& args) {
   TrackItem item;
   item.path = U16(o.positional[0]);
   item.package = U16(o.Get("--package"));
-  TrackTags id3v1, id3v2, wma, ape, ogg;
-  if (!ReadTags(kNoWindow, item, nullptr, &id3v1, &id3v2, &wma, &ape, &ogg, order)) {
-    return Fail("cannot open " + o.positional[0]);
+  if (write) {
+    // The editor's own write: refused unless it is safe; then read back below.
+    TagEdit edit;
+    for (size_t i = 1; i < o.positional.size(); ++i)
+      if (!ParseAssignment(o.positional[i], edit)) return BadUsage(kUsage);
+    const TagWriteResult result = WriteTagsToFile(item, edit);
+    if (!result.ok()) return Fail("cannot write tags to " + o.positional[0] + ": " + TagWriteReason(result));
   }
+  TagRecords records;
+  if (!ReadTagRecords(kNoWindow, item, nullptr, records, order)) return Fail("cannot open " + o.positional[0]);
   JsonObject json = TagsJson(item);
   if (o.Has("--single")) {
-    json.Raw("id3v1", TagsJson(id3v1).Str())
-        .Raw("id3v2", TagsJson(id3v2).Str())
-        .Raw("ape", TagsJson(ape).Str())
-        .Raw("wma", TagsJson(wma).Str())
-        .Raw("ogg", TagsJson(ogg).Str());
+    json.Raw("id3v1", TagsJson(records.id3v1).Str())
+        .Raw("id3v2", TagsJson(records.id3v2).Str())
+        .Raw("ape", TagsJson(records.ape).Str())
+        .Raw("wma", TagsJson(records.wma).Str())
+        .Raw("ogg", TagsJson(records.ogg).Str())
+        .Raw("flac", TagsJson(records.flac).Str())
+        .Raw("mp4", TagsJson(records.mp4).Str())
+        .Raw("riff", TagsJson(records.riff).Str());
   }
   std::cout << json.Str() << "\n";
   return 0;

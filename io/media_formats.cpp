@@ -19,6 +19,7 @@ constexpr std::u16string_view kMp4 = u"MP4 音频文件 (*.mp4; *.m4a)";
 constexpr std::u16string_view kApe = u"Monkey's Audio 音频文件 (*.ape; *.mac)";
 constexpr std::u16string_view kMpc = u"Musepack 音频文件 (*.mpc; *.mp+)";
 constexpr std::u16string_view kWm = u"Windows Media 音频文件 (*.asf; *.wma)";
+constexpr std::u16string_view kOggOther = u"Opus/Speex/Ogg 音频文件 (*.opus; *.spx; *.oga)";
 constexpr std::u16string_view kArchives = u"包含音频文件的压缩文件 (*.rar; *.zip)";
 constexpr std::u16string_view kM3u = u"M3U 播放列表 (*.m3u; *.m3u8)";
 constexpr std::u16string_view kTt = u"千千静听播放列表 (*.ttbl; *.ttpl)";
@@ -33,8 +34,8 @@ constexpr MediaFormat kFormats[] = {
     {u"ac3", K::kAudio, D::kPlatform, true, true, T::kNone, u"AC3 音频文件", u"AC3", {"audio/ac3"}},
     {u"dts", K::kAudio, D::kPlatform, true, true, T::kNone, u"DTS 音频文件", u"DTS", {"audio/vnd.dts"}},
     {u"flac", K::kAudio, D::kFlac, true, true, T::kFlac, u"FLAC 音频文件 (*.flac)", u"FLAC", {"audio/flac"}},
-    {u"mp4", K::kAudio, D::kAac, true, true, T::kNone, kMp4, u"MP4", {"video/mp4"}},
-    {u"m4a", K::kAudio, D::kAac, true, true, T::kNone, kMp4, u"MP4", {"audio/mp4"}},
+    {u"mp4", K::kAudio, D::kAac, true, true, T::kMp4, kMp4, u"MP4", {"video/mp4"}},
+    {u"m4a", K::kAudio, D::kAac, true, true, T::kMp4, kMp4, u"MP4", {"audio/mp4"}},
     {u"ape", K::kAudio, D::kApe, true, true, T::kMonkeyAudio, kApe, u"APE", {"audio/x-ape"}},
     {u"mac", K::kAudio, D::kApe, true, true, T::kMonkeyAudio, kApe, u"APE", {"audio/x-ape"}},
     {u"mpc", K::kAudio, D::kMusepack, true, true, T::kNone, kMpc, u"MPC", {"audio/x-musepack"}},
@@ -43,6 +44,11 @@ constexpr MediaFormat kFormats[] = {
     // point at us as well.
     {u"ogg", K::kAudio, D::kVorbis, true, true, T::kOgg, u"Vorbis Ogg 音频文件 (*.ogg)", u"OGG",
      {"audio/ogg", "audio/x-vorbis+ogg"}},
+    // Opus, Speex and Ogg FLAC play through the platform route; their tags
+    // are Vorbis comments as well.
+    {u"opus", K::kAudio, D::kPlatform, false, true, T::kOgg, kOggOther, {}, {"audio/x-opus+ogg"}},
+    {u"oga", K::kAudio, D::kPlatform, false, true, T::kOgg, kOggOther, {}, {"audio/ogg"}},
+    {u"spx", K::kAudio, D::kPlatform, false, true, T::kOgg, kOggOther, {}, {"audio/x-speex+ogg"}},
     {u"tak", K::kAudio, D::kTak, true, true, T::kNone, u"TAK 音频文件", u"TAK", {"audio/x-tak"}},
     {u"tta", K::kAudio, D::kTta, true, true, T::kNone, u"TTA 音频文件", u"TTA", {"audio/x-tta"}},
     {u"wv", K::kAudio, D::kWavPack, true, true, T::kNone, u"Wavpack 音频文件 (*.wv)", u"WV", {"audio/x-wavpack"}},
@@ -53,12 +59,13 @@ constexpr MediaFormat kFormats[] = {
     {u"mp3", K::kAudio, D::kMpeg, true, true, T::kMpeg, kMp3, u"MP3", {"audio/mpeg"}},
     {u"mpa", K::kAudio, D::kMpeg, true, true, T::kMpeg, kMp3, u"MP3", {"audio/mpeg"}},
     {u"mp3pro", K::kAudio, D::kMpeg, true, true, T::kMpeg, kMp3, u"MP3", {"audio/mpeg"}},
-    {u"wav", K::kAudio, D::kPlatform, false, true, T::kNone, u"WAV 音频文件", u"WAV", {"audio/x-wav"}},
+    {u"wav", K::kAudio, D::kPlatform, false, true, T::kWav, u"WAV 音频文件", u"WAV", {"audio/x-wav"}},
     {u"au", K::kAudio, D::kPlatform, false, true, T::kNone, kAu, u"AU", {"audio/basic"}},
     {u"snd", K::kAudio, D::kPlatform, false, true, T::kNone, kAu, u"AU", {"audio/basic"}},
-    {u"aif", K::kAudio, D::kPlatform, false, true, T::kNone, kAiff, u"AIFF", {"audio/x-aiff"}},
-    {u"aifc", K::kAudio, D::kPlatform, false, true, T::kNone, kAiff, u"AIFF", {"audio/x-aifc"}},
-    {u"aiff", K::kAudio, D::kPlatform, false, true, T::kNone, kAiff, u"AIFF", {"audio/x-aiff"}},
+    {u"aif", K::kAudio, D::kPlatform, false, true, T::kAiff, kAiff, u"AIFF", {"audio/x-aiff"}},
+    {u"aifc", K::kAudio, D::kPlatform, false, true, T::kAiff, kAiff, u"AIFF", {"audio/x-aifc"}},
+    {u"aiff", K::kAudio, D::kPlatform, false, true, T::kAiff, kAiff, u"AIFF", {"audio/x-aiff"}},
+    {u"dsf", K::kAudio, D::kPlatform, false, true, T::kDsf, u"DSD 音频文件 (*.dsf)", {}, {"audio/x-dsf"}},
     {u"rmi", K::kAudio, D::kPlatform, false, true, T::kNone, kMidi, u"MIDI", {"audio/midi"}},
     {u"mid", K::kAudio, D::kPlatform, false, true, T::kNone, kMidi, u"MIDI", {"audio/midi"}},
     {u"midi", K::kAudio, D::kPlatform, false, true, T::kNone, kMidi, u"MIDI", {"audio/midi"}},

@@ -15,8 +15,10 @@ enum class FormatKind : uint8_t { kAudio, kPlaylist, kCue, kArchive, kTagsOnly }
 // The program's own decoder; kPlatform plays through the platform route.
 enum class FormatDecoder : uint8_t { kPlatform, kAac, kApe, kFlac, kMpeg, kMusepack, kVorbis, kTak, kTta, kWavPack };
 
-// Which reader finds the tags that are not APE or ID3v1 (read for every file).
-enum class FormatTags : uint8_t { kNone, kMpeg, kMonkeyAudio, kFlac, kAsf, kOgg };
+// Which reader finds the tags that are not APE or ID3v1 (read for every file):
+// ours for MPEG, Monkey's Audio, FLAC, ASF and Ogg Vorbis; TagLib for MP4
+// atoms, the Ogg streams that are not Vorbis, and the tags in WAV, AIFF and DSF.
+enum class FormatTags : uint8_t { kNone, kMpeg, kMonkeyAudio, kFlac, kAsf, kOgg, kMp4, kWav, kAiff, kDsf };
 
 struct MediaFormat {
   std::u16string_view ext;  // lower case, no dot

@@ -38,12 +38,17 @@ void ContentDescription(std::span<const uint8_t> body, TrackTags& tags) {
   }
   std::span<const uint8_t> title;
   std::span<const uint8_t> author;
+  std::span<const uint8_t> copyright;
+  std::span<const uint8_t> description;
   if (!cur.Take(lengths[0], title)) return;
   std::u16string text = Utf16LeText(title);
   if (!text.empty()) tags.title = std::move(text);
   if (!cur.Take(lengths[1], author)) return;
   text = Utf16LeText(author);
   if (!text.empty()) tags.artist = std::move(text);
+  if (!cur.Take(lengths[2], copyright) || !cur.Take(lengths[3], description)) return;
+  text = Utf16LeText(description);
+  if (!text.empty()) tags.comment = std::move(text);
 }
 
 void PictureValue(std::span<const uint8_t> value, TagContentSink* sink) {
@@ -73,6 +78,13 @@ void ExtendedContentDescription(std::span<const uint8_t> body, TrackTags& tags, 
         if (tags.album.empty()) tags.album = Utf16LeText(value);
       } else if (name == u"WM/AlbumArtist") {
         if (tags.artist.empty()) tags.artist = Utf16LeText(value);
+      } else if (name == u"WM/Genre") {
+        if (tags.genre.empty()) tags.genre = Utf16LeText(value);
+      } else if (name == u"WM/Year") {
+        if (tags.year == 0) tags.year = DecimalPrefix(Utf16LeText(value));
+      } else if (name == u"WM/TrackNumber" && type == kString) {
+        // Many writers store the number as text ("3" or "3/12").
+        if (tags.track_index == 0) tags.track_index = DecimalPrefix(Utf16LeText(value));
       } else if (name == u"WM/Lyrics") {
         tags.flag |= kFlagEmbeddedLyrics;
         if (sink) {
@@ -93,6 +105,10 @@ void ExtendedContentDescription(std::span<const uint8_t> body, TrackTags& tags, 
     else if (type == kQword && value.size() >= 8) number = Le64(value.data());
     else if (type == kWord && value.size() >= 2) number = Le16(value.data());
     else continue;
+    if (name == u"WM/Year") {
+      if (tags.year == 0 && number < 10000) tags.year = static_cast<int16_t>(number);
+      continue;
+    }
     if (tags.track_index != 0) continue;
     if (name == u"WM/TrackNumber") tags.track_index = static_cast<int16_t>(number);
     else if (name == u"WM/Track") tags.track_index = static_cast<int16_t>(number + 1);  // counts from 0

@@ -8,6 +8,7 @@
 
 #include "io/text_file_reader.h"
 #include "media/id3v2_header.h"
+#include "media/ogg_tag_reader.h"
 #include "media/tag_bytes.h"
 #include "media/tag_content_sink.h"
 #include "platform/text/encoding.h"
@@ -88,7 +89,7 @@ void ErrorCb(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) 
 // "fLaC". limit is where the library's view of the file ends: at the header
 // of the first block that runs past the end of the file. comments_ok tells
 // whether the comment block's counts fit its size.
-bool PrecheckMetadata(TextFileReader& file, int64_t& limit, bool& comments_ok) {
+bool PrecheckMetadata(TextFileReader& file, int64_t& limit, bool& comments_ok, TrackTags& tags, TagContentSink* sink) {
   comments_ok = false;
   const int64_t size = file.Size();
   limit = size;
@@ -110,6 +111,18 @@ bool PrecheckMetadata(TextFileReader& file, int64_t& limit, bool& comments_ok) {
     if (length > size - pos - 4) {
       limit = pos;
       return true;
+    }
+    if (type == FLAC__METADATA_TYPE_PICTURE && length > 0) {
+      // Pictures are read here rather than by the library: their inner sizes
+      // are checked against the block before anything is handed on.
+      std::vector<uint8_t> block;
+      if (ReadBytesAt(file, pos + 4, static_cast<uint64_t>(length), block)) {
+        const std::span<const uint8_t> image = FlacPictureImage(block);
+        if (!image.empty()) {
+          tags.flag |= kFlagEmbeddedPicture;
+          if (sink) sink->Picture(image.data(), image.size());
+        }
+      }
     }
     if (type == FLAC__METADATA_TYPE_VORBIS_COMMENT && length >= 8 && ReadBytesAt(file, pos + 4, 4, b)) {
       const int64_t vendor = Le32(b.data());
@@ -136,7 +149,9 @@ void ApplyFlacComment(std::string_view comment, TrackTags& tags, TagContentSink*
       sink->CueSheet(reinterpret_cast<const uint8_t*>(rest.data()), rest.size(), false);
     }
   }
-  static constexpr std::string_view kKeys[] = {"Title", "Artist", "Album", "GENRE", "DATE", "TrackNumber"};
+  ApplyOggContent(comment, tags, sink);
+  static constexpr std::string_view kKeys[] = {"Title",      "Artist",  "Album",      "GENRE",      "DATE",
+                                               "TrackNumber", "COMMENT", "DESCRIPTION", "TRACKTOTAL", "TOTALTRACKS"};
   for (size_t k = 0; k < std::size(kKeys); ++k) {
     if (!StartsWithIgnoringAsciiCase(comment, kKeys[k])) continue;
     const size_t eq = comment.find('=', kKeys[k].size());
@@ -151,7 +166,16 @@ void ApplyFlacComment(std::string_view comment, TrackTags& tags, TagContentSink*
       case 2: text(tags.album); break;
       case 3: text(tags.genre); break;
       case 4: if (tags.year == 0) tags.year = DecimalPrefix(value); break;
-      case 5: if (tags.track_index == 0) tags.track_index = DecimalPrefix(value); break;
+      case 5:
+        if (tags.track_index == 0) tags.track_index = DecimalPrefix(value);
+        // "3/12" carries the total as well.
+        if (const size_t slash = value.find('/'); slash != std::string_view::npos && tags.track_total == 0)
+          tags.track_total = DecimalPrefix(value.substr(slash + 1));
+        break;
+      case 6:
+      case 7: text(tags.comment); break;
+      case 8:
+      case 9: if (tags.track_total == 0) tags.track_total = DecimalPrefix(value); break;
     }
     return;
   }
@@ -161,7 +185,7 @@ void ReadFlacTags(TextFileReader& file, TrackTags& tags, TagContentSink* sink) {
   if (!Flac()) return;  // the library is missing here
   int64_t limit = 0;
   bool comments_ok = false;
-  if (!PrecheckMetadata(file, limit, comments_ok)) return;
+  if (!PrecheckMetadata(file, limit, comments_ok, tags, sink)) return;
   std::unique_ptr<FLAC__StreamDecoder, DecoderDeleter> decoder(Flac()->FLAC__stream_decoder_new());
   if (!decoder) return;
   Flac()->FLAC__stream_decoder_set_md5_checking(decoder.get(), false);

@@ -166,14 +166,18 @@ void ReadId3v2(mpg123_handle* mh, const mpg123_id3v2* v2, TrackTags& tags, TagCo
     tags.album = Utf8Text(Text(v2->album));
     tags.artist = Utf8Text(Text(v2->artist));
     tags.year = DecimalPrefix(Text(v2->year));
-    tags.genre = Utf8Text(Text(v2->genre));
+    tags.genre = Id3GenreName(Utf8Text(Text(v2->genre)));
     tags.comment = Utf8Text(Text(v2->comment));
   }
   bool title_replaced = false;
   for (size_t i = 0; i < v2->texts; ++i) {
     const mpg123_text& t = v2->text[i];
     if (std::memcmp(t.id, "TRCK", 4) == 0) {
-      tags.track_index = DecimalPrefix(Text(&t.text));
+      const std::string_view track = Text(&t.text);
+      tags.track_index = DecimalPrefix(track);
+      // "3/12" carries the total as well.
+      if (const size_t slash = track.find('/'); slash != std::string_view::npos)
+        tags.track_total = DecimalPrefix(track.substr(slash + 1));
     } else if (!title_replaced && std::memcmp(t.id, "TIT2", 4) == 0 && Usable(Text(&t.text))) {
       tags.title = Utf8Text(Text(&t.text));
       title_replaced = true;

@@ -77,4 +77,61 @@ std::u16string Utf16LeText(std::span<const uint8_t> bytes) {
 void TrimControls(std::u16string& s) { s = TrimControlAndSpace(s); }
 void TrimControls(CompactText& s) { s = TrimControlAndSpace(s); }
 
+std::optional<std::vector<uint8_t>> Base64Decode(std::string_view text) {
+  std::vector<uint8_t> out;
+  out.reserve(text.size() / 4 * 3);
+  uint32_t bits = 0;
+  int count = 0;
+  bool padding = false;
+  for (char c : text) {
+    int v;
+    if (c >= 'A' && c <= 'Z') v = c - 'A';
+    else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
+    else if (c >= '0' && c <= '9') v = c - '0' + 52;
+    else if (c == '+') v = 62;
+    else if (c == '/') v = 63;
+    else if (c == '=') {
+      padding = true;
+      continue;
+    } else if (c == ' ' || c == '\r' || c == '\n' || c == '\t') continue;
+    else return std::nullopt;
+    if (padding) return std::nullopt;  // data after the padding
+    bits = (bits << 6) | static_cast<uint32_t>(v);
+    if (++count == 4) {
+      out.push_back(static_cast<uint8_t>(bits >> 16));
+      out.push_back(static_cast<uint8_t>(bits >> 8));
+      out.push_back(static_cast<uint8_t>(bits));
+      bits = 0;
+      count = 0;
+    }
+  }
+  if (count == 1) return std::nullopt;
+  if (count == 2) out.push_back(static_cast<uint8_t>(bits >> 4));
+  if (count == 3) {
+    out.push_back(static_cast<uint8_t>(bits >> 10));
+    out.push_back(static_cast<uint8_t>(bits >> 2));
+  }
+  return out;
+}
+
+std::span<const uint8_t> FlacPictureImage(std::span<const uint8_t> block) {
+  size_t pos = 0;
+  auto be32 = [&](uint32_t& v) {
+    if (block.size() - pos < 4) return false;
+    v = Be32(block.data() + pos);
+    pos += 4;
+    return true;
+  };
+  uint32_t v = 0;
+  if (!be32(v)) return {};  // picture type
+  for (int text = 0; text < 2; ++text) {  // MIME type, description
+    if (!be32(v) || v > block.size() - pos) return {};
+    pos += v;
+  }
+  for (int n = 0; n < 4; ++n)  // width, height, depth, colours
+    if (!be32(v)) return {};
+  if (!be32(v) || v > block.size() - pos) return {};
+  return block.subspan(pos, v);
+}
+
 }  // namespace lyravox

@@ -2,6 +2,7 @@
 // Small helpers the tag readers share: bounds-checked reading of byte blocks,
 // decimal prefixes and text conversions.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -69,6 +70,15 @@ std::u16string Utf16LeText(std::span<const uint8_t> bytes);
 // Removes characters up to U+0020 from both ends.
 void TrimControls(std::u16string& s);
 void TrimControls(CompactText& s);
+
+// Standard base64 (blanks and line breaks skipped, "=" padding optional);
+// nothing for any other character.
+std::optional<std::vector<uint8_t>> Base64Decode(std::string_view text);
+
+// The image inside a FLAC picture block (also what a Vorbis comment
+// METADATA_BLOCK_PICTURE holds): type, MIME type, description, four numbers,
+// then the data. Empty when the block is cut short.
+std::span<const uint8_t> FlacPictureImage(std::span<const uint8_t> block);
 
 inline std::string_view AsChars(std::span<const uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};

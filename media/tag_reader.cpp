@@ -13,6 +13,7 @@
 #include "media/mpeg_tag_reader.h"
 #include "media/ogg_tag_reader.h"
 #include "media/tag_bytes.h"
+#include "media/taglib_tag_reader.h"
 #include "platform/text/encoding.h"
 
 namespace lyravox {
@@ -23,10 +24,7 @@ std::atomic<int> g_read_order{0};
 
 constexpr uint8_t kAsfStart[4] = {0x30, 0x26, 0xB2, 0x75};
 
-// The scratch records, one per tag kind.
-struct Records {
-  TrackTags id3v1, id3v2, ape, wma, ogg, flac;
-};
+using Records = TagRecords;
 
 void ReadMonkeyAudio(TextFileReader& file, Records& r, TagContentSink* sink) {
   const auto info = ReadMonkeyAudioInfo(file);
@@ -59,14 +57,20 @@ void ReadFile(TextFileReader& file, const std::u16string& path, Records& r, TagC
     // audio of an MPEG file ends.
     ApeTag tail;
     tail.Analyze(file);
+    const TagFileType type = TagFileTypeOf(path, file);
     if (tags == FormatTags::kAsf) {
       ReadAsfHeader(file, r.wma, sink);
-    } else if (tags == FormatTags::kOgg) {
-      ReadOggTags(file, r.ogg);
+    } else if (type == TagFileType::kOgg) {
+      // libvorbisfile for Vorbis; TagLib for the other codecs of Ogg.
+      if (!ReadOggTags(file, r.ogg, sink)) ReadTagLibTags(file, type, sink, {.ogg = &r.ogg});
     } else if (tags == FormatTags::kMpeg) {
       ReadMpegTags(file, /*with_duration=*/true, tail.TagsStart(), r.id3v2, r.id3v1, sink);
     } else if (have_first && std::memcmp(first, "ID3", 3) == 0) {
       ReadMpegTags(file, /*with_duration=*/false, tail.TagsStart(), r.id3v2, r.id3v1, sink);
+    } else if (type == TagFileType::kMp4) {
+      ReadTagLibTags(file, type, sink, {.mp4 = &r.mp4});
+    } else if (type == TagFileType::kWav || type == TagFileType::kAiff || type == TagFileType::kDsf) {
+      ReadTagLibTags(file, type, sink, {.id3v2 = &r.id3v2, .riff = &r.riff});
     }
     MapApeTag(tail, r.ape, r.id3v1, sink, /*apev1_reset=*/true);
   }
@@ -110,9 +114,8 @@ void TrimTagTexts(TrackTags& tags) {
   TrimControls(tags.comment);
 }
 
-bool ReadTags(WindowId progress_window, TrackItem& item, TagContentSink* sink, TrackTags* id3v1,
-              TrackTags* id3v2, TrackTags* wma, TrackTags* ape, TrackTags* ogg, int read_order) {
-  Records r;
+bool ReadTagRecords(WindowId progress_window, TrackItem& item, TagContentSink* sink, TagRecords& r, int read_order) {
+  r = TagRecords();
   bool opened = false;
   {
     TextFileReader file;
@@ -122,21 +125,29 @@ bool ReadTags(WindowId progress_window, TrackItem& item, TagContentSink* sink, T
       ReadLyrics3v2(file, item.flag, sink);
     }
   }
+  const TrackTags* a = &r.ape;
+  const TrackTags* v2 = &r.id3v2;
+  const TrackTags* v1 = &r.id3v1;
+  const TrackTags* orders[6][3] = {{a, v2, v1}, {a, v1, v2}, {v2, a, v1}, {v2, v1, a}, {v1, a, v2}, {v1, v2, a}};
+  // MP4 atoms are the container's own tags, like WMA's. RIFF INFO comes last:
+  // an ID3 chunk beside it holds the same fields in Unicode.
+  const TrackTags* merge[8] = {&r.wma, &r.ogg, &r.flac, &r.mp4, nullptr, nullptr, nullptr, &r.riff};
+  if (read_order >= 0 && read_order <= 5) std::copy(orders[read_order], orders[read_order] + 3, merge + 4);
+  TrackTags& tags = item;
+  MergeTags(tags, merge, 8);
+  TrimTagTexts(tags);
+  return opened;
+}
+
+bool ReadTags(WindowId progress_window, TrackItem& item, TagContentSink* sink, TrackTags* id3v1,
+              TrackTags* id3v2, TrackTags* wma, TrackTags* ape, TrackTags* ogg, int read_order) {
+  TagRecords r;
+  const bool opened = ReadTagRecords(progress_window, item, sink, r, read_order);
   if (id3v1) *id3v1 = r.id3v1;
   if (id3v2) *id3v2 = r.id3v2;
   if (wma) *wma = r.wma;
   if (ape) *ape = r.ape;
   if (ogg) *ogg = r.ogg;
-
-  const TrackTags* a = &r.ape;
-  const TrackTags* v2 = &r.id3v2;
-  const TrackTags* v1 = &r.id3v1;
-  const TrackTags* orders[6][3] = {{a, v2, v1}, {a, v1, v2}, {v2, a, v1}, {v2, v1, a}, {v1, a, v2}, {v1, v2, a}};
-  const TrackTags* merge[6] = {&r.wma, &r.ogg, &r.flac, nullptr, nullptr, nullptr};
-  if (read_order >= 0 && read_order <= 5) std::copy(orders[read_order], orders[read_order] + 3, merge + 3);
-  TrackTags& tags = item;
-  MergeTags(tags, merge, 6);
-  TrimTagTexts(tags);
   return opened;
 }
 

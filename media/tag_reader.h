@@ -28,6 +28,15 @@ bool ReadTags(WindowId progress_window, TrackItem& item, TagContentSink* sink, T
               TrackTags* id3v2 = nullptr, TrackTags* wma = nullptr, TrackTags* ape = nullptr,
               TrackTags* ogg = nullptr, int read_order = TagReadOrder());
 
+// Every tag kind as read, beside the merged result: the five above, and the
+// FLAC comments and MP4 atoms (which merge after WMA and Ogg, before the read
+// order's three) and RIFF INFO texts (which merge last).
+struct TagRecords {
+  TrackTags id3v1, id3v2, wma, ape, ogg, flac, mp4, riff;
+};
+bool ReadTagRecords(WindowId progress_window, TrackItem& item, TagContentSink* sink, TagRecords& records,
+                    int read_order = TagReadOrder());
+
 // The merge step alone: records in the given order (null ones skipped); a
 // record whose title, artist and album are each at most one character long
 // adds only its lyrics and picture bits.

@@ -243,10 +243,11 @@ std::string PictureValue(const std::string& image) {
 TEST(AsfHeader, AttributesOfEveryValueType) {
   const std::string image = ReadFile(Generated("tags_cover.png"));
   const std::string asf = AsfHeader({
-      AsfContentDescription(u"标题", u"Author"),
+      AsfContentDescription(u"标题", u"Author", u"说明"),
       AsfObject(std::string(16, 'u'), std::string(40, 'z')),  // an object nobody reads
       AsfExtendedContent({
           {u"WM/AlbumTitle", 0, Utf16Le(u"Album")},
+          {u"WM/Genre", 0, Utf16Le(u"Jazz")},
           {u"WM/AlbumArtist", 0, Utf16Le(u"Album Artist")},
           {u"WM/Year", 3, Le32Bytes(1999)},
           {u"WM/Track", 3, Le32Bytes(4)},
@@ -264,6 +265,9 @@ TEST(AsfHeader, AttributesOfEveryValueType) {
   EXPECT_EQ(r.wma.title, u"标题");
   EXPECT_EQ(r.wma.artist, u"Author");  // the content description's author wins over the album artist
   EXPECT_EQ(r.wma.album, u"Album");
+  EXPECT_EQ(r.wma.genre, u"Jazz");
+  EXPECT_EQ(r.wma.comment, u"说明");  // the content description's description
+  EXPECT_EQ(r.wma.year, 1999);
   EXPECT_EQ(r.wma.track_index, 5);  // WM/Track counts from 0; WM/TrackNumber came too late
   EXPECT_EQ(r.wma.flag, kFlagEmbeddedLyrics | kFlagEmbeddedPicture);
   EXPECT_EQ(r.sink.lyrics_texts, std::vector<std::u16string>{u"第一行\r\nline 2"});

@@ -148,9 +148,9 @@ TEST(ReadTags, Mp3NamedFileThatIsWmaIsReadAsWma) {
   EXPECT_EQ(r.wma.album, u"Wma Album");
   EXPECT_EQ(r.id3v2.time, -1);  // the MPEG library never saw it
   EXPECT_EQ(r.item.title, u"Wma Title");
-  // ffmpeg stores WM/TrackNumber as a string, which is not used.
-  EXPECT_EQ(r.wma.track_index, 0);
-  EXPECT_EQ(r.item.track_index, 0);
+  // ffmpeg stores WM/TrackNumber as a string, as most writers do.
+  EXPECT_EQ(r.wma.track_index, 5);
+  EXPECT_EQ(r.item.track_index, 5);
 }
 
 TEST(ReadTags, Id3v1GenreByte255) {

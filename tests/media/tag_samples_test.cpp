@@ -29,10 +29,11 @@ TEST(TagSamples, MergedFields) {
       {"id3v24-apev2-lyrics3v2-id3v1.mp3", u"A song", u"Auth", u"", 0, 0, -2, 0},
       {"mediamonkey-3apic-uslt.mp3", u"TitleDATA", u"ArtistDATA1/ArtistDATA2", u"AlbumDATA1; AlbumDATA2", 1992, 1,
        -2, kFlagEmbeddedPicture},
-      {"mediamonkey-lyrics-pictures.wma", u"TitleDATA", u"ArtistDATA1", u"AlbumDATA1; AlbumDATA2", 0, 0, -1,
+      // WM/Year and WM/TrackNumber are strings, as most writers store them.
+      {"mediamonkey-lyrics-pictures.wma", u"TitleDATA", u"ArtistDATA1", u"AlbumDATA1; AlbumDATA2", 1992, 1, -1,
        kFlagEmbeddedLyrics | kFlagEmbeddedPicture},
-      // WM/TrackNumber "01/02" is a string and not used.
-      {"wmavoice-2pictures-unicode.wma", u"aa父bb", u"֎FATHER֎", u"Papa֍rules", 0, 0, -1, kFlagEmbeddedPicture},
+      // WM/TrackNumber "01/02".
+      {"wmavoice-2pictures-unicode.wma", u"aa父bb", u"֎FATHER֎", u"Papa֍rules", 1997, 1, -1, kFlagEmbeddedPicture},
       // The leading ID3v2 tag of a Monkey's Audio file is not read.
       {"id3v2-apev2-id3v1-48k.ape", u"", u"Foo artist", u"", 0, 0, 1428, 0},
       {"sv7-foobar2000-tags.mpc", u"Please Please Me", u"The Beatles", u"Please Please Me / From Me To You", 1963, 1,

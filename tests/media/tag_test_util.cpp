@@ -81,13 +81,15 @@ std::string AsfHeader(const std::vector<std::string>& objects, uint32_t count_ov
   return kAsfHeaderGuid + Le64Bytes(body.size() + 30) + Le32Bytes(count) + "\x01\x02" + body;
 }
 
-std::string AsfContentDescription(std::u16string_view title, std::u16string_view author) {
+std::string AsfContentDescription(std::u16string_view title, std::u16string_view author,
+                                  std::u16string_view description) {
   const std::string t = Utf16Le(title);
   const std::string a = Utf16Le(author);
+  const std::string d = Utf16Le(description);
   const std::string empty = Utf16Le(u"");
   std::string body = Le16Bytes(static_cast<uint16_t>(t.size())) + Le16Bytes(static_cast<uint16_t>(a.size()));
-  for (int i = 0; i < 3; ++i) body += Le16Bytes(2);
-  body += t + a + empty + empty + empty;
+  body += Le16Bytes(2) + Le16Bytes(static_cast<uint16_t>(d.size())) + Le16Bytes(2);
+  body += t + a + empty + d + empty;
   return AsfObject(kAsfContentDescriptionGuid, body);
 }
 
@@ -119,7 +121,10 @@ std::string WithoutTrailingId3v1(const std::string& file) {
 ReadResult ReadPath(const fs::path& path, int order) {
   ReadResult r;
   r.item.path = U16(path.string());
-  r.opened = ReadTags(kNoWindow, r.item, &r.sink, &r.id3v1, &r.id3v2, &r.wma, &r.ape, &r.ogg, order);
+  TagRecords records;
+  r.opened = ReadTagRecords(kNoWindow, r.item, &r.sink, records, order);
+  r.id3v1 = records.id3v1, r.id3v2 = records.id3v2, r.wma = records.wma, r.ape = records.ape, r.ogg = records.ogg;
+  r.flac = records.flac, r.mp4 = records.mp4, r.riff = records.riff;
   return r;
 }
 

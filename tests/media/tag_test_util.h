@@ -67,7 +67,8 @@ std::string Id3v1Bytes(const std::string& title, const std::string& artist, cons
 // ASF: objects are GUID + 64-bit size + body; the header wraps them.
 std::string AsfObject(const std::string& guid16, const std::string& body);
 std::string AsfHeader(const std::vector<std::string>& objects, uint32_t count_override = 0);
-std::string AsfContentDescription(std::u16string_view title, std::u16string_view author);
+std::string AsfContentDescription(std::u16string_view title, std::u16string_view author,
+                                  std::u16string_view description = u"");
 struct AsfAttribute {
   std::u16string name;
   uint16_t type;
@@ -85,7 +86,7 @@ std::string WithoutTrailingId3v1(const std::string& file);
 // Reads the tags of a file on disk with a recording sink.
 struct ReadResult {
   TrackItem item;
-  TrackTags id3v1, id3v2, wma, ape, ogg;
+  TrackTags id3v1, id3v2, wma, ape, ogg, flac, mp4, riff;
   RecordingSink sink;
   bool opened = false;
 };
