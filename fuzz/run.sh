@@ -69,18 +69,33 @@ make_seeds() {
   mkdir -p "$dest"
   [ -d "$here/seeds/$target" ] && cp "$here/seeds/$target"/* "$dest/"
   case $target in
-    tags|tta|aac_stream|text_reader|archive)
+    tags|tag_fields|tag_write|tta|aac_stream|text_reader|archive)
       "$root/tests/fixtures/make.sh" "$gen" >/dev/null ;;
   esac
   shopt -s nullglob
   case $target in
-    tags)  # choice byte: 0 mp3, 1 ape, 2 flac, 3 ogg, 4 wma, 5 any other name
+    tags|tag_fields)
+      # choice byte: 0 mp3, 1 ape, 2 flac, 3 ogg, 4 wma, 5 tta (tags: any other
+      # name), 6 m4a, 7 opus, 8 wav, 9 aiff, 10 dsf (tag_fields: 11 wv)
       copy_seeds "$dest" 000 "$fx"/tags/*.mp3 "$gen"/tags_*.mp3 "$gen"/tone*.mp3
       copy_seeds "$dest" 001 "$fx"/tags/*.ape "$fx"/audio/*.ape
       copy_seeds "$dest" 002 "$gen"/*.flac
       copy_seeds "$dest" 003 "$gen"/*.ogg
       copy_seeds "$dest" 004 "$fx"/tags/*.wma "$gen"/*.wma
-      copy_seeds "$dest" 005 "$fx"/tags/*.tta "$fx"/tags/*.mpc "$fx"/tags/*.tak "$gen"/tags_ape.tta "$gen"/*.aac ;;
+      copy_seeds "$dest" 005 "$fx"/tags/*.tta "$fx"/tags/*.mpc "$fx"/tags/*.tak "$gen"/tags_ape.tta "$gen"/*.aac
+      copy_seeds "$dest" 006 "$fx"/tags/*.m4a "$fx"/audio/*.m4a "$gen"/tags*.m4a
+      copy_seeds "$dest" 007 "$gen"/tags.opus "$gen"/tags.spx "$gen"/tags.oga
+      copy_seeds "$dest" 010 "$fx"/tags/*.wav "$gen"/tags_info.wav
+      copy_seeds "$dest" 011 "$gen"/tags.aiff
+      copy_seeds "$dest" 012 "$fx"/tags/*.dsf ;;
+    tag_write)  # choice byte: 0 mp3, 1 flac, 2 ogg, 3 m4a, 4 ape, 5 wv, 6 mpc
+      copy_seeds "$dest" 000 "$gen"/tags_v2.mp3 "$gen"/tags_v1.mp3
+      copy_seeds "$dest" 001 "$gen"/tags.flac "$gen"/tags_picture.flac
+      copy_seeds "$dest" 002 "$gen"/tags.ogg "$gen"/tags.opus "$gen"/tags.spx
+      copy_seeds "$dest" 003 "$gen"/tags.m4a "$gen"/tags_faststart.m4a "$fx"/tags/*.m4a
+      copy_seeds "$dest" 004 "$fx"/audio/mono-8k-two-frames.ape
+      copy_seeds "$dest" 005 "$gen"/tone880_mono_48k.wv
+      copy_seeds "$dest" 006 "$fx"/tags/*.mpc ;;
     lrc) copy_seeds "$dest" "" "$fx"/lyrics/*.lrc ;;
     cue) ;;
     playlist_plain) copy_seeds "$dest" "" "$fx"/lyrics/*.lrc ;;

@@ -28,8 +28,9 @@ struct CheckingSink : TagContentSink {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::array<std::u16string, 6> kNames = {u"fuzz.mp3", u"fuzz.ape", u"fuzz.flac",
-                                                       u"fuzz.ogg", u"fuzz.wma", u"fuzz.tta"};
+  static const std::array<std::u16string, 11> kNames = {u"fuzz.mp3", u"fuzz.ape", u"fuzz.flac", u"fuzz.ogg",
+                                                        u"fuzz.wma", u"fuzz.tta", u"fuzz.m4a", u"fuzz.opus",
+                                                        u"fuzz.wav", u"fuzz.aiff", u"fuzz.dsf"};
   const fuzz::Choice c = fuzz::TakeChoice(data, size, kNames.size());
   const std::u16string& name = kNames[c.index];
   ScopedMemoryFile file(name, c.rest.data(), c.rest.size());

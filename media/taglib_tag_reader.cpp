@@ -70,6 +70,19 @@ bool ReadTagLibTags(TextFileReader& file, TagFileType type, TagContentSink* sink
   return true;
 }
 
+bool ReadRawTagFields(std::u16string_view path, std::u16string_view package, std::vector<RawTagField>& out) {
+  out.clear();
+  const TagLibModule* taglib = TagLibrary();
+  TextFileReader file;
+  if (!taglib || !file.Open(path, package)) return false;
+  uint8_t first[4] = {};
+  const bool asf = file.Read(first, 4) == 4 && first[0] == 0x30 && first[1] == 0x26 && first[2] == 0xB2 && first[3] == 0x75;
+  const TagFileType type = asf ? TagFileType::kAsf : TagFileTypeOf(path, file);
+  if (type == TagFileType::kUnknown || !file.Seek(0)) return false;
+  ReaderByteSource source(file);
+  return taglib->raw_fields(source, type, out);
+}
+
 TagFileType TagFileTypeOfName(std::u16string_view path) {
   if (const MediaFormat* f = FindMediaFormat(ExtensionOf(path))) {
     switch (f->tags) {

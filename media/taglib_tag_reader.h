@@ -2,6 +2,9 @@
 // The tags only TagLib reads for the program: MP4 atoms, the comments of Ogg
 // streams that are not Vorbis (Opus, Speex, FLAC), and the ID3 chunks and RIFF
 // INFO texts of WAV, AIFF and DSF files.
+#include <string_view>
+#include <vector>
+
 #include "media/taglib_module.h"
 #include "media/track.h"
 
@@ -21,6 +24,11 @@ struct TagLibRecords {
   TrackTags* riff = nullptr;
 };
 bool ReadTagLibTags(TextFileReader& file, TagFileType type, TagContentSink* sink, const TagLibRecords& records);
+
+// Every raw field of the tags of a track's file (on disk or in its archive),
+// as TagLib lists them, for the editor. False when TagLib is missing or does
+// not take the file; a file without tags gives true and no fields.
+bool ReadRawTagFields(std::u16string_view path, std::u16string_view package, std::vector<RawTagField>& out);
 
 // The container type of a file for TagLib: by its extension, else by its first
 // bytes (MP4 "ftyp", "OggS", RIFF WAVE, AIFF, DSF). kUnknown for neither.
