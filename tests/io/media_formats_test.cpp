@@ -14,13 +14,15 @@ namespace {
 TEST(MediaFormats, OpenDialogFiltersAreTheListsUsersSee) {
   const std::vector<std::pair<std::u16string, std::u16string>> audio = {
       {u"全部支持格式",
-       u"*.aa;*.aac;*.ac3;*.dts;*.flac;*.mp4;*.m4a;*.ape;*.mac;*.mpc;*.mp+;*.ogg;*.tak;*.tta;*.wv;*.asf;*.wma;*.mp1;"
-       u"*.mp2;*.mp3;*.mpa;*.mp3pro;*.wav;*.au;*.snd;*.aif;*.aifc;*.aiff;*.rmi;*.mid;*.midi;*.rar;*.zip"},
+       u"*.aa;*.aac;*.ac3;*.dts;*.flac;*.mp4;*.m4a;*.ape;*.mac;*.mpc;*.mp+;*.ogg;*.opus;*.oga;*.spx;*.tak;*.tta;*.wv;"
+       u"*.asf;*.wma;*.mp1;*.mp2;*.mp3;*.mpa;*.mp3pro;*.wav;*.au;*.snd;*.aif;*.aifc;*.aiff;*.dsf;*.rmi;*.mid;*.midi;"
+       u"*.rar;*.zip"},
       {u"AAC 音频文件", u"*.aa;*.aac"},
       {u"AC3 音频文件", u"*.ac3"},
       {u"AIFF 音频文件 (*.aif; *.aifc; *.aiff)", u"*.aif;*.aifc;*.aiff"},
       {u"AU 音频文件 (*.au; *.snd)", u"*.au;*.snd"},
       {u"CUE 音频索引文件", u"*.cue"},
+      {u"DSD 音频文件 (*.dsf)", u"*.dsf"},
       {u"DTS 音频文件", u"*.dts"},
       {u"FLAC 音频文件 (*.flac)", u"*.flac"},
       {u"MIDI 音乐文件 (*.rmi; *.mid; *.midi)", u"*.rmi;*.mid;*.midi"},
@@ -28,6 +30,7 @@ TEST(MediaFormats, OpenDialogFiltersAreTheListsUsersSee) {
       {u"MP4 音频文件 (*.mp4; *.m4a)", u"*.mp4;*.m4a"},
       {u"Monkey's Audio 音频文件 (*.ape; *.mac)", u"*.ape;*.mac"},
       {u"Musepack 音频文件 (*.mpc; *.mp+)", u"*.mpc;*.mp+"},
+      {u"Opus/Speex/Ogg 音频文件 (*.opus; *.oga; *.spx)", u"*.opus;*.oga;*.spx"},
       {u"TAK 音频文件", u"*.tak"},
       {u"TTA 音频文件", u"*.tta"},
       {u"Vorbis Ogg 音频文件 (*.ogg)", u"*.ogg"},
@@ -68,6 +71,7 @@ TEST(MediaFormats, AddingDecodingAndRoutingReadOneTable) {
   for (const Case& c : {Case{u"x.aa", false, kDecoderNone, false}, Case{u"x.AAC", true, kDecoderAac, true},
                         Case{u"x.ac3", true, kDecoderNone, true}, Case{u"x.M4a", true, kDecoderAac, true},
                         Case{u"x.mp+", true, kDecoderMusepack, true}, Case{u"x.wav", true, kDecoderNone, false},
+                        Case{u"x.OPUS", true, kDecoderNone, false}, Case{u"x.dsf", true, kDecoderNone, false},
                         Case{u"x.wmv", false, kDecoderNone, false}, Case{u"x.zip", false, kDecoderNone, false},
                         Case{u"x.cue", false, kDecoderNone, false}, Case{u"x.txt", false, kDecoderNone, false}}) {
     const std::u16string name(c.name);
