@@ -44,10 +44,12 @@ class PictureBytes {
 bool LoadPlatformPicture(Surface& out, std::span<const uint8_t> bytes, PictureKind kind) {
   std::optional<PictureSize> size = kind == kPictureBmp   ? ProbeBmpSize(bytes)
                                     : kind == kPictureGif ? ProbeGifSize(bytes)
+                                    : kind == kPicturePng ? ProbePngSize(bytes)
                                                           : ProbeJpegSize(bytes);
   if (!size || size->width < 1 || size->height < 1 || size->width * size->height > Surface::kMaxPixels) return false;
   const bool complete = kind == kPictureBmp   ? BmpDataComplete(bytes)
                         : kind == kPictureGif ? GifDataComplete(bytes)
+                        : kind == kPicturePng ? PngDataComplete(bytes)
                                               : JpegDataComplete(bytes);
   if (!complete) return false;
   Surface image;
@@ -56,11 +58,13 @@ bool LoadPlatformPicture(Surface& out, std::span<const uint8_t> bytes, PictureKi
   if (!decoded) return false;
   // The probed size rules; the decoded picture is copied into it from the corner.
   image.FillRaw(0xFF000000u);
+  // Only PNG carries transparency worth keeping (a cover's rounded corners).
+  const uint32_t opaque = kind == kPicturePng ? 0 : 0xFF000000u;
   int w = std::min(image.Width(), decoded->width), h = std::min(image.Height(), decoded->height);
   for (int y = 0; y < h; ++y) {
     const uint32_t* src = decoded->pixels.data() + static_cast<size_t>(y) * decoded->width;
     uint32_t* dst = image.Row(y);
-    for (int x = 0; x < w; ++x) dst[x] = src[x] | 0xFF000000u;
+    for (int x = 0; x < w; ++x) dst[x] = src[x] | opaque;
   }
   out = std::move(image);
   return true;
@@ -71,6 +75,7 @@ bool Decode(Surface& out, std::span<const uint8_t> bytes, PictureKind kind) {
     case kPictureBmp:
     case kPictureGif:
     case kPictureJpeg:
+    case kPicturePng:
       return LoadPlatformPicture(out, bytes, kind);
     case kPicturePsd:
       return DecodePsd(bytes, out);
@@ -116,7 +121,7 @@ PictureKind SniffPicture(std::u16string_view path) {
 
 bool LoadPictureOfKind(Surface& out, std::u16string_view path, PictureKind kind) {
   PictureBytes file;
-  if (kind == kPictureUnknown || kind == kPicturePng || !file.Open(path)) {
+  if (kind == kPictureUnknown || !file.Open(path)) {
     out.Release();
     return false;
   }

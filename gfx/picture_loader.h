@@ -1,6 +1,6 @@
 #pragma once
-// Pictures into surfaces: RLE and PSD by our own decoders, BMP, GIF and JPEG by
-// the platform's, each sized by our own header probe. Files are opened through
+// Pictures into surfaces: RLE and PSD by our own decoders, BMP, GIF, JPEG and
+// PNG by the platform's, each sized by our own header probe. Files are opened through
 // TextFileReader, so names registered in MemoryFileRegistry are read from memory.
 #include <string_view>
 
@@ -24,7 +24,7 @@ PictureKind SniffPicture(std::u16string_view path);
 // The decoder is chosen by the extension (BMP, GIF, JPG, PSD, RLE; letter case
 // ignored); any other extension fails. On failure out is left empty.
 bool LoadPicture(Surface& out, std::u16string_view path);
-// The same with the decoder of a known kind (pictures taken from tags); PNG and
+// The same with the decoder of a known kind (pictures taken from tags);
 // unknown kinds fail.
 bool LoadPictureOfKind(Surface& out, std::u16string_view path, PictureKind kind);
 

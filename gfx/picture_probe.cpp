@@ -135,4 +135,31 @@ bool JpegDataComplete(std::span<const uint8_t> b) {
   return false;
 }
 
+namespace {
+
+constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+
+}  // namespace
+
+std::optional<PictureSize> ProbePngSize(std::span<const uint8_t> b) {
+  // Signature, then IHDR: length 13, "IHDR", width, height.
+  if (b.size() < 8 + 8 + 13 || !std::equal(kPngSignature, kPngSignature + 8, b.begin())) return std::nullopt;
+  if (Be32(&b[8]) != 13 || b[12] != 'I' || b[13] != 'H' || b[14] != 'D' || b[15] != 'R') return std::nullopt;
+  const uint32_t w = Be32(&b[16]), h = Be32(&b[20]);
+  if (w == 0 || h == 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF) return std::nullopt;
+  return PictureSize{w, h};
+}
+
+bool PngDataComplete(std::span<const uint8_t> b) {
+  if (!ProbePngSize(b)) return false;
+  size_t pos = 8;
+  while (b.size() - pos >= 12) {
+    const uint64_t length = Be32(&b[pos]);
+    if (length > b.size() - pos - 12) return false;
+    if (b[pos + 4] == 'I' && b[pos + 5] == 'E' && b[pos + 6] == 'N' && b[pos + 7] == 'D') return true;
+    pos += 12 + static_cast<size_t>(length);
+  }
+  return false;
+}
+
 }  // namespace lyravox

@@ -18,13 +18,17 @@ std::optional<PictureSize> ProbeBmpSize(std::span<const uint8_t> bytes);
 std::optional<PictureSize> ProbeGifSize(std::span<const uint8_t> bytes);
 // FF D8, then markers up to the first start-of-frame, whose height and width it reads.
 std::optional<PictureSize> ProbeJpegSize(std::span<const uint8_t> bytes);
+// The PNG signature, then the IHDR chunk's 32-bit width and height (1 to 2^31-1).
+std::optional<PictureSize> ProbePngSize(std::span<const uint8_t> bytes);
 
 // Whether the file holds all of its picture data. The platform decoders fill what
 // a cut file lacks with grey or black; a truncated picture must fail instead.
 // BMP: the pixel rows (or the compressed size) lie inside the file. GIF: the
 // blocks chain up to the trailer. JPEG: an end-of-image marker follows the scan.
+// PNG: the chunks chain, each inside the file, up to IEND.
 bool BmpDataComplete(std::span<const uint8_t> bytes);
 bool GifDataComplete(std::span<const uint8_t> bytes);
 bool JpegDataComplete(std::span<const uint8_t> bytes);
+bool PngDataComplete(std::span<const uint8_t> bytes);
 
 }  // namespace lyravox

@@ -11,6 +11,7 @@
 #include "gfx/rle_image.h"
 #include "gfx/surface.h"
 #include "platform/fs/paths.h"
+#include "platform/ui/image_codec.h"
 #include "platform/text/encoding.h"
 #include "tests/test_util.h"
 
@@ -82,14 +83,39 @@ TEST(PictureLoader, SniffsTheFirstTwoBytes) {
   EXPECT_EQ(SniffPicture(u"/no/such/file"), kPictureUnknown);
 }
 
-TEST(PictureLoader, PngIsRecognisedButNotDecoded) {
+// PNG covers (as tags embed them) decode by their kind, transparency kept; a
+// ".png" name alone does not choose a decoder, as before.
+TEST(PictureLoader, PngDecodesByItsKindKeepingItsAlpha) {
   test::TempDir dir;
-  test::WriteFile(dir / "p.png", Fixture("picture.png"));
+  const Bytes png = Fixture("picture.png");
+  test::WriteFile(dir / "p.png", png);
   Surface s;
   EXPECT_EQ(SniffPicture(U16FromPath(dir / "p.png")), kPicturePng);
   EXPECT_FALSE(LoadPicture(s, U16FromPath(dir / "p.png")));
-  EXPECT_FALSE(LoadPictureOfKind(s, U16FromPath(dir / "p.png"), kPicturePng));
-  EXPECT_TRUE(s.Empty());
+  ASSERT_TRUE(LoadPictureOfKind(s, U16FromPath(dir / "p.png"), kPicturePng));
+  EXPECT_EQ(s.Width(), 7);
+  EXPECT_EQ(s.Height(), 5);
+  EXPECT_GT((s.Pixel(0, 0) >> 16) & 0xFF, 200u);  // the red-to-blue gradient
+  EXPECT_GT(s.Pixel(0, 4) & 0xFF, 200u);
+
+  // A 2 x 1 picture whose right pixel is transparent, made by the platform's encoder.
+  DecodedImage image;
+  image.width = 2, image.height = 1;
+  image.pixels = {0xFF00FF00u, 0x00000000u};
+  const std::optional<std::string> encoded = EncodePng(image);
+  ASSERT_TRUE(encoded);
+  test::WriteFile(dir / "alpha", *encoded);
+  ASSERT_TRUE(LoadPictureOfKind(s, U16FromPath(dir / "alpha"), kPicturePng));
+  EXPECT_EQ(s.AlphaAt(0, 0), 255);
+  EXPECT_EQ(s.AlphaAt(1, 0), 0);
+
+  // Cut anywhere before its end chunk, it does not decode (the platform would
+  // fill the rest with black).
+  for (size_t cut : {png.size() - 1, png.size() / 2, size_t{20}}) {
+    test::WriteFile(dir / "cut", png.substr(0, cut));
+    EXPECT_FALSE(LoadPictureOfKind(s, U16FromPath(dir / "cut"), kPicturePng)) << cut;
+    EXPECT_TRUE(s.Empty());
+  }
 }
 
 TEST(PictureLoader, PlatformFormatsDecodeOpaqueAtTheProbedSize) {
@@ -157,6 +183,14 @@ TEST(PictureLoader, SizeProbes) {
   EXPECT_EQ(j->height, 300);
   EXPECT_FALSE(ProbeJpegSize(span(Bytes("\xFF\xD8\xFF\xD9\xFF\xC0\x00\x11\x08\x01\x2C\x02\x58", 13))));
   EXPECT_FALSE(ProbeJpegSize(span(Bytes("\xFF\xD8\xFF\xE0\x40\x00", 6))));
+  const Bytes ihdr = Bytes("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR", 16);
+  auto p = ProbePngSize(span(ihdr + Bytes("\0\0\x02\x58\0\0\x01\x2c\x08\x06\0\0\0", 13)));
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->width, 600);
+  EXPECT_EQ(p->height, 300);
+  EXPECT_FALSE(ProbePngSize(span(ihdr + Bytes("\0\0\0\0\0\0\x01\x2c\x08\x06\0\0\0", 13))));  // no width
+  EXPECT_FALSE(ProbePngSize(span(ihdr + Bytes("\x80\0\0\x01\0\0\x01\x2c\x08\x06\0\0\0", 13))));  // 2^31
+  EXPECT_FALSE(ProbePngSize(span(ihdr)));  // cut
 }
 
 TEST(PictureLoader, BmpCompletenessWithHostileSizes) {

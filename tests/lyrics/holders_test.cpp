@@ -136,6 +136,26 @@ TEST_F(HoldersTest, TagLyricsOfAnEarlierTrackNeverReplaceTheCurrentOnes) {
   EXPECT_EQ(document.LineText(0), u"other");
 }
 
+// PNG covers as MP4 atoms, base64 Vorbis comments and FLAC picture blocks hold them.
+TEST_F(HoldersTest, PngCoversOfEveryContainerAreShown) {
+  ReferenceStores stores;
+  PictureHolder holder(stores);
+  for (const char* name : {"tags.m4a", "tags.opus", "tags_picture.flac", "tags_picture.ogg"}) {
+    SCOPED_TRACE(name);
+    const std::string rel = std::string("covers/") + name;
+    fs::create_directories((root_ / rel).parent_path());
+    fs::copy_file(test::Generated(name), root_ / rel);
+    const TrackItem track = Track(rel, kFlagEmbeddedPicture);
+    const PictureSet& set = holder.CurrentPictures(&track);
+    holder.WaitForReaders();
+    ASSERT_EQ(set.Count(), 1);
+    EXPECT_EQ(set.Source(0), u"LYRAVOX.PIC");
+    EXPECT_EQ(set.Picture(0).Width(), 256);  // the 16 x 16 red square, normalised
+    EXPECT_EQ(set.Picture(0).Height(), 256);
+    EXPECT_GT((set.Picture(0).Pixel(128, 128) >> 16) & 0xFF, 200u);
+  }
+}
+
 TEST_F(HoldersTest, PicturesFromFilesAndFromTags) {
   ReferenceStores stores;
   PictureHolder holder(stores);
