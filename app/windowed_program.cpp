@@ -110,7 +110,8 @@ int RunWindowed(Application& app, const std::vector<std::u16string>& arguments, 
   views.Create();
 
   EnableWindowSnapshots();
-  for (int signo : {SIGINT, SIGTERM, SIGHUP}) HandleSignalInUiLoop(signo, [&app] { app.RequestExit(); });
+  // Asked to end, the program ends within 5 s whatever the window thread is doing.
+  for (int signo : {SIGINT, SIGTERM, SIGHUP}) HandleSignalInUiLoop(signo, [&app] { app.RequestExit(); }, 5000);
   std::signal(SIGPIPE, SIG_IGN);
   // The online services' sends and the update notice, when they are due.
   SetUiTurn([base_id] { return OnlineMainLoopTurn(base_id, RealClock().NowMs()); });

@@ -78,6 +78,9 @@ class GuiObject : public NativeWindowListener {
   virtual void OnMouseLeave() {}
   virtual void OnKeyDown(uint32_t key, uint32_t flags) { (void)key, (void)flags; }
   virtual void OnChar(char16_t code) { (void)code; }
+  // The window manager's close (Alt+F4, a task bar's close): a window with a
+  // close button of its own does what that button does.
+  virtual void OnCloseRequest() {}
   // Every tick; visible: the platform window is shown.
   virtual void Tick(bool visible);
   // Paints and hands the picture to the screen.
@@ -101,6 +104,7 @@ class GuiObject : public NativeWindowListener {
   void OnNativeKeyDown(uint32_t key, uint32_t modifiers, bool repeat) override;
   void OnNativeChar(char16_t code) override;
   void OnNativeActivate(bool active) override;
+  void OnNativeClose() override { OnCloseRequest(); }
 
  protected:
   // Widget routing shared by every kind, in client coordinates of the widgets.

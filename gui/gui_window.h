@@ -93,6 +93,7 @@ class GuiWindow : public SnapWindow {
   virtual void OnMinimise() {}
   virtual void OnMaximise();
   virtual void OnClose() { Hide(); }
+  void OnCloseRequest() override { OnClose(); }
   virtual void OnMiniMode() {}
   virtual void OnAlwaysShowChanged() {}
   virtual void OnDoubleClick() {}

@@ -68,9 +68,35 @@ class LyravoxQWindow : public QWindow {
   explicit LyravoxQWindow(NativeWindowListener* listener) : listener_(listener), store_(this) {}
   QBackingStore& Store() { return store_; }
   bool accept_drops = false;
+  // While Qt delivers an event here (and, for input, the events it derives
+  // from it right after, such as the context-menu event of a right press).
+  bool Delivering() const { return delivering_ > 0; }
+  // The owner is gone: nothing more reaches it.
+  void Detach() { listener_ = nullptr; }
 
  protected:
   bool event(QEvent* e) override {
+    ++delivering_;
+    const bool handled = Deliver(e);
+    --delivering_;
+    return handled;
+  }
+
+  bool Deliver(QEvent* e) {
+    if (!listener_) {
+      // A detached window waits for its deferred deletion: input and focus
+      // go nowhere, everything else is Qt's own business.
+      switch (e->type()) {
+        case QEvent::MouseButtonPress: case QEvent::MouseButtonRelease: case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove: case QEvent::Wheel: case QEvent::KeyPress: case QEvent::KeyRelease:
+        case QEvent::FocusIn: case QEvent::FocusOut: case QEvent::Leave: case QEvent::Enter:
+        case QEvent::InputMethod: case QEvent::InputMethodQuery: case QEvent::DragEnter: case QEvent::DragMove:
+        case QEvent::Drop: case QEvent::ContextMenu: case QEvent::Close:
+          e->ignore();
+          return true;
+        default: return QWindow::event(e);
+      }
+    }
     switch (e->type()) {
       case QEvent::InputMethodQuery: {
         auto* q = static_cast<QInputMethodQueryEvent*>(e);
@@ -115,6 +141,11 @@ class LyravoxQWindow : public QWindow {
         if (!paths.empty()) listener_->OnNativeDrop(std::move(paths), p.x(), p.y());
         return true;
       }
+      case QEvent::Close:
+        // Accepted, Qt would destroy the platform window behind the toolkit's back.
+        e->ignore();
+        listener_->OnNativeClose();
+        return true;
       case QEvent::Leave: {
         MouseInput in;
         in.action = MouseAction::kLeave;
@@ -127,7 +158,7 @@ class LyravoxQWindow : public QWindow {
 
   void exposeEvent(QExposeEvent*) override {
     // The last picture is still in the backing store: show it again.
-    if (isExposed() && !store_.size().isEmpty()) {
+    if (isExposed() && handle() && !store_.size().isEmpty()) {
       store_.flush(QRegion(QRect(QPoint(), store_.size())));
       PictureOnScreen();
     }
@@ -164,7 +195,10 @@ class LyravoxQWindow : public QWindow {
   void keyPressEvent(QKeyEvent* e) override {
     const uint32_t mods = Modifiers(e->modifiers());
     if (uint32_t vk = VirtualKeyOf(e->key(), e->modifiers() & Qt::KeypadModifier)) listener_->OnNativeKeyDown(vk, mods, e->isAutoRepeat());
-    for (char16_t c : CharCodesOf(e->key(), mods, ToU16(e->text()))) listener_->OnNativeChar(c);
+    // The key may have closed the window (Escape in a box): its characters then go nowhere.
+    for (char16_t c : CharCodesOf(e->key(), mods, ToU16(e->text()))) {
+      if (listener_) listener_->OnNativeChar(c);
+    }
   }
   void focusInEvent(QFocusEvent*) override { listener_->OnNativeActivate(true); }
   void focusOutEvent(QFocusEvent*) override { listener_->OnNativeActivate(false); }
@@ -172,6 +206,7 @@ class LyravoxQWindow : public QWindow {
  private:
   NativeWindowListener* listener_;
   QBackingStore store_;
+  int delivering_ = 0;
 };
 
 struct NativeWindow::Impl {
@@ -210,7 +245,17 @@ NativeWindow::NativeWindow(NativeWindowKind kind, NativeWindow* owner, NativeWin
   WatchCompositor();
 }
 
-NativeWindow::~NativeWindow() = default;
+NativeWindow::~NativeWindow() {
+  // The owner may close its window from inside one of the window's own events
+  // (a press outside a menu closes its submenu). Qt goes on using the window
+  // after the handler returns, so it is hidden now and deleted once Qt is done.
+  LyravoxQWindow* w = impl_->window.get();
+  w->Detach();
+  if (!w->Delivering()) return;
+  w->setMouseGrabEnabled(false);
+  w->hide();
+  impl_->window.release()->deleteLater();
+}
 
 NativeWindowKind NativeWindow::Kind() const { return impl_->kind; }
 
@@ -294,8 +339,9 @@ bool SameBits(const QImage& a, const QImage& b) {
 }  // namespace
 
 void NativeWindow::Present(const uint32_t* pixels, int stride, int w, int h, bool premultiplied) {
-  if (w < 1 || h < 1) return;
   LyravoxQWindow& win = *impl_->window;
+  // A window whose platform side is gone (closed by the window manager) has nothing to flush to.
+  if (w < 1 || h < 1 || !win.handle()) return;
   QBackingStore& store = win.Store();
   const QSize size(w, h);
   const QRect all(QPoint(), size);

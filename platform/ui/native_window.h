@@ -60,6 +60,9 @@ class NativeWindowListener {
   // File drops (only when the window accepts drops): positions in window coordinates.
   virtual bool OnNativeDragOver(int x, int y) { (void)x, (void)y; return true; }
   virtual void OnNativeDrop(std::vector<std::u16string> paths, int x, int y) { (void)paths, (void)x, (void)y; }
+  // The window manager asks to close the window (Alt+F4, a task bar's close):
+  // the window stays; what closing means is the owner's to decide.
+  virtual void OnNativeClose() {}
 };
 
 class NativeWindow {

@@ -1,8 +1,13 @@
 #include "platform/ui/ui_loop.h"
 
 #include <fcntl.h>
+#include <semaphore.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -31,6 +36,10 @@ struct LoopState {
   std::vector<QEventLoop*> nested;  // the modal loops running now, innermost last
   bool quitting = false;            // the main loop was told to end
 };
+
+// How often the main loop has returned: the deadline of a signal that ends
+// the program is met once it returned after the signal.
+std::atomic<int> g_loop_returns{0};
 
 LoopState& State() {
   static LoopState state;
@@ -80,6 +89,7 @@ void RunUiLoop() {
   QEventLoop loop;
   State().main_loop = &loop;
   loop.exec();
+  ++g_loop_returns;
   State().main_loop = nullptr;
   State().quitting = false;
 }
@@ -113,9 +123,44 @@ namespace {
 // The self-pipe of signals: the handler writes the signal's number, the loop reads it.
 int g_signal_pipe[2] = {-1, -1};
 
+// The deadlines of signals that end the program: the watchdog wakes on the
+// first such signal and ends the process if the main loop has not returned
+// when the deadline has passed (the window thread may be stuck where no event
+// reaches it, a read that never returns).
+int g_deadline_ms[NSIG] = {};
+std::atomic<int> g_deadline_signal{0};
+sem_t g_deadline_wake;
+
 void WriteSignal(int signo) {
   const unsigned char byte = static_cast<unsigned char>(signo);
   (void)!write(g_signal_pipe[1], &byte, 1);
+  int none = 0;
+  if (g_deadline_ms[signo] > 0 && g_deadline_signal.compare_exchange_strong(none, signo)) sem_post(&g_deadline_wake);
+}
+
+void StartDeadlineWatch() {
+  static const bool started = [] {
+    sem_init(&g_deadline_wake, 0, 0);
+    std::thread([] {
+      while (sem_wait(&g_deadline_wake) != 0) {
+      }
+      const int signo = g_deadline_signal.load();
+      const int returns = g_loop_returns.load();
+      timespec until{};
+      clock_gettime(CLOCK_MONOTONIC, &until);
+      until.tv_sec += g_deadline_ms[signo] / 1000;
+      until.tv_nsec += static_cast<long>(g_deadline_ms[signo] % 1000) * 1'000'000L;
+      if (until.tv_nsec >= 1'000'000'000L) until.tv_sec += 1, until.tv_nsec -= 1'000'000'000L;
+      while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) != 0) {
+      }
+      if (g_loop_returns.load() != returns) return;  // the program is ending its own way
+      static const char kMessage[] = "LyraVox: the windows did not answer the request to end; ending now.\n";
+      (void)!write(2, kMessage, sizeof kMessage - 1);
+      _exit(128 + signo);
+    }).detach();
+    return true;
+  }();
+  (void)started;
 }
 
 std::map<int, std::function<void()>>& SignalHandlers() {
@@ -125,8 +170,13 @@ std::map<int, std::function<void()>>& SignalHandlers() {
 
 }  // namespace
 
-void HandleSignalInUiLoop(int signo, std::function<void()> handler) {
+void HandleSignalInUiLoop(int signo, std::function<void()> handler, int deadline_ms) {
   Install();
+  if (signo <= 0 || signo >= NSIG) return;
+  if (deadline_ms > 0) {
+    g_deadline_ms[signo] = deadline_ms;
+    StartDeadlineWatch();
+  }
   if (g_signal_pipe[0] < 0) {
     if (pipe2(g_signal_pipe, O_NONBLOCK | O_CLOEXEC) != 0) return;
     auto* notifier = new QSocketNotifier(g_signal_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());

@@ -31,7 +31,10 @@ void SetUiTurn(std::function<int64_t()> turn);
 
 // Runs handler on the user-interface thread, in the loop, each time the
 // process receives signal signo (the signal handler itself only writes a byte).
-void HandleSignalInUiLoop(int signo, std::function<void()> handler);
+// With a deadline, the signal asks the program to end: if RunUiLoop has not
+// returned deadline_ms after it arrived (the window thread is stuck where no
+// event reaches it), the process ends at once with status 128 + signo.
+void HandleSignalInUiLoop(int signo, std::function<void()> handler, int deadline_ms = 0);
 
 // A modal loop inside a handler: Run returns after Quit (Quit may come first)
 // or when the program's loop is told to end.

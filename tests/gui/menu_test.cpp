@@ -12,6 +12,8 @@
 #include "gui/gui_window.h"
 #include "platform/clock.h"
 #include "platform/ui/desktop.h"
+#include "platform/ui/testing/input_injection.h"
+#include "platform/ui/ui_loop.h"
 
 namespace lyravox {
 namespace {
@@ -189,6 +191,38 @@ TEST_F(MenuTest, APressOutsideClosesTheMenu) {
   popup.OnNativeMouse(in);
   EXPECT_FALSE(popup.open());
   EXPECT_EQ(popup.chosen(), -1);
+}
+
+// A press outside the menus while a submenu holds the grab closes them all
+// from inside the submenu's own event: its window must outlive that event,
+// whichever button it was (a right press brings a context-menu event after it).
+TEST_F(MenuTest, APressOutsideWhileASubmenuIsOpenEndsTheMenuForEveryButton) {
+  for (MouseButton button : {MouseButton::kLeft, MouseButton::kRight, MouseButton::kMiddle}) {
+    SCOPED_TRACE(static_cast<int>(button));
+    bool submenu_opened = false;
+    WindowId driver = RegisterWindow([&](uint32_t, uintptr_t, intptr_t) -> intptr_t {
+      MenuPopup* m = ActiveMenu();
+      if (!m) return 0;
+      m->OnNativeMouse(At(*m, menu_, 3, MouseAction::kMove));
+      m->OnMenuKey(39);  // Right: opens the hovered item's submenu
+      MenuPopup* child = m->submenu();
+      submenu_opened = child && child->open() && child->native();
+      if (!submenu_opened) return 0;
+      // Outside both menus, in the submenu's window coordinates.
+      const ScreenRect r = child->screen_rect();
+      InjectMouse(*child->native(), MouseAction::kPress, button, r.w + 200, r.h + 200);
+      EXPECT_EQ(m->submenu(), nullptr);
+      EXPECT_FALSE(m->open());
+      return 0;
+    });
+    SetUiThread();
+    PostMessage(driver, 1);
+    EXPECT_EQ(ShowMenu(nullptr, kNoWindow, menu_, 100, 100), -1);
+    EXPECT_TRUE(submenu_opened);
+    EXPECT_EQ(ActiveMenu(), nullptr);
+    ProcessUiEvents();  // whatever Qt still had for the closed windows
+    UnregisterWindow(driver);
+  }
 }
 
 TEST_F(MenuTest, TheCommandIsPostedAfterTheMenuHasGone) {

@@ -12,6 +12,7 @@
 #include "gui/gui_window.h"
 #include "gui/text_button.h"
 #include "platform/messages.h"
+#include "platform/ui/testing/input_injection.h"
 
 namespace lyravox {
 namespace {
@@ -96,6 +97,26 @@ TEST(AskBox, OkCancelAndTheOwnerDimmedMeanwhile) {
     });
     EXPECT_FALSE(AskBox(&owner, u"已完成", true));
   }
+}
+
+// The window manager's close (Alt+F4) goes the way of the box's own close
+// button: a cancel that ends the box's loop and gives the owner back. A frame
+// window closed so is hidden, not destroyed, and shows again.
+TEST(AskBox, TheWindowManagersCloseIsACancel) {
+  GuiWindow owner;
+  owner.Create(nullptr, 50, 50, 300, 100);
+  owner.Open(false);
+  {
+    BoxDriver driver([&](GuiWindow& box) { InjectCloseRequest(*box.native()); });
+    EXPECT_FALSE(AskBox(&owner, u"删除这个列表？", false));
+  }
+  EXPECT_TRUE(owner.enabled());
+  ASSERT_NE(owner.native(), nullptr);
+  InjectCloseRequest(*owner.native());
+  ASSERT_NE(owner.native(), nullptr);
+  EXPECT_FALSE(owner.native()->Visible());
+  owner.Open(false);
+  EXPECT_TRUE(owner.native()->Visible());
 }
 
 TEST(AskBox, WidensForLongText) {

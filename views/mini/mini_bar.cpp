@@ -279,7 +279,7 @@ void MiniBar::Act(int control) {
     case kOpen: PostCommand(kCmdOpenFiles); break;
     case kInfo: PostCommand(kCmdToggleInfo); break;
     case kPlaylist: PostCommand(kCmdTogglePlaylist); break;
-    case kExit: PostCommand(kCmdExit); break;
+    case kExit: OnCloseRequest(); break;
     case kBack: RequestSwitchToNormal(); break;
     case kTime:
       TheOptions().time_rest = !TheOptions().time_rest;
@@ -364,5 +364,7 @@ void MiniBar::Tick(bool visible) {
   if (PollPlayer()) dirty_ = true;
   PopupBar::Tick(visible);
 }
+
+void MiniBar::OnCloseRequest() { PostCommand(kCmdExit); }
 
 }  // namespace lyravox

@@ -81,6 +81,8 @@ class MiniBar : public PopupBar {
   void OnMouseLeave() override;
   void OnDoubleClick() override;
   void OnSize() override;
+  // Closing the bar from the window manager is its exit button.
+  void OnCloseRequest() override;
   void OnDropFiles(std::vector<std::u16string> paths, int x, int y) override;
   void Tick(bool visible) override;
   void PaintBar(Surface& canvas) override;

@@ -2,7 +2,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
+#include <QMimeDatabase>
 #include <QStandardPaths>
 #include <QIcon>
 #include <QPixmap>
@@ -28,11 +30,49 @@ void Assign(const QString& chosen, std::u16string* out) {
 
 QString& LastFolder();
 
+// Icons and type names from the file name alone. Qt's own provider reads the
+// start of every listed file whose name says nothing, and one file that blocks
+// on read (/proc/kmsg, a hung network mount) would freeze the dialog and with
+// it every window of the player.
+class NameOnlyIconProvider : public QFileIconProvider {
+ public:
+  NameOnlyIconProvider() { setOptions(DontUseCustomDirectoryIcons); }
+  QIcon icon(IconType type) const override { return QFileIconProvider::icon(type); }
+  QIcon icon(const QFileInfo& info) const override {
+    if (info.isDir()) return icon(Folder);
+    const QIcon themed = QIcon::fromTheme(MimeOf(info).iconName());
+    return themed.isNull() ? icon(File) : themed;
+  }
+  QString type(const QFileInfo& info) const override {
+    if (info.isDir()) return QFileIconProvider::type(info);
+    return MimeOf(info).comment();
+  }
+
+ private:
+  QMimeType MimeOf(const QFileInfo& info) const { return mimes_.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension); }
+  QMimeDatabase mimes_;
+};
+
+// A file dialog that never reads the files it lists; it runs modally and
+// answers with the chosen paths, empty when cancelled.
+QStringList RunFileDialog(QFileDialog::FileMode mode, const QString& title, const QString& start, const QString& filter) {
+  static NameOnlyIconProvider provider;
+  QFileDialog dialog(nullptr, title, start, filter);
+  dialog.setIconProvider(&provider);
+  dialog.setFileMode(mode);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  if (mode == QFileDialog::Directory) dialog.setOption(QFileDialog::ShowDirsOnly);
+  if (dialog.exec() != QDialog::Accepted) return {};
+  return dialog.selectedFiles();
+}
+
+QString First(const QStringList& list) { return list.isEmpty() ? QString() : list.front(); }
+
 // Without a start of its own the folder dialog opens where the last choice was
 // made (not in the program's working folder, which means nothing to the user).
 void ChooseFolder(const char16_t* title, size_t title_n, const char16_t* start, size_t start_n, std::u16string* out) {
   const QString from = start_n ? ToQ(start, start_n) : LastFolder();
-  const QString chosen = QFileDialog::getExistingDirectory(nullptr, ToQ(title, title_n), from);
+  const QString chosen = First(RunFileDialog(QFileDialog::Directory, ToQ(title, title_n), from, {}));
   if (!chosen.isEmpty() && !start_n) {
     const QDir parent = QFileInfo(chosen).dir();
     LastFolder() = parent.exists() ? parent.absolutePath() : chosen;
@@ -42,7 +82,7 @@ void ChooseFolder(const char16_t* title, size_t title_n, const char16_t* start, 
 
 void ChooseFile(const char16_t* title, size_t title_n, const char16_t* start, size_t start_n, const char16_t* filter,
                 size_t filter_n, std::u16string* out) {
-  Assign(QFileDialog::getOpenFileName(nullptr, ToQ(title, title_n), ToQ(start, start_n), ToQ(filter, filter_n)), out);
+  Assign(First(RunFileDialog(QFileDialog::ExistingFile, ToQ(title, title_n), ToQ(start, start_n), ToQ(filter, filter_n))), out);
 }
 
 // Where the file and folder dialogs open: the folder of the last choice, at
@@ -56,7 +96,7 @@ QString& LastFolder() {
 }
 
 void ChooseFiles(const char16_t* title, size_t title_n, const char16_t* filter, size_t filter_n, std::u16string* out) {
-  const QStringList chosen = QFileDialog::getOpenFileNames(nullptr, ToQ(title, title_n), LastFolder(), ToQ(filter, filter_n));
+  const QStringList chosen = RunFileDialog(QFileDialog::ExistingFiles, ToQ(title, title_n), LastFolder(), ToQ(filter, filter_n));
   if (!chosen.isEmpty()) LastFolder() = QFileInfo(chosen.front()).absolutePath();
   out->clear();
   for (const QString& path : chosen) {
