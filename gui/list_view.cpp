@@ -436,4 +436,10 @@ void ListView::PaintRubberBand(Surface& canvas, int px, int py) {
   canvas.BlitAlpha(copy, px + x0 + 1, py + y0 + 1, 48);
 }
 
+void ListView::SetShown(bool shown) {
+  visible = shown;
+  bar_->visible = shown;
+  if (owner()) owner()->SetDirty();
+}
+
 }  // namespace lyravox

@@ -62,6 +62,8 @@ class ListView : public Widget {
   const std::vector<ListColumn>& columns() const { return columns_; }
 
   int scroll() const { return bar_->value(); }
+  // Shows or hides the list with its scroll bar (a widget of the window's own).
+  void SetShown(bool shown);
   void SetScroll(int pixels);
   int first_visible_row() const;
   int last_visible_row() const;

@@ -42,7 +42,7 @@ void TextButton::Paint(Surface& canvas, int x, int y) {
   uint32_t text;
   int drop = 0;
   if (!IsEnabled()) text = AddRgb(body, 0x20);
-  else if (state == kPressed) text = o.color_click & 0xFFFFFFu, drop = 1;
+  else if (state == kPressed || checked) text = o.color_click & 0xFFFFFFu, drop = 1;
   else if (state == kHovered) text = o.color_hover & 0xFFFFFFu;
   else text = AddRgb(body, 0x80);
   canvas.SetPen(0xFF000000u | text);
@@ -65,6 +65,7 @@ void TextButton::Paint(Surface& canvas, int x, int y) {
     canvas.GradientFill(ix, iy, third, ih, 0x20000000u, 0, false);
     canvas.GradientFill(ix + iw - third, iy, third, ih, 0, 0x20000000u, false);
   }
+  if (checked) canvas.GradientFill(ix, iy, iw, ih, 0x38000000u, 0x10000000u, true);  // sunk while on
   canvas.GradientFill(ix, iy, iw, ih / 2, 0x50000000u | text, 0x30000000u | text, true);
   canvas.SetPen(0x20000000u);
   canvas.Plot(ix, iy);

@@ -17,6 +17,9 @@ class TextButton : public ThreeStateWidget {
   const std::u16string& caption() const { return caption_; }
   void Paint(Surface& canvas, int x, int y) override;
 
+  // A button that stays down while its setting is on (a toggle): drawn pressed.
+  bool checked = false;
+
  private:
   std::u16string caption_;
 };

@@ -194,6 +194,17 @@ bool TagWritingOffered(const TrackItem& track) {
          Writable(TagFileTypeOfName(track.path));
 }
 
+std::u16string WrittenTagKind(const TrackItem& track) {
+  if (!TagWritingOffered(track)) return u"不写入";
+  switch (TagFileTypeOfName(track.path)) {
+    case TagFileType::kMpeg: return u"ID3v2.4";
+    case TagFileType::kFlac:
+    case TagFileType::kOgg: return u"Vorbis 注释";
+    case TagFileType::kMp4: return u"MP4";
+    default: return u"APEv2";
+  }
+}
+
 TagEdit TagEditFor(const TrackTags& opened, const TrackTags& wanted, const TrackTags& file) {
   TagEdit e;
   auto text = [](std::optional<std::u16string>& to, std::u16string_view was, std::u16string_view want,

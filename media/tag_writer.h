@@ -49,6 +49,10 @@ struct TagWriteResult {
 // here. Touches no disk.
 bool TagWritingOffered(const TrackItem& track);
 
+// The tag kind a write into the track's file goes to, as the editor names it
+// ("ID3v2.4", "Vorbis 注释", "MP4", "APEv2"); "不写入" for the others.
+std::u16string WrittenTagKind(const TrackItem& track);
+
 // What a write from the editor changes: every field the user changed (wanted
 // differs from opened), and every field the file's tags lack that wanted has
 // (a title the list made from the file name), so that list and file agree

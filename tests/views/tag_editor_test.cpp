@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 
 #include "gui/gui_tick.h"
 #include "gui/window_snapshots.h"
+#include "media/tag_reader.h"
 #include "media/track.h"
 #include "platform/clock.h"
 #include "platform/fs/paths.h"
@@ -107,20 +109,22 @@ TEST_F(TagEditorTest, CancelChangesNothing) {
   EXPECT_FALSE(editor_.Edit(list_, 5));  // no such entry
 }
 
-TEST_F(TagEditorTest, TagButtonsFollowTheEntryAndWritingIsNeverOffered) {
+TEST_F(TagEditorTest, TagButtonsFollowTheEntry) {
   ASSERT_TRUE(editor_.Edit(list_, 0));
   EXPECT_TRUE(editor_.reread_button().enabled);
-  EXPECT_FALSE(editor_.write_button().enabled);
+  EXPECT_TRUE(editor_.write_button().enabled);  // an MP3 of its own
+  EXPECT_EQ(editor_.field(TagEditor::kWriteType).text(), u"ID3v2.4");
   ASSERT_TRUE(editor_.Edit(list_, 1));  // inside an archive
   EXPECT_FALSE(editor_.reread_button().enabled);
   EXPECT_FALSE(editor_.write_button().enabled);
+  EXPECT_FALSE(editor_.writing());
+  EXPECT_EQ(editor_.field(TagEditor::kWriteType).text(), u"不写入");
   editor_.Reread();
   EXPECT_FALSE(editor_.busy());
   // The disabled controls of the first tab, and the tabs showing their own fields.
   EXPECT_FALSE(editor_.field(TagEditor::kBalance).enabled);
   EXPECT_FALSE(editor_.field(TagEditor::kGain).enabled);
   EXPECT_FALSE(editor_.field(TagEditor::kWriteType).enabled);
-  EXPECT_EQ(editor_.field(TagEditor::kWriteType).text(), u"APEv2 + ID3v2");
   EXPECT_EQ(editor_.field(TagEditor::kTitle).capacity(), 255);
   EXPECT_EQ(editor_.field(TagEditor::kYear).capacity(), 4);
   EXPECT_EQ(editor_.field(TagEditor::kTrack).capacity(), 3);
@@ -168,8 +172,110 @@ TEST_F(TagEditorTest, RereadReadsTheFileAgainOnAWorkerAndTellsNoWindow) {
   UnregisterWindow(window);
 }
 
+// Ticks the editor until it is neither busy nor loading its tabs.
+void Settle(TagEditor& editor) {
+  for (int i = 0; i < 5000 && (editor.busy() || !editor.content().loaded); ++i) {
+    editor.Tick(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_FALSE(editor.busy());
+  ASSERT_TRUE(editor.content().loaded);
+}
+
+TEST_F(TagEditorTest, WritingPutsTheFieldsIntoTheFileAndTheListAgrees) {
+  test::TempDir dir;
+  const fs::path file = dir / "song.mp3";
+  fs::copy_file(test::Generated("tags_v2.mp3"), file);
+  PlaylistEntry e;
+  e.path = U16FromPath(file);
+  ReadTags(kNoWindow, e, nullptr);
+  list_.Append(e, false);
+  ASSERT_TRUE(editor_.Edit(list_, 2));
+  Settle(editor_);
+  editor_.SetWriting(true);
+  EXPECT_TRUE(editor_.write_button().checked);
+  editor_.field(TagEditor::kTitle).SetText(u"写回的标题");
+  editor_.field(TagEditor::kYear).SetText(u"1988");
+  editor_.Confirm();
+  EXPECT_TRUE(editor_.busy());
+  EXPECT_FALSE(editor_.ok_button().enabled);
+  Settle(editor_);
+  EXPECT_FALSE(editor_.IsVisible());
+  TrackItem back;
+  back.path = e.path;
+  ReadTags(kNoWindow, back, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 2);
+  EXPECT_EQ(back.title, u"写回的标题");
+  EXPECT_EQ(back.year, 1988);
+  EXPECT_EQ(back.artist, u"Second Artist");  // not changed, not written
+  EXPECT_EQ(list_.CopyAt(2)->title, u"写回的标题");
+  EXPECT_EQ(list_.CopyAt(2)->year, 1988);
+
+  // The choice stays for the next entry; a read-only file is refused in the
+  // dialog, which stays open with the list unchanged.
+  fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
+  ASSERT_TRUE(editor_.Edit(list_, 2));
+  Settle(editor_);
+  EXPECT_TRUE(editor_.writing());
+  editor_.Open(false, false);
+  editor_.field(TagEditor::kTitle).SetText(u"不会写入");
+  editor_.Confirm();
+  Settle(editor_);
+  EXPECT_EQ(editor_.message(), u"文件为只读，无法写回标签");
+  EXPECT_TRUE(editor_.IsVisible());
+  EXPECT_EQ(list_.CopyAt(2)->title, u"写回的标题");
+  // Without writing, "确认" changes the list only, as always.
+  editor_.SetWriting(false);
+  editor_.Confirm();
+  EXPECT_EQ(list_.CopyAt(2)->title, u"不会写入");
+}
+
+TEST_F(TagEditorTest, TabsShowTheRawTagsAndWhatTheInfoViewWouldShow) {
+  test::TempDir dir;
+  const fs::path file = dir / "song.m4a";
+  fs::copy_file(test::Generated("tags.m4a"), file);
+  test::WriteFile(dir / "song.lrc", "[00:01.00]第一行\n[00:00.50]序\n[00:02.00]第二行\n");
+  PlaylistEntry e;
+  e.path = U16FromPath(file);
+  ReadTags(kNoWindow, e, nullptr);
+  list_.Append(e, false);
+  ASSERT_TRUE(editor_.Edit(list_, 2));
+  Settle(editor_);
+  const TagEditorContent& c = editor_.content();
+  EXPECT_TRUE(c.fields_read);
+  auto has = [&](const char16_t* key, const char16_t* value) {
+    return std::any_of(c.fields.begin(), c.fields.end(),
+                       [&](const RawTagField& f) { return f.tag == u"MP4" && f.key == key && f.value == value; });
+  };
+  EXPECT_TRUE(has(u"\u00A9nam", u"标题 T"));
+  EXPECT_TRUE(has(u"\u00A9ART", u"Artist A"));
+  EXPECT_TRUE(std::any_of(c.fields.begin(), c.fields.end(),
+                          [](const RawTagField& f) { return f.key == u"covr" && f.mime == u"image/png" && f.binary_size > 0; }));
+  // No picture beside it: the cover in the tags, as the info view falls back to.
+  ASSERT_EQ(c.pictures.size(), 1u);
+  EXPECT_EQ(c.picture_sources[0], u"文件内嵌");
+  EXPECT_EQ(c.pictures[0].Width(), TagEditorContent::kThumbnail);
+  // The lyric file beside it, its lines in the order they are sung.
+  EXPECT_EQ(c.lyric_source, U16FromPath(dir / "song.lrc"));
+  EXPECT_EQ(c.lyric_lines, (std::vector<std::u16string>{u"序", u"第一行", u"第二行"}));
+  editor_.SelectTab(TagEditor::kTags);
+  EXPECT_TRUE(editor_.fields_list().visible);
+  editor_.SelectTab(TagEditor::kProperties);
+  EXPECT_FALSE(editor_.fields_list().visible);
+}
+
 TEST_F(TagEditorTest, PicturesOfTheTabs) {
-  ASSERT_TRUE(editor_.Edit(list_, 0));
+  // A file with tags, a cover in them and lyrics beside it, so every tab has
+  // something to show.
+  test::TempDir files;
+  const fs::path file = files / "song.m4a";
+  fs::copy_file(test::Generated("tags.m4a"), file);
+  test::WriteFile(files / "song.lrc", "[00:00.50]第一行歌词\n[00:01.00]第二行歌词\n");
+  PlaylistEntry e;
+  e.path = U16FromPath(file);
+  ReadTags(kNoWindow, e, nullptr);
+  list_.Append(e, false);
+  ASSERT_TRUE(editor_.Edit(list_, 2));
+  Settle(editor_);
   editor_.Open(false, false);
   const char* out = std::getenv("LYRAVOX_PICTURES");
   test::TempDir dir;

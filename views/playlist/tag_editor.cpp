@@ -123,15 +123,26 @@ TagEditor::TagEditor()
     return ChooseLinked(u"设置歌词文件", u"歌词文件 (*.lrc)", start);
   };
 
+  std::vector<ListColumn> columns(3);
+  columns[0].width = 70, columns[0].title = u"标签";
+  columns[1].width = 120, columns[1].title = u"字段";
+  columns[2].width = 400 - 70 - 120 - ListView::kBarThickness, columns[2].title = u"内容";
+  fields_list_ = std::make_unique<ListView>(this, 10, 34, 400, 158, std::move(columns), true);
+  fields_list_->SetRows(&field_rows_);
+
   tabs_.on_select = [this](int tab) { ShowTab(tab); };
   reread_.on_click = [this] { Reread(); };
+  write_.on_click = [this] { SetWriting(!writing_); };
   ok_.on_click = [this] { Confirm(); };
   cancel_.on_click = [this] { Cancel(); };
   write_.enabled = false;
   ShowTab(kProperties);
 }
 
-TagEditor::~TagEditor() { JoinWorker(); }
+TagEditor::~TagEditor() {
+  JoinWorker();
+  if (write_worker_.joinable()) write_worker_.join();
+}
 
 void TagEditor::Create(GuiObject* owner) {
   SetFrameButtons(kButtonClose);
@@ -154,9 +165,14 @@ bool TagEditor::Edit(Playlist& list, int index) {
   copy_ = *entry;  // the record only: marks and rating stay with the entry
   busy_ = false;
   FillFields();
-  // Both tag buttons need a file of its own; writing tags is never offered.
+  // Both tag buttons need a file of its own; writing also a type written safely.
   reread_.enabled = copy_.package.empty();
-  write_.enabled = false;
+  write_.enabled = TagWritingOffered(copy_);
+  write_.checked = writing();
+  field(kWriteType).SetText(WrittenTagKind(copy_));
+  opened_ = copy_;
+  message_.clear();
+  LoadContent();
   tabs_.Select(kProperties);
   ShowTab(kProperties);
   SetFocusWidget(&field(kTitle));
@@ -199,12 +215,12 @@ void TagEditor::ShowTab(int tab) {
     p->browse_button().visible = tab == kPictures;
   }
   lyrics_->visible = lyrics_->browse_button().visible = tab == kLyrics;
+  fields_list_->SetShown(tab == kTags);
   if (focused_widget_ && !focused_widget_->IsVisible()) SetFocusWidget(nullptr);
   dirty_ = true;
 }
 
-void TagEditor::Confirm() {
-  if (busy_ || !list_) return;
+void TagEditor::TakeFields() {
   copy_.title = field(kTitle).text();
   copy_.artist = field(kArtist).text();
   copy_.album = field(kAlbum).text();
@@ -217,11 +233,122 @@ void TagEditor::Confirm() {
   if (const int v = DecimalValue(field(kYear).text()); v > 0) copy_.year = static_cast<int16_t>(v);
   if (const int v = DecimalValue(field(kTrack).text()); v > 0) copy_.track_index = static_cast<int16_t>(v);
   if (const int v = DecimalValue(field(kTotal).text()); v > 0) copy_.track_total = static_cast<int16_t>(v);
+}
+
+void TagEditor::Confirm() {
+  if (busy_ || !list_) return;
+  TakeFields();
+  if (writing()) {
+    StartWrite();
+    return;
+  }
+  Commit();
+}
+
+void TagEditor::Commit() {
   // The entry SameTrack as the copy takes every field of it; its display
   // text is built again from the new tags.
   list_->UpdateTags(copy_, true);
   Hide();
   if (on_confirmed) on_confirmed();
+}
+
+void TagEditor::SetWriting(bool on) {
+  if (!write_.enabled || busy_) return;
+  writing_ = on;
+  write_.checked = on;
+  message_.clear();
+  dirty_ = true;
+}
+
+void TagEditor::StartWrite() {
+  if (write_worker_.joinable()) write_worker_.join();
+  busy_ = true;
+  write_pending_ = true;
+  write_done_ = false;
+  reread_.enabled = write_.enabled = ok_.enabled = cancel_.enabled = false;
+  message_ = u"正在写入标签…";
+  dirty_ = true;
+  const TrackItem wanted = copy_;
+  const TrackTags opened = opened_;
+  write_worker_ = std::thread([this, wanted, opened] {
+    // The file's tags now: only what the user changed, and what the file
+    // lacks, is written.
+    TrackItem file;
+    file.path = wanted.path;
+    file.package = wanted.package;
+    file.time_begin = wanted.time_begin;
+    ReadTags(kNoWindow, file, nullptr);
+    const TagEdit edit = TagEditFor(opened, wanted, file);
+    TagWriteResult result;
+    if (edit.Empty()) result.status = TagWriteStatus::kNothingToWrite;
+    else result = WriteTagsToFile(wanted, edit);
+    std::lock_guard lock(result_mutex_);
+    write_result_.emplace(std::move(result), edit);
+    write_done_ = true;
+  });
+}
+
+void TagEditor::FinishWrite() {
+  if (write_worker_.joinable()) write_worker_.join();
+  std::optional<std::pair<TagWriteResult, TagEdit>> done;
+  {
+    std::lock_guard lock(result_mutex_);
+    done = std::move(write_result_);
+    write_result_.reset();
+  }
+  busy_ = write_pending_ = false;
+  reread_.enabled = copy_.package.empty();
+  write_.enabled = TagWritingOffered(copy_);
+  ok_.enabled = cancel_.enabled = true;
+  dirty_ = true;
+  if (!done) return;
+  const auto& [result, edit] = *done;
+  if (!result.ok() && result.status != TagWriteStatus::kNothingToWrite) {
+    message_ = TagWriteMessage(result);  // the dialog stays open; nothing changed
+    return;
+  }
+  message_.clear();
+  if (result.ok()) {
+    // The entry shows what the file now says for the fields written.
+    const TrackTags& back = result.read_back;
+    if (edit.title && !back.title.empty()) copy_.title = back.title;
+    if (edit.artist && !back.artist.empty()) copy_.artist = back.artist;
+    if (edit.album && !back.album.empty()) copy_.album = back.album;
+    if (edit.genre && !back.genre.empty()) copy_.genre = back.genre;
+    if (edit.comment && !back.comment.empty()) copy_.comment = back.comment;
+    if (edit.year && back.year > 0) copy_.year = back.year;
+    if (edit.track && back.track_index > 0) copy_.track_index = back.track_index;
+  }
+  Commit();
+}
+
+void TagEditor::LoadContent() {
+  content_ = TagEditorContent();
+  field_rows_.Set(nullptr);
+  fields_list_->RowsChanged();
+  const uint64_t serial = ++content_serial_;
+  const TrackItem track = copy_;
+  content_workers_.Start([this, serial, track] {
+    TagEditorContent loaded = LoadTagEditorContent(track);
+    std::lock_guard lock(result_mutex_);
+    delivered_.emplace(serial, std::move(loaded));
+  });
+}
+
+void TagEditor::TakeContent() {
+  std::optional<std::pair<uint64_t, TagEditorContent>> taken;
+  {
+    std::lock_guard lock(result_mutex_);
+    if (!delivered_) return;
+    taken = std::move(delivered_);
+    delivered_.reset();
+  }
+  if (taken->first != content_serial_) return;  // for an entry shown earlier
+  content_ = std::move(taken->second);
+  field_rows_.Set(&content_.fields);
+  fields_list_->RowsChanged();
+  dirty_ = true;
 }
 
 void TagEditor::Cancel() {
@@ -264,6 +391,7 @@ void TagEditor::FinishReread() {
   }
   if (found) {
     copy_ = *found;
+    opened_ = copy_;  // what the user changes from here is measured against the file's tags
     FillFields();
   }
   busy_ = false;
@@ -277,12 +405,64 @@ void TagEditor::JoinWorker() {
 }
 
 void TagEditor::Tick(bool visible) {
+  TakeContent();
+  if (write_pending_) {
+    if (write_done_) FinishWrite();
+  } else if (busy_ && worker_done_) {
+    FinishReread();
+  }
   if (busy_) {
-    if (worker_done_) FinishReread();
     busy_frame_ = (busy_frame_ + 1) % 16;
     dirty_ = true;
   }
   GuiWindow::Tick(visible);
+}
+
+void TagEditor::PaintPictures(Surface& canvas, const ScreenRect& c) {
+  const uint32_t body = TheOptions().color_body & 0xFFFFFFu;
+  const uint32_t label = 0xFF000000u | AddRgb(body, 0x90), dim = 0xFF000000u | AddRgb(body, 0x48);
+  auto text = [&](std::u16string_view s, int x, int y, int w, uint32_t colour) {
+    DrawColouredText(canvas, UiFont(), s, c.x + x, c.y + y, w, kRowH, colour);
+  };
+  constexpr int kTop = 96, kSide = TagEditorContent::kThumbnail;
+  if (!content_.loaded) {
+    text(u"正在查找信息窗口显示的图片…", 10, kTop, 400, dim);
+    return;
+  }
+  if (content_.pictures.empty()) {
+    text(u"信息窗口没有可显示的图片", 10, kTop, 400, dim);
+    return;
+  }
+  for (size_t i = 0; i < content_.pictures.size(); ++i) {
+    const int x = 10 + static_cast<int>(i) * 200;
+    const Surface& picture = content_.pictures[i];
+    canvas.SetPen(0x30FFFFFFu);
+    canvas.FrameRect(c.x + x - 1, c.y + kTop - 1, kSide + 2, kSide + 2);
+    canvas.BlitAlpha(picture, c.x + x + (kSide - picture.Width()) / 2, c.y + kTop + (kSide - picture.Height()) / 2, 255);
+    // Where it came from: the file name, or that the tags hold it.
+    const std::u16string& source = content_.picture_sources[i];
+    const size_t cut = source.find_last_of(u"/|");
+    text(i == 0 ? u"显示图片" : u"第二张图片", x + kSide + 6, kTop, 100, label);
+    text(cut == std::u16string::npos ? source : source.substr(cut + 1), x + kSide + 6, kTop + kRowH, 100, dim);
+  }
+}
+
+void TagEditor::PaintLyrics(Surface& canvas, const ScreenRect& c) {
+  const uint32_t body = TheOptions().color_body & 0xFFFFFFu;
+  const uint32_t label = 0xFF000000u | AddRgb(body, 0x90), dim = 0xFF000000u | AddRgb(body, 0x48);
+  auto text = [&](std::u16string_view s, int x, int y, int w, uint32_t colour) {
+    DrawColouredText(canvas, UiFont(), s, c.x + x, c.y + y, w, kRowH, colour);
+  };
+  text(u"显示歌词", 10, 66, 66, label);
+  const std::u16string_view shown = !content_.loaded             ? u"正在查找…"
+                                    : content_.lyric_source.empty() ? u"没有找到歌词"
+                                                                    : std::u16string_view(content_.lyric_source);
+  text(shown, 80, 66, 330, dim);
+  int y = 90;
+  for (const std::u16string& line : content_.lyric_lines) {
+    text(line, 80, y, 330, dim);
+    y += kRowH;
+  }
 }
 
 int TagEditor::ShowDropDown(Menu& menu, const EditBox& box) {
@@ -340,28 +520,41 @@ void TagEditor::PaintContent(Surface& canvas) {
   switch (tabs_.selected()) {
     case kProperties: {
       for (const FieldPlace& f : kFields) text(f.label, f.label_x, f.y, f.x - f.label_x - 2, f.disabled ? dim : label);
-      // The two embedded-content boxes: shown, never to be ticked.
+      // The two embedded-content boxes: the file's marks, not to be ticked.
       int y = 154;
-      for (const char16_t* caption : {u"内嵌歌词", u"内嵌图片"}) {
+      for (const auto& [caption, bit] : {std::pair{u"内嵌歌词", kFlagEmbeddedLyrics}, std::pair{u"内嵌图片", kFlagEmbeddedPicture}}) {
         canvas.SetPen(0x30FFFFFFu);
         canvas.FrameRect(c.x + 290, c.y + y + 3, 12, 12);
+        if (copy_.flag & bit) {
+          canvas.SetPen(0xFF000000u | AddRgb(body, 0x60));
+          canvas.FillRect(c.x + 293, c.y + y + 6, 6, 6);
+        }
         text(caption, 307, y, 80, dim);
         y += 24;
       }
       break;
     }
-    case kTags:
-      break;  // nothing here yet
+    case kTags: {
+      const char16_t* state = !content_.loaded        ? u"正在读取标签…"
+                              : !content_.fields_read ? u"无法读取此文件的标签"
+                              : content_.fields.empty() ? u"文件中没有标签"
+                                                        : nullptr;
+      if (state) text(state, 20, 34 + ListView::kHeaderHeight + 4, 380, dim);
+      break;
+    }
     case kPictures:
       text(u"专辑封面", 10, 40, 66, label);
       text(u"歌手图片", 10, 70, 66, label);
+      PaintPictures(canvas, c);
       break;
     case kLyrics:
       text(u"歌词文件", 10, 40, 66, label);
+      PaintLyrics(canvas, c);
       break;
     default:
       break;
   }
+  if (!message_.empty()) text(message_, 10, 194, 400, 0xFF000000u | (TheOptions().color_hover & 0xFFFFFFu));
   if (busy_) {
     // Reading the tags again: a spinner beside the buttons.
     Surface& spinner = SmallPackHintImage();

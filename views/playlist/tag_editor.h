@@ -3,8 +3,12 @@
 // about one track (its text fields and its linked lyric file and pictures).
 // It works on its own copy of the entry's record; "确认" hands the copy to the
 // list, "取消" drops it. "重读标签" reads the file's tags again on a worker
-// thread while the dialog shows it is busy; "写回标签" is shown but never
-// enabled: the program does not write tags into files.
+// thread while the dialog shows it is busy. "写回标签" (offered for the file
+// types whose tags are written safely, media/tag_writer.h) stays down while
+// on: "确认" then first writes the changed fields into the file on a worker,
+// and hands the copy to the list only when the file took them; a refusal is
+// said in the dialog, which stays open. The "标签" tab lists the file's raw
+// tag fields; "图片" and "歌词" show what the info view would show.
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -19,8 +23,12 @@
 #include "gui/icon_button.h"
 #include "gui/path_box.h"
 #include "gui/tab_strip.h"
+#include "gui/list_view.h"
 #include "gui/text_button.h"
+#include "lyrics/worker_threads.h"
+#include "media/tag_writer.h"
 #include "media/track.h"
+#include "views/playlist/tag_editor_content.h"
 
 namespace lyravox {
 
@@ -48,7 +56,12 @@ class TagEditor : public GuiWindow {
   // Copies entry `index` of list and shows it; false when there is no such entry.
   bool Edit(Playlist& list, int index);
   // "确认": the copy takes the fields and goes to the list; the dialog closes.
+  // With writing on, the file takes them first (on a worker; busy meanwhile).
   void Confirm();
+  // "写回标签": writing on or off (only while the button is enabled). The
+  // choice stays for the next entries of this run.
+  void SetWriting(bool on);
+  bool writing() const { return writing_ && write_.enabled; }
   // "取消" (and the close button): nothing changes.
   void Cancel();
   // "重读标签": the file's tags again, read by a worker after 500 ms.
@@ -69,6 +82,11 @@ class TagEditor : public GuiWindow {
   TextButton& cancel_button() { return cancel_; }
   int tab() const { return tabs_.selected(); }
   void SelectTab(int tab);
+  // The line under the fields: what the last write said (empty: nothing).
+  const std::u16string& message() const { return message_; }
+  // The tabs' content for the entry, once its worker delivered it.
+  const TagEditorContent& content() const { return content_; }
+  ListView& fields_list() { return *fields_list_; }
 
   void OnClose() override { Cancel(); }
   void Tick(bool visible) override;
@@ -87,6 +105,16 @@ class TagEditor : public GuiWindow {
   int ShowDropDown(Menu& menu, const EditBox& box);
   void FinishReread();
   void JoinWorker();
+  // The copy takes the fields of the dialog.
+  void TakeFields();
+  // The copy goes to the list; the dialog closes.
+  void Commit();
+  void StartWrite();
+  void FinishWrite();
+  void LoadContent();
+  void TakeContent();
+  void PaintPictures(Surface& canvas, const ScreenRect& c);
+  void PaintLyrics(Surface& canvas, const ScreenRect& c);
 
   TabStrip tabs_;
   std::vector<std::unique_ptr<EditBox>> fields_;
@@ -103,6 +131,26 @@ class TagEditor : public GuiWindow {
   std::atomic<bool> worker_done_{false};
   std::mutex result_mutex_;
   std::optional<TrackItem> result_;
+
+  // Writing into the file: the fields as they were when the entry was opened
+  // (what the user changed is measured against them), the write's worker and
+  // its result.
+  bool writing_ = false;
+  TrackTags opened_;
+  std::thread write_worker_;
+  bool write_pending_ = false;
+  std::atomic<bool> write_done_{false};
+  std::optional<std::pair<TagWriteResult, TagEdit>> write_result_;
+  std::u16string message_;
+
+  // The tabs' content, loaded by a worker per opened entry; content_serial_
+  // tells a late delivery for an earlier entry from the current one.
+  std::unique_ptr<ListView> fields_list_;
+  RawFieldRows field_rows_;
+  TagEditorContent content_;
+  uint64_t content_serial_ = 0;
+  std::optional<std::pair<uint64_t, TagEditorContent>> delivered_;  // under result_mutex_
+  WorkerThreads content_workers_;
 };
 
 }  // namespace lyravox
