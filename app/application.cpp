@@ -112,6 +112,8 @@ int Application::Start(const std::vector<std::u16string>& arguments, SingleInsta
   SetDownloadNotifyWindow(base_window_);
   Lyrics::Instance().SetWindow(base_window_);
   PictureHolder::Instance().SetNotifyWindow(base_window_);
+  // Covers read from tags reach the desktop's media controls as files there.
+  PictureHolder::Instance().SetCoverFolder(InstanceFolder());
 
   opener_ = std::make_unique<CommandLineOpener>(*manager_, player_, clock_);
   const int opened = opener_->OpenCommandLine(arguments);
@@ -176,6 +178,7 @@ void Application::Shutdown() {
   SetDownloadNotifyWindow(kNoWindow);
   Lyrics::Instance().SetWindow(kNoWindow);
   PictureHolder::Instance().SetNotifyWindow(kNoWindow);
+  PictureHolder::Instance().SetCoverFolder(std::nullopt);  // its file goes with the program
   UnregisterWindow(base_window_);
   base_window_ = kNoWindow;
 

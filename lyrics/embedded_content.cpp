@@ -30,12 +30,15 @@ bool ReadTagLyrics(const TrackItem& track, LyricsContent& content) {
   return found;
 }
 
-std::vector<Surface> ReadTagPictures(const TrackItem& track, size_t max_count) {
+std::vector<Surface> ReadTagPictures(const TrackItem& track, size_t max_count, std::string* first_image) {
   std::vector<Surface> pictures;
   TagContentCallbacks sink;
   sink.picture = [&](const uint8_t* bytes, size_t size) {
     if (pictures.size() >= max_count) return;
-    if (auto picture = DecodePictureBytes({bytes, size})) pictures.push_back(std::move(*picture));
+    if (auto picture = DecodePictureBytes({bytes, size})) {
+      if (first_image && pictures.empty()) first_image->assign(reinterpret_cast<const char*>(bytes), size);
+      pictures.push_back(std::move(*picture));
+    }
   };
   TrackItem item = track;
   ReadTags(kNoWindow, item, &sink);

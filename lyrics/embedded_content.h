@@ -1,5 +1,6 @@
 #pragma once
 // Lyrics and pictures stored in a track's tags, read through the tag reader.
+#include <string>
 #include <vector>
 
 #include "gfx/surface.h"
@@ -13,7 +14,8 @@ namespace lyravox {
 bool ReadTagLyrics(const TrackItem& track, LyricsContent& content);
 
 // Runs the tag reader over the track and decodes the pictures its tags hand
-// over, each normalised for display; at most max_count.
-std::vector<Surface> ReadTagPictures(const TrackItem& track, size_t max_count);
+// over, each normalised for display; at most max_count. first_image, when
+// given, receives the bytes of the first picture that decoded, as stored.
+std::vector<Surface> ReadTagPictures(const TrackItem& track, size_t max_count, std::string* first_image = nullptr);
 
 }  // namespace lyravox

@@ -4,12 +4,17 @@
 
 #include "lyrics/embedded_content.h"
 #include "lyrics/picture_search.h"
+#include "platform/fs/paths.h"
 
 namespace lyravox {
 
 PictureHolder::PictureHolder(ReferenceStores& stores) : stores_(stores) {}
 
-PictureHolder::~PictureHolder() { readers_.WaitAll(); }
+PictureHolder::~PictureHolder() {
+  readers_.WaitAll();
+  std::lock_guard lock(flag_);
+  RemoveCoverLocked();
+}
 
 PictureHolder& PictureHolder::Instance() {
   static PictureHolder holder(ReferenceStores::Instance());
@@ -28,8 +33,10 @@ const PictureSet& PictureHolder::CurrentPictures(const TrackItem* current) {
       copy_ = TrackItem();
       ++generation_;
       set_.Clear();
+      RemoveCoverLocked();
     } else {
       if (has_copy_ && SameTrack(copy_, *current)) return set_;
+      RemoveCoverLocked();
       copy_ = *current;
       has_copy_ = true;
       generation = ++generation_;
@@ -65,17 +72,67 @@ std::vector<std::u16string> PictureHolder::LoadedPictureSources(const TrackItem*
   return sources;
 }
 
+namespace {
+
+// The file type of picture bytes, for the exported file's name.
+const char* PictureExtension(std::string_view bytes) {
+  if (bytes.starts_with("\xFF\xD8")) return ".jpg";
+  if (bytes.starts_with("\x89PNG")) return ".png";
+  if (bytes.starts_with("GIF8")) return ".gif";
+  if (bytes.starts_with("BM")) return ".bmp";
+  return ".img";
+}
+
+}  // namespace
+
 void PictureHolder::StartTagReader(const TrackItem& track, uint64_t generation) {
-  readers_.Start([this, track, generation] {
+  std::optional<std::filesystem::path> folder;
+  {
+    std::lock_guard lock(flag_);
+    folder = cover_folder_;
+  }
+  readers_.Start([this, track, generation, folder] {
     Notify();
-    std::vector<Surface> pictures = ReadTagPictures(track, PictureSet::kMaxPictures);
+    std::string image;
+    std::vector<Surface> pictures = ReadTagPictures(track, PictureSet::kMaxPictures, folder ? &image : nullptr);
+    // Written before taking the flag: the window thread never waits for a disk.
+    std::filesystem::path written;
+    if (folder && !image.empty()) {
+      const std::filesystem::path file = *folder / ("cover-" + std::to_string(generation) + PictureExtension(image));
+      if (WriteFileAtomically(file, image)) written = file;
+    }
     {
       std::lock_guard lock(flag_);
-      if (has_copy_ && generation_ == generation)  // still the track it was started for
+      if (has_copy_ && generation_ == generation) {  // still the track it was started for
         for (auto& picture : pictures) set_.Add(std::move(picture), u"LYRAVOX.PIC");
+        RemoveCoverLocked();
+        cover_file_ = written;
+        written.clear();
+      }
     }
+    std::error_code ec;
+    if (!written.empty()) std::filesystem::remove(written, ec);  // the track changed meanwhile
     Notify();
   });
+}
+
+void PictureHolder::SetCoverFolder(std::optional<std::filesystem::path> folder) {
+  std::lock_guard lock(flag_);
+  RemoveCoverLocked();
+  cover_folder_ = std::move(folder);
+}
+
+std::u16string PictureHolder::ExportedCover(const TrackItem* current) {
+  std::lock_guard lock(flag_);
+  if (!current || !has_copy_ || !SameTrack(copy_, *current) || cover_file_.empty()) return {};
+  return U16FromPath(cover_file_);
+}
+
+void PictureHolder::RemoveCoverLocked() {
+  if (cover_file_.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove(cover_file_, ec);
+  cover_file_.clear();
 }
 
 void PictureHolder::Notify() {
@@ -89,6 +146,7 @@ void PictureHolder::Notify() {
 
 void PictureHolder::ResetTrackCopy() {
   std::lock_guard lock(flag_);
+  RemoveCoverLocked();
   has_copy_ = false;
   copy_ = TrackItem();
   ++generation_;

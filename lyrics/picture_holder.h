@@ -3,6 +3,8 @@
 // track with its copy of the last one, searches again on a change, and reads
 // pictures stored in the track's tags on a worker thread when nothing else
 // was found.
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,9 +51,19 @@ class PictureHolder {
 
   void WaitForReaders() { readers_.WaitAll(); }
 
+  // Where the current track's cover read from its tags is also written as a
+  // file, for the desktop's media controls (which take a picture by URL):
+  // "cover-<n>.<type>" in folder, removed when the track changes, when the
+  // folder is set again (none: nothing written) and when the holder goes.
+  void SetCoverFolder(std::optional<std::filesystem::path> folder);
+  // That file for current, once written; empty otherwise.
+  std::u16string ExportedCover(const TrackItem* current);
+
  private:
   void StartTagReader(const TrackItem& track, uint64_t generation);
   void Notify();
+  // Removes the exported cover file (under flag_).
+  void RemoveCoverLocked();
 
   ReferenceStores& stores_;
   SpinFlag flag_;
@@ -59,6 +71,8 @@ class PictureHolder {
   TrackItem copy_;
   uint64_t generation_ = 0;
   PictureSet set_;
+  std::optional<std::filesystem::path> cover_folder_;
+  std::filesystem::path cover_file_;  // for the copy's generation
   std::atomic<WindowId> window_{kNoWindow};
   WorkerThreads readers_;
 };

@@ -156,6 +156,41 @@ TEST_F(HoldersTest, PngCoversOfEveryContainerAreShown) {
   }
 }
 
+// The cover read from the tags, as a file for the desktop's media controls:
+// the image as stored, named by its type; gone with the track and the holder.
+TEST_F(HoldersTest, CoverFromTheTagsIsExportedWhileItsTrackIsCurrent) {
+  test::TempDir folder;
+  CopyTagged("music/t.mp3");
+  fs::create_directories(root_ / "covers");
+  fs::copy_file(test::Generated("tags.m4a"), root_ / "covers/c.m4a");
+  const TrackItem jpeg_track = Track("music/t.mp3", kFlagEmbeddedPicture);
+  const TrackItem png_track = Track("covers/c.m4a", kFlagEmbeddedPicture);
+  fs::path first;
+  {
+    ReferenceStores stores;
+    PictureHolder holder(stores);
+    holder.SetCoverFolder(folder.path());
+    holder.CurrentPictures(&jpeg_track);
+    holder.WaitForReaders();
+    first = PathFromU16(holder.ExportedCover(&jpeg_track));
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.parent_path(), folder.path());
+    EXPECT_EQ(first.extension(), ".jpg");
+    EXPECT_EQ(test::ReadFile(first), test::ReadFile(test::Generated("lyrics_cover.jpg")));
+    EXPECT_EQ(holder.ExportedCover(&png_track), u"");  // another track's: none
+
+    holder.CurrentPictures(&png_track);
+    EXPECT_FALSE(fs::exists(first));  // the track changed
+    holder.WaitForReaders();
+    const fs::path second = PathFromU16(holder.ExportedCover(&png_track));
+    EXPECT_EQ(second.extension(), ".png");
+    EXPECT_EQ(test::ReadFile(second), test::ReadFile(test::Generated("tags_cover.png")));
+    first = second;
+  }
+  EXPECT_FALSE(fs::exists(first));  // the holder went
+  EXPECT_TRUE(fs::is_empty(folder.path()));
+}
+
 TEST_F(HoldersTest, PicturesFromFilesAndFromTags) {
   ReferenceStores stores;
   PictureHolder holder(stores);

@@ -72,7 +72,7 @@ std::string FileUrlOf(std::u16string_view path) {
 namespace {
 
 // The holder's first picture that is a file of its own (not a member of an
-// archive, not one read from the tags).
+// archive), else the cover read from the tags as the holder exported it.
 std::u16string PictureHolderFile(const PlaylistEntry& entry) {
   // The picture linked to the entry, when it is a file of its own.
   if (!entry.picture.empty() && entry.picture.view().front() == u'/' && IsExistingFile(entry.picture)) return entry.picture;
@@ -82,7 +82,7 @@ std::u16string PictureHolderFile(const PlaylistEntry& entry) {
   for (const std::u16string& source : PictureHolder::Instance().LoadedPictureSources(&entry)) {
     if (!source.empty() && source.front() == u'/' && IsExistingFile(source)) return source;
   }
-  return {};
+  return PictureHolder::Instance().ExportedCover(&entry);
 }
 
 // Every MIME type a file can be opened as.
