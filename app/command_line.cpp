@@ -16,8 +16,10 @@ bool IsProgramArgument(std::u16string_view argument) { return HasExtension(argum
 std::vector<std::u16string> FileArguments(int argc, const char* const* argv) {
   std::vector<std::u16string> arguments;
   for (int i = 1; i < argc; ++i) {
-    const std::u16string argument = Utf8ToUtf16(argv[i]);
+    std::u16string argument = Utf8ToUtf16(argv[i]);
     if (argument.empty() || IsProgramArgument(argument)) continue;
+    // Desktops pass local files as "file:" URIs (the entry's %U).
+    if (auto local = LocalPathFromFileUri(argument)) argument = std::move(*local);
     arguments.push_back(ResolveLocation(argument, {}));
   }
   return arguments;

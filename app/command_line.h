@@ -23,7 +23,8 @@ inline constexpr uint32_t kCopyDataOpenFile = 241;
 bool IsProgramArgument(std::u16string_view argument);
 
 // argv[1..] as UTF-16, without the program arguments, each made absolute
-// against the current folder (a running instance has a folder of its own).
+// against the current folder (a running instance has a folder of its own);
+// "file:" URIs of this machine become their paths.
 std::vector<std::u16string> FileArguments(int argc, const char* const* argv);
 
 // What a second start forwards: the first file argument, if any.

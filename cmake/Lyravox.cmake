@@ -98,6 +98,9 @@ function(lyravox_module name)
   if(NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
     target_link_options(lyravox_${name} PRIVATE -Wl,-z,defs)
   endif()
+  # Named even by a module that calls no C function itself, as Debian wants of
+  # every shared object (lintian: library-not-linked-against-libc).
+  target_link_options(lyravox_${name} PRIVATE "LINKER:--push-state,--no-as-needed,-lc,--pop-state")
   set_target_properties(lyravox_${name} PROPERTIES
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
@@ -107,8 +110,11 @@ endfunction()
 
 # lyravox_soname(VAR LIBRARY_FILE): the SONAME of a shared library, for code
 # that opens the library itself when first needed (platform/lazy_library.h).
+# The library is remembered (LYRAVOX_LAZY_LIBRARIES) for the package's
+# dependencies, which no linked file names.
 function(lyravox_soname out library)
   get_filename_component(real "${library}" REALPATH)
+  set_property(GLOBAL APPEND PROPERTY LYRAVOX_LAZY_LIBRARIES "${real}")
   execute_process(COMMAND objdump -p "${real}" OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
   string(REGEX MATCH "SONAME +([^\n ]+)" match "${dump}")
   if(NOT rc EQUAL 0 OR NOT CMAKE_MATCH_1)

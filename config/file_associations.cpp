@@ -138,8 +138,9 @@ bool UpdateFile(const fs::path& path, const std::string& text, bool* written) {
   return true;
 }
 
-// The Exec value: the program quoted the way freedesktop desktop entries ask,
-// then escaped as a string value; nothing for a path that cannot be written.
+// The program part of the Exec value: the program quoted the way freedesktop
+// desktop entries ask, then escaped as a string value; nothing for a path that
+// cannot be written.
 std::optional<std::string> ExecLine(const fs::path& exe) {
   std::string quoted = "\"";
   for (char c : exe.string()) {
@@ -154,27 +155,21 @@ std::optional<std::string> ExecLine(const fs::path& exe) {
     if (c == '\\') escaped += '\\';
     escaped += c;
   }
-  return escaped + " %f";
+  return escaped;
 }
 
-std::string DesktopEntryText(const std::string& exec) {
-  std::string types;
-  for (const auto& row : ExtensionTable())
-    for (const char* mime : row.mime_types)
-      if (types.find(std::string(mime) + ";") == std::string::npos) types += std::string(mime) + ";";
-  return "[Desktop Entry]\n"
-         "Type=Application\n"
-         "Version=1.0\n"
-         "Name=LyraVox\n"
-         "GenericName=Music Player\n"
-         "GenericName[zh_CN]=音乐播放器\n"
-         "Comment=Plays music with lyrics\n"
-         "Comment[zh_CN]=播放音乐并显示歌词\n"
-         "Exec=" + exec + "\n"
-         "Icon=lyravox\n"
-         "Terminal=false\n"
-         "Categories=AudioVideo;Audio;Player;\n"
-         "MimeType=" + types + "\n";
+// The per-user entry at path when it is exactly what we write for the program
+// it names; an entry the user edited is left alone.
+bool IsOurUserEntry(const fs::path& path) {
+  auto text = ReadWholeFile(path, 1 << 16);
+  if (!text) return false;
+  const size_t at = text->find("\nExec=");
+  if (at == std::string::npos) return false;
+  const size_t begin = at + 6, end = text->find('\n', begin);
+  const std::string value = text->substr(begin, end - begin);
+  const std::string suffix = std::string(" ") + kDesktopExecArgument;
+  if (!value.ends_with(suffix)) return false;
+  return *text == DesktopEntryText(value.substr(0, value.size() - suffix.size()));
 }
 
 // The theme icon of a MIME type while its default application is ours (as a
@@ -191,7 +186,9 @@ std::string IconWhileAssociated(const XdgDirs& dirs, std::string_view mime) {
   return {};
 }
 
-std::string MimePackageText(const XdgDirs& dirs) {
+// Our MIME package; with dirs, the types whose default application is ours
+// carry our icons.
+std::string MimePackageText(const XdgDirs* dirs) {
   XmlDocument doc;
   XmlElement root = doc.CreateRoot("mime-info");
   root.SetAttributeUtf8("xmlns", "http://www.freedesktop.org/standards/shared-mime-info");
@@ -208,7 +205,7 @@ std::string MimePackageText(const XdgDirs& dirs) {
     type.AppendElement(element).SetAttributeUtf8(attribute, value);
   };
   auto add_icon = [&](XmlElement& type, const char* mime) {
-    const std::string icon = IconWhileAssociated(dirs, mime);
+    const std::string icon = dirs ? IconWhileAssociated(*dirs, mime) : std::string();
     if (!icon.empty()) add_child(type, "icon", "name", icon);
   };
   for (const OwnType& own : kOwnTypes) {
@@ -233,10 +230,10 @@ std::string MimePackageText(const XdgDirs& dirs) {
     type.AppendText("\n  ");
   }
   // The other associated types get our icon on top of the system's definition.
-  for (const auto& row : ExtensionTable()) {
+  for (const auto& row : dirs ? ExtensionTable() : std::vector<AssociationExtension>()) {
     for (const char* mime : row.mime_types) {
       if (std::find(done.begin(), done.end(), mime) != done.end()) continue;
-      const std::string icon = IconWhileAssociated(dirs, mime);
+      const std::string icon = IconWhileAssociated(*dirs, mime);
       if (icon.empty()) continue;
       XmlElement type = add_type(mime);
       add_child(type, "icon", "name", icon);
@@ -252,12 +249,45 @@ std::string MimePackageText(const XdgDirs& dirs) {
 bool WriteMimePackage(const XdgDirs& dirs) {
   bool written = false;
   const fs::path mime = dirs.data_home / "mime";
-  if (!UpdateFile(mime / "packages" / "lyravox.xml", MimePackageText(dirs), &written)) return false;
+  if (!UpdateFile(mime / "packages" / "lyravox.xml", MimePackageText(&dirs), &written)) return false;
   if (written) RunTool("update-mime-database", mime);
   return true;
 }
 
 }  // namespace
+
+std::string DesktopEntryText(std::string_view exec) {
+  std::string types;
+  for (const auto& row : ExtensionTable())
+    for (const char* mime : row.mime_types)
+      if (types.find(std::string(mime) + ";") == std::string::npos) types += std::string(mime) + ";";
+  return "[Desktop Entry]\n"
+         "Type=Application\n"
+         "Version=1.4\n"
+         "Name=LyraVox\n"
+         "Name[zh_CN]=LyraVox\n"
+         "GenericName=Music Player\n"
+         "GenericName[zh_CN]=音乐播放器\n"
+         "Comment=Plays music with synchronised lyrics\n"
+         "Comment[zh_CN]=播放音乐并同步显示歌词\n"
+         "Keywords=music;audio;player;lyrics;playlist;\n"
+         "Keywords[zh_CN]=音乐;播放器;歌词;播放列表;\n"
+         "Exec=" + std::string(exec) + " " + kDesktopExecArgument + "\n"
+         "Icon=lyravox\n"
+         "Terminal=false\n"
+         "Categories=AudioVideo;Audio;Player;\n"
+         "MimeType=" + types + "\n"
+         "StartupWMClass=" + kWindowClass + "\n";
+}
+
+std::string InstalledMimePackageText() { return MimePackageText(nullptr); }
+
+std::optional<fs::path> InstalledDesktopEntry(const XdgDirs& dirs) {
+  std::error_code ec;
+  for (const fs::path& folder : dirs.data_dirs)
+    if (fs::is_regular_file(folder / "applications" / kDesktopId, ec)) return folder / "applications" / kDesktopId;
+  return std::nullopt;
+}
 
 std::span<const AssociationRow> AssociationRows() { return kRows; }
 std::span<const AssociationExtension> AssociationExtensions() { return ExtensionTable(); }
@@ -295,11 +325,19 @@ bool FileAssociations::IsKeyAssociated(std::u16string_view key) const {
 
 bool FileAssociations::InstallDesktopFiles() {
   const XdgDirs dirs = XdgDirs::FromEnvironment();
+  const fs::path apps = dirs.data_home / "applications";
+  if (InstalledDesktopEntry(dirs)) {
+    // The installed entry and icons serve; an entry of ours in the user's
+    // folder would hide that entry under the same id.
+    std::error_code ec;
+    if (IsOurUserEntry(apps / kDesktopId) && fs::remove(apps / kDesktopId, ec))
+      RunTool("update-desktop-database", apps);
+    return WriteMimePackage(dirs);
+  }
   auto exec = ExecLine(Executable());
   if (!exec) return false;
   bool written = false;
   if (!InstallIcons(dirs.data_home)) return false;
-  const fs::path apps = dirs.data_home / "applications";
   if (!UpdateFile(apps / kDesktopId, DesktopEntryText(*exec), &written)) return false;
   if (written) RunTool("update-desktop-database", apps);
   return WriteMimePackage(dirs);

@@ -8,6 +8,7 @@
 // the user's own XDG folders are written.
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,6 +40,19 @@ std::span<const AssociationExtension> AssociationExtensions();
 
 inline constexpr char kDesktopId[] = "lyravox.desktop";
 inline constexpr char16_t kClassPrefix[] = u"lyravox.";
+// What the desktop passes: any number of files as URIs.
+inline constexpr char kDesktopExecArgument[] = "%U";
+// The X11 class of the program's windows (WM_CLASS), which the entry names.
+inline constexpr char kWindowClass[] = "lyravox";
+
+// The desktop entry of the program: exec is the Exec key's program part,
+// escaped as the key's value ("lyravox" for the installed entry).
+std::string DesktopEntryText(std::string_view exec);
+// Our shared-mime-info package as installed with the program: the types the
+// system lacks and the extensions it does not list, without icons.
+std::string InstalledMimePackageText();
+// The program's desktop entry installed in $XDG_DATA_DIRS, if any.
+std::optional<fs::path> InstalledDesktopEntry(const XdgDirs& dirs);
 
 class FileAssociations {
  public:
@@ -73,7 +87,10 @@ class FileAssociations {
   // and our MIME package when they differ from what is on disk, running
   // update-desktop-database / update-mime-database then. The package gives the
   // types whose default application is ours the "AUDIO" or "PLAYLIST" icon; it
-  // is brought up to date after every change of the associations.
+  // is brought up to date after every change of the associations. Where the
+  // program is installed (InstalledDesktopEntry), that entry and its icons
+  // serve: only the package is written, and an unchanged entry of ours in the
+  // user's folder, which would hide the installed one, is removed.
   bool InstallDesktopFiles();
 
  private:

@@ -15,11 +15,31 @@ namespace lyravox {
 
 namespace {
 
+// True when path lies inside folder (both absolute, without "." or "..").
+bool IsInside(const fs::path& path, const fs::path& folder) {
+  auto p = path.begin();
+  for (auto f = folder.begin(); f != folder.end(); ++f, ++p) {
+    if (f->empty()) continue;  // the trailing "" of "a/b/"
+    if (p == path.end() || *p != *f) return false;
+  }
+  return true;
+}
+
 std::vector<fs::path> ModuleFolders() {
   if (const char* dir = std::getenv("LYRAVOX_MODULE_DIR"); dir && *dir) return {fs::path(dir)};
-  std::vector<fs::path> folders{ExecutableFolder()};
+  const fs::path exe_folder = ExecutableFolder();
+  std::vector<fs::path> folders{exe_folder};
+#ifdef LYRAVOX_INSTALLED_MODULE_DIR
+  // Installed: bin/lyravox finds lib/lyravox/ by the same relative path
+  // wherever the prefix (or a DESTDIR) put the two.
+  folders.push_back((exe_folder / LYRAVOX_INSTALLED_MODULE_DIR).lexically_normal());
+#endif
 #ifdef LYRAVOX_BUILD_MODULE_DIR
-  folders.emplace_back(LYRAVOX_BUILD_MODULE_DIR);
+  // Executables inside the build folder (the tests, in folders of their own)
+  // use its modules; an installed program never looks there.
+  std::error_code ec;
+  const fs::path build = fs::weakly_canonical(LYRAVOX_BUILD_MODULE_DIR, ec);
+  if (!ec && IsInside(exe_folder, build)) folders.push_back(build);
 #endif
   return folders;
 }

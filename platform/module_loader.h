@@ -7,8 +7,10 @@
 // match what the program was built with.
 //
 // A module is looked for in $LYRAVOX_MODULE_DIR when that is set (and only
-// there), else beside the executable, else in the build folder the program was
-// built in (so tests find them from their own folders).
+// there), else beside the executable (the build folder), else in the install
+// folder relative to the executable (bin/../lib/lyravox), and last, only for an
+// executable that lies inside the build folder the program was built in, in
+// that build folder (so tests find them from their own folders).
 #include <cstdint>
 #include <type_traits>
 

@@ -28,6 +28,9 @@ bool EnsureGuiApplication() {
   // ends.
   const auto* dialogs = LoadModuleTable<DialogsModule>("Qt Widgets (the file dialogs)");
   if (!dialogs || !dialogs->create_application(&argc, argv)) new QGuiApplication(argc, argv);
+  // The windows' class (WM_CLASS "lyravox", from the name above) and the
+  // desktop entry lyravox.desktop tie the windows to the menu entry and icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("lyravox"));
   return true;
 }
 

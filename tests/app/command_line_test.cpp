@@ -31,11 +31,18 @@ TEST(CommandLine, ProgramArgumentsAreNeverFiles) {
   EXPECT_EQ(ForwardedArgument({u"/p/LYRAVOX.EXE", u"/m/b.mp3", u"/m/c.mp3"}), u"/m/b.mp3");
   EXPECT_EQ(ForwardedArgument({u"x.exe"}), std::nullopt);
 
-  const char* argv[] = {"lyravox", "rel/a.mp3", "/abs/b.mp3", "setup.EXE", ""};
-  const auto arguments = FileArguments(5, argv);
-  ASSERT_EQ(arguments.size(), 2u);
+  // The desktop entry passes URIs: local ones become paths, others stay URLs.
+  const char* argv[] = {"lyravox", "rel/a.mp3", "/abs/b.mp3", "setup.EXE", "",
+                        "file:///m/%E6%AD%8C%20x.mp3", "file://localhost/m/c.flac", "file://other/m/d.mp3",
+                        "http://h/e.mp3"};
+  const auto arguments = FileArguments(9, argv);
+  ASSERT_EQ(arguments.size(), 6u);
   EXPECT_EQ(PathFromU16(arguments[0]), fs::current_path() / "rel/a.mp3");
   EXPECT_EQ(arguments[1], u"/abs/b.mp3");
+  EXPECT_EQ(arguments[2], u"/m/歌 x.mp3");
+  EXPECT_EQ(arguments[3], u"/m/c.flac");
+  EXPECT_EQ(arguments[4], u"file://other/m/d.mp3");
+  EXPECT_EQ(arguments[5], u"http://h/e.mp3");
 }
 
 class OpenerTest : public ::testing::Test {

@@ -178,8 +178,10 @@ def run(program, work, display, bus_address):
                     mime_default(config_home, "audio/aac"), 10)
     check(bool(ours), f"a click on AAC makes the program its default ({mime_default(config_home, 'audio/aac')})")
     if ours:
-        check(os.path.exists(os.path.join(work, "data", "applications", ours)),
-              f"with its desktop file in the XDG home ({ours})")
+        # Where the package installed the program, its entry serves instead.
+        installed = [os.path.join(d, "applications", ours) for d in ("/usr/local/share", "/usr/share")]
+        check(os.path.exists(os.path.join(work, "data", "applications", ours)) or any(map(os.path.exists, installed)),
+              f"with its desktop file in the XDG home or installed ({ours})")
     time.sleep(1.0)  # past the double-click time: the second click is a click of its own
     xdotool(env, "click", "1")
     check(wait_for(lambda: mime_default(config_home, "audio/aac") == desktop_before, 10),

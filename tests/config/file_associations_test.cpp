@@ -129,7 +129,7 @@ TEST_F(AssociationsTest, DesktopChoiceOfTheUserGivesWayAndOnlyUserFilesChange) {
 TEST_F(AssociationsTest, DesktopEntryAndMimePackage) {
   ASSERT_TRUE(assoc.SetKey(u"TAK", true));
   const std::string entry = test::ReadFile(dir / "home/.local/share/applications/lyravox.desktop");
-  EXPECT_NE(entry.find("\nExec=\"" + (dir / "opt/Lyra Vox/lyravox").string() + "\" %f\n"), std::string::npos) << entry;
+  EXPECT_NE(entry.find("\nExec=\"" + (dir / "opt/Lyra Vox/lyravox").string() + "\" %U\n"), std::string::npos) << entry;
   EXPECT_NE(entry.find("audio/x-tak;"), std::string::npos);
   EXPECT_NE(entry.find("audio/mpeg;"), std::string::npos);
   const std::string package = test::ReadFile(dir / "home/.local/share/mime/packages/lyravox.xml");
@@ -145,7 +145,7 @@ TEST_F(AssociationsTest, DesktopEntryAndMimePackage) {
   assoc.SetExecutable("/opt/a\"b$c\\d%e/lyravox");
   ASSERT_TRUE(assoc.InstallDesktopFiles());
   const std::string escaped = test::ReadFile(dir / "home/.local/share/applications/lyravox.desktop");
-  EXPECT_NE(escaped.find("\nExec=\"/opt/a\\\\\"b\\\\$c\\\\\\\\d%%e/lyravox\" %f\n"), std::string::npos) << escaped;
+  EXPECT_NE(escaped.find("\nExec=\"/opt/a\\\\\"b\\\\$c\\\\\\\\d%%e/lyravox\" %U\n"), std::string::npos) << escaped;
   assoc.SetExecutable("/opt/bad\nname");
   EXPECT_FALSE(assoc.SetKey(u"TAK", true));
 }
@@ -209,6 +209,63 @@ TEST_F(AssociationsTest, IconsInTheUserThemeAndOnAssociatedTypes) {
   EXPECT_EQ(icon_of("audio/x-tak"), "none");
   EXPECT_NE(package().find("<glob pattern=\"*.mp3pro\"/>"), std::string::npos);  // globs stay
   EXPECT_EQ(icon_of("audio/x-mpegurl"), "lyravox-playlist");
+}
+
+// The entry and package installed with the program come from the same tables
+// as the per-user ones.
+TEST_F(AssociationsTest, InstalledEntryAndPackageText) {
+  const std::string entry = DesktopEntryText("lyravox");
+  for (const char* line : {"[Desktop Entry]\n", "\nName=LyraVox\n", "\nName[zh_CN]=LyraVox\n",
+                           "\nGenericName[zh_CN]=音乐播放器\n", "\nComment[zh_CN]=", "\nExec=lyravox %U\n",
+                           "\nIcon=lyravox\n", "\nCategories=AudioVideo;Audio;Player;\n",
+                           "\nStartupWMClass=lyravox\n", "audio/x-tak;", "audio/x-mpegurl;", "application/x-cue;"})
+    EXPECT_NE(entry.find(line), std::string::npos) << line << "\n" << entry;
+  const size_t types = entry.find("\nMimeType=") + 10;
+  const std::string list = entry.substr(types, entry.find('\n', types) - types);
+  for (const auto& ext : AssociationExtensions()) {
+    for (const char* mime : ext.mime_types) {
+      const std::string item = std::string(mime) + ";";
+      const size_t at = (";" + list).find(";" + item);
+      EXPECT_NE(at, std::string::npos) << mime;
+      EXPECT_EQ(list.find(item, at + 1), std::string::npos) << mime << " twice";
+    }
+  }
+  const std::string package = InstalledMimePackageText();
+  EXPECT_NE(package.find("<mime-type type=\"audio/x-tak\">"), std::string::npos) << package;
+  EXPECT_NE(package.find("<glob pattern=\"*.mp3pro\"/>"), std::string::npos);
+  EXPECT_EQ(package.find("<icon "), std::string::npos);  // icons follow each user's associations
+}
+
+TEST_F(AssociationsTest, AnInstalledEntryServesInsteadOfTheUsersOwn) {
+  const fs::path data_home = dir / "home/.local/share";
+  const fs::path user_entry = data_home / "applications/lyravox.desktop";
+  EXPECT_EQ(InstalledDesktopEntry(dirs), std::nullopt);
+  ASSERT_TRUE(assoc.SetKey(u"WAV", true));
+  ASSERT_TRUE(fs::exists(user_entry));
+  fs::remove_all(data_home / "icons");
+
+  // The package put its entry in a system folder: ours in the user's folder,
+  // which would hide it, goes; no icons are copied into the user's theme.
+  test::WriteFile(dir / "usr/share/applications/lyravox.desktop", DesktopEntryText("lyravox"));
+  EXPECT_EQ(InstalledDesktopEntry(dirs), dir / "usr/share/applications/lyravox.desktop");
+  ASSERT_TRUE(assoc.SetKey(u"MP3", true));
+  EXPECT_FALSE(fs::exists(user_entry));
+  EXPECT_FALSE(fs::exists(data_home / "icons"));
+  EXPECT_TRUE(assoc.IsKeyAssociated(u"MP3"));
+  EXPECT_TRUE(assoc.IsKeyAssociated(u"WAV"));
+  EXPECT_EQ(DefaultFor("audio/mpeg"), kDesktopId);
+  // Associated types still show our icons, which the package installed.
+  const std::string package = test::ReadFile(data_home / "mime/packages/lyravox.xml");
+  EXPECT_NE(package.find("<mime-type type=\"audio/mpeg\">\n    <icon name=\"lyravox-audio\"/>"), std::string::npos)
+      << package;
+
+  // An entry the user edited is theirs: it stays.
+  const std::string edited = DesktopEntryText("\"/opt/lyravox\"") + "NoDisplay=true\n";
+  test::WriteFile(user_entry, edited);
+  ASSERT_TRUE(assoc.SetKey(u"FLAC", true));
+  EXPECT_EQ(test::ReadFile(user_entry), edited);
+  ASSERT_TRUE(assoc.SetKey(u"MP3", false));
+  EXPECT_EQ(DefaultFor("audio/mpeg"), "vlc.desktop");
 }
 
 TEST_F(AssociationsTest, PreviousClassesFromTheConfiguration) {
