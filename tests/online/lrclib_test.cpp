@@ -11,6 +11,7 @@
 #include "io/version.h"
 #include "lyrics/lrc_parser.h"
 #include "lyrics/lyrics.h"
+#include "lyrics/lyrics_holder.h"
 #include "lyrics/reference_stores.h"
 #include "online/auto_download.h"
 #include "online/lrclib_answer.h"
@@ -506,6 +507,22 @@ TEST_F(LrclibAutoDownloadTest, TheChosenLyricsAreStoredLikeTheServices) {
   ASSERT_TRUE(ReadLrcSource(U16FromPath(Stored()), {}, content));
   EXPECT_EQ(content.stamps.size(), 2u);
   EXPECT_EQ(content.title, u"稻香");
+}
+
+TEST_F(LrclibAutoDownloadTest, TheLyricHolderShowsTheTimedLinesAfterTheDownload) {
+  server_.Answer("/api/search", 200, "[" + SyncedRecord(3, "稻香", "周杰伦", 223) + "]");
+  const int i = AddEntry(u"/m/song.mp3");
+  LyricsHolder holder(document_);
+  holder.SetMissingLyricsHandler(
+      [this](const TrackItem& track, bool found) { downloader_.OnMissingLyrics(track, found); });
+  PlaylistEntry track = At(i);
+  EXPECT_EQ(holder.CurrentLyrics(&track).StampCount(), 0);
+  downloader_.WaitForWorkers();
+  // What the base window does on the lyrics message: forget the copy, reload.
+  holder.ResetTrackCopy();
+  track = At(i);
+  EXPECT_EQ(holder.CurrentLyrics(&track).StampCount(), 2);
+  EXPECT_EQ(server_.Requests().size(), 1u);
 }
 
 TEST_F(LrclibAutoDownloadTest, PlainOnlyWhenNothingIsTimeTaggedAndInstrumentalIsAMiss) {
