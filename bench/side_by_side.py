@@ -141,7 +141,8 @@ def write_saved_list(sandbox, mp3, entries):
         f.write("</lyravox_playlist>\n")
     with open(os.path.join(root, "lyravox.cfg"), "w") as f:
         f.write('<?xml version="1.0" encoding="UTF-8"?>\n<lyravox_configuration version="1.0">'
-                '<option launch_play="true"/></lyravox_configuration>\n')
+                # No lyric lookups beyond the machine while measuring.
+                '<option launch_play="true" lrclib_base=""/></lyravox_configuration>\n')
 
 
 def start(cmd, sandbox, marker=b"\nplaying"):

@@ -87,7 +87,9 @@ def measure(program, mp3, runs, display):
             root = os.path.join(box.data, "Lyravox")
             os.makedirs(root, exist_ok=True)
             with open(os.path.join(root, "lyravox.cfg"), "w") as f:
-                f.write('<?xml version="1.0" encoding="UTF-8"?>\n<lyravox_configuration version="1.0"/>\n')
+                # No lyric lookups beyond the machine while measuring.
+                f.write('<?xml version="1.0" encoding="UTF-8"?>\n<lyravox_configuration version="1.0">'
+                        '<option lrclib_base=""/></lyravox_configuration>\n')
             proc, _ = start(program, box)
             stop(proc)
             proc, first = start(program, box)
