@@ -124,6 +124,8 @@ def main():
         if installed_files(build, root):
             env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": os.path.join(root, "home"),
                    "XDG_DATA_HOME": os.path.join(root, "data"), "LYRAVOX_AUDIO": "null"}
+            # The sanitizer runs' settings (suppressions of the system libraries' own leaks).
+            env.update({k: v for k, v in os.environ.items() if k.endswith("SAN_OPTIONS")})
             cli_checks(usr, fixtures, version, env)
             work = os.path.join(root, "terminal")
             os.makedirs(work)
