@@ -1,5 +1,6 @@
 // liblyravox_taglib.so: TagLib for the tags our own readers do not cover and
 // for writing tags (media/taglib_module.h).
+#include <taglib/id3v2framefactory.h>
 #include <taglib/tdebuglistener.h>
 
 #include "media/taglib/read.h"
@@ -37,5 +38,7 @@ extern "C" __attribute__((visibility("default"))) const lyravox::ModuleHeader* l
   // Called once, before any other thread can use the library.
   static lyravox::QuietListener listener;
   TagLib::setDebugListener(&listener);
+  // New ID3v2.4 frames in UTF-8, which every reader of that version takes.
+  TagLib::ID3v2::FrameFactory::instance()->setDefaultTextEncoding(TagLib::String::UTF8);
   return &lyravox::kTable.header;
 }

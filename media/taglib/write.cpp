@@ -108,8 +108,6 @@ bool Fail(std::string* error, const char* why) {
 }  // namespace
 
 bool WriteTags(const char* path, TagFileType type, const TagEdit& edit, std::string* error) {
-  // New ID3v2.4 frames in UTF-8, which every reader of that version takes.
-  TagLib::ID3v2::FrameFactory::instance()->setDefaultTextEncoding(TagLib::String::UTF8);
   TagLib::FileStream stream(path, /*openReadOnly=*/false);
   if (!stream.isOpen() || stream.readOnly()) return Fail(error, "cannot open the file for writing");
   std::unique_ptr<TagLib::File> file = OpenFile(&stream, type, /*read_properties=*/false);

@@ -119,6 +119,7 @@ TEST_F(TagEditorTest, TagButtonsFollowTheEntry) {
   EXPECT_FALSE(editor_.write_button().enabled);
   EXPECT_FALSE(editor_.writing());
   EXPECT_EQ(editor_.field(TagEditor::kWriteType).text(), u"不写入");
+  EXPECT_EQ(editor_.message(), u"压缩包中的文件不能写回标签");
   editor_.Reread();
   EXPECT_FALSE(editor_.busy());
   // The disabled controls of the first tab, and the tabs showing their own fields.

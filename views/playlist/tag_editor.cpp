@@ -172,6 +172,9 @@ bool TagEditor::Edit(Playlist& list, int index) {
   field(kWriteType).SetText(WrittenTagKind(copy_));
   opened_ = copy_;
   message_.clear();
+  // Why an entry of a writable type cannot be written, said at once.
+  if (!copy_.package.empty()) message_ = TagWriteMessage({TagWriteStatus::kInArchive, {}, {}});
+  else if (copy_.time_begin >= 0) message_ = TagWriteMessage({TagWriteStatus::kCueTrack, {}, {}});
   LoadContent();
   tabs_.Select(kProperties);
   ShowTab(kProperties);
