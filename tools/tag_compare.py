@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Compares the tags lyravox-cli reads with what mutagen reads, file by file.
 
     tools/tag_compare.py [--cli build/lyravox-cli] [--ext m4a,opus,...] [-v] FOLDER...
@@ -6,7 +6,8 @@
 For every audio file under the folders (the extensions given, default: the
 formats the TagLib module reads), the fields title, artist, album, genre,
 comment, year, track, total and the embedded-picture mark are taken from
-`lyravox-cli tags FILE` and from mutagen (Debian: python3-mutagen). Prints one
+`lyravox-cli tags FILE` and from mutagen (Debian: python3-mutagen, for the
+system /usr/bin/python3). Prints one
 line per difference and a summary per extension:
   missing  mutagen has the field, we have nothing
   differs  both have it, with other values
