@@ -50,15 +50,14 @@ void PrintUsage() {
               (DataRoot() / "lyravox.cfg").c_str(), TerminalPlayer::KeyHelp());
 }
 
-// Another instance runs: hand it the first file and leave.
+// Another instance runs: hand it the first file (none: an empty one, which
+// only brings its windows forward) and leave.
 int ForwardToRunningInstance(const SingleInstance& instance, const std::vector<std::u16string>& arguments) {
   const std::optional<std::u16string> argument = ForwardedArgument(arguments);
-  if (!argument) {
-    std::fprintf(stderr, "LyraVox is running already.\n");
-    return -1;
-  }
-  if (!instance.Forward(kCopyDataOpenFile, *argument))
+  if (!instance.Forward(kCopyDataOpenFile, argument.value_or(u"")))
     std::fprintf(stderr, "LyraVox is running already but did not answer.\n");
+  else if (!argument)
+    std::fprintf(stderr, "LyraVox is running already.\n");
   return -1;
 }
 

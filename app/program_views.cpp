@@ -143,6 +143,7 @@ void ProgramViews::Create() {
   } else {
     main.Open(true);
   }
+  base_.UpdateTaskbarEntry();
   if (s.playlist.show) playlist.Open(true, false);
   if (s.infoshow_mini.show)
     info_mini.Show(false);
@@ -157,6 +158,7 @@ void ProgramViews::EnterMiniMode() {
   parts_->main.Hide();
   parts_->mini.Show();
   parts_->mini.native()->SetTitle(u"LyraVox");
+  base_.UpdateTaskbarEntry();
   CurrentModeWindows().Enter(true);
 }
 
@@ -167,6 +169,7 @@ void ProgramViews::LeaveMiniMode() {
   parts_->mini.Destroy();
   GuiWindow::SetLeader(&parts_->main);
   parts_->main.Open(true);
+  base_.UpdateTaskbarEntry();
   CurrentModeWindows().Enter(false);
 }
 

@@ -5,14 +5,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "app/application.h"
+#include "app/command_line.h"
 #include "app/program_views.h"
 #include "app/worker_dialogs.h"
 #include "config/data_folder.h"
 #include "config/global_keys.h"
 #include "config/keyboard.h"
+#include "gfx/icon_png.h"
 #include "gui/gui_object.h"
 #include "gui/window_snapshots.h"
 #include "online/online_services.h"
@@ -73,11 +77,16 @@ int RunWindowed(Application& app, const std::vector<std::u16string>& arguments, 
   windows.worker = app.Worker();
 
   BaseWindow base;
-  app.SetRelay([&base](uint32_t msg, uintptr_t wparam, intptr_t lparam) { base.OnMessage(msg, wparam, lparam); });
+  app.SetRelay([&base](uint32_t msg, uintptr_t wparam, intptr_t lparam) {
+    // A second start, with a file or without, brings the program forward.
+    if (msg == kMsgCopyData && wparam == kCopyDataOpenFile) base.BringForward();
+    base.OnMessage(msg, wparam, lparam);
+  });
   windows.hide_all = [&base] { base.Minimise(); };
-  windows.show_all = [&base] { base.ShowAll(); };
-  if (!base.AddTrayIcon())
-    std::fprintf(stderr, "lyravox: no notification area on this desktop; running without a tray icon\n");
+  windows.show_all = [&base] { base.BringForward(); };
+  if (const std::optional<std::string> icon = IconPng("APPICON", 48)) SetApplicationIcon(*icon);
+  if (!base.AddTrayIcon() || !base.TrayIconVisible())
+    std::fprintf(stderr, "lyravox: no notification area on this desktop now; the main window keeps a task-bar entry\n");
 
   if (!CompositorActive())
     std::fprintf(stderr, "lyravox: no compositing manager; windows are drawn without see-through glass\n");

@@ -23,8 +23,12 @@ constexpr int kHotkeyCount = 8;
 constexpr int kMediaKeyCount = 7;
 constexpr uint32_t kDefaultMediaMask = 0x8000000Fu;
 constexpr uint32_t kDefaultHotkeyMask = 0x800000FFu;
+// Ctrl+Alt with P, X, B, N, O, S, PageDown and PageUp. Ctrl+Alt+F1..F12 never
+// reach a program (the X server switches consoles) and Ctrl+Alt with the arrow
+// keys switches workspaces on several desktops, so new settings avoid both;
+// stored keys stay as the user set them.
 constexpr std::array<uint32_t, kHotkeyCount> kDefaultHotkeys = {
-    0x60000074u, 0x60000075u, 0x60000025u, 0x60000027u, 0x6000004Fu, 0x60000053u, 0x60000028u, 0x60000026u};
+    0x60000050u, 0x60000058u, 0x60000042u, 0x6000004Eu, 0x6000004Fu, 0x60000053u, 0x60000022u, 0x60000021u};
 
 // What a key does; the hotkey id is the action number.
 enum KeyAction : int {

@@ -8,6 +8,7 @@
 #include "gfx/pixel_math.h"
 #include "gui/gui_object.h"
 #include "gui/shading.h"
+#include "gui/wheel.h"
 
 namespace lyravox {
 
@@ -233,8 +234,8 @@ bool ListView::OnDoubleClick() {
 }
 
 bool ListView::OnWheel(int delta) {
-  // One notch, one row.
-  SetScroll(scroll() - delta / 120 * kRowHeight);
+  // One notch, one row; parts of a notch scroll part of a row.
+  SetScroll(scroll() - WheelSteps(wheel_rest_, delta, kRowHeight));
   OnMouseMove(mouse_x, mouse_y);
   return true;
 }

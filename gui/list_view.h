@@ -104,6 +104,7 @@ class ListView : public Widget {
   std::function<void(int row, bool accepted, const std::u16string& text)> on_edit_done;
 
  private:
+  int wheel_rest_ = 0;  // wheel delta short of a pixel
   int RowsTop() const { return header_ ? kHeaderHeight : 0; }
   int RowsHeight() const { return std::max(0, height - RowsTop()); }
   int RowsWidth() const { return std::max(0, width - kBarThickness); }

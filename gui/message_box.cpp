@@ -73,6 +73,13 @@ class BoxWindow : public GuiWindow {
   std::u16string EditedText() const { return edit_ ? edit_->text() : std::u16string(); }
 
   void OnClose() override { Finish(false); }
+  // Enter is the default button, Escape a cancel (the input box's field has
+  // answered them already when it has the focus).
+  void OnKeyDown(uint32_t key, uint32_t) override {
+    if (done_) return;
+    if (key == 13) Finish(true);
+    if (key == 27) Finish(false);
+  }
 
   void PaintContent(Surface& canvas) override {
     GuiWindow::PaintContent(canvas);

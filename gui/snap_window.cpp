@@ -157,6 +157,12 @@ bool SnapWindow::RouteButtons(const MouseInput& in, ScreenPoint screen, bool doc
         return enabled_ && OnLeftDown();
       }
       if (in.button == MouseButton::kRight) {
+        // A menu opened by the right button would take the left release and
+        // leave the window following the cursor: the drag ends here.
+        if (drag_mode_) {
+          EndDrag();
+          left_pressed_ = false;
+        }
         right_pressed_ = true;
         return enabled_ && OnRightDown();
       }

@@ -23,6 +23,8 @@ PACKAGES=(
   x11-utils x11-xkb-utils
   # a private session bus and the programs that drive and watch the media controls
   dbus-daemon dbus-session-bus-common dbus-bin playerctl
+  # Qt's own texts in Chinese; the desktops the window tests run on
+  qt6-translations-l10n openbox xcompmgr tint2 wmctrl x11-apps weston xwayland
   # the manual pages, the Debian package and its checks
   python3 go-md2man dpkg-dev desktop-file-utils appstream lintian
 )

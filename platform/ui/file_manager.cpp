@@ -42,7 +42,7 @@ bool OpenFolder(std::u16string_view folder) {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(ToQString(folder)));
 }
 
-bool ShowInFileManager(std::u16string_view path) {
+bool ShowInFileManager(std::u16string_view path, std::function<void()> failed) {
   if (path.empty() || !EnsureGuiApplication()) return false;
   const QString file = ToQString(path);
   QDBusConnection bus = QDBusConnection::sessionBus();
@@ -54,8 +54,8 @@ bool ShowInFileManager(std::u16string_view path) {
   // Asynchronous: the user-interface thread never waits for another process;
   // an error answer (no file manager implements the interface) opens the folder.
   auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));
-  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [file](QDBusPendingCallWatcher* w) {
-    if (QDBusPendingReply<> reply = *w; reply.isError()) OpenFolderOf(file);
+  QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [file, failed](QDBusPendingCallWatcher* w) {
+    if (QDBusPendingReply<> reply = *w; reply.isError() && !OpenFolderOf(file) && failed) failed();
     w->deleteLater();
   });
   return true;

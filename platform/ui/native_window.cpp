@@ -8,7 +8,9 @@
 #include <QDropEvent>
 #include <QFocusEvent>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QImage>
+#include <QPixmap>
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
@@ -213,9 +215,10 @@ struct NativeWindow::Impl {
   NativeWindowKind kind;
   std::unique_ptr<LyravoxQWindow> window;
   uint32_t backdrop = 0x202020;
-  QRegion mask;  // the shape set without a compositor
+  QRegion mask;  // the shape set: where the window shows and takes the mouse
   ScreenRect solid;  // kept in the shape whatever its alpha
   bool masked = false;
+  bool taskbar_entry = false;
   QImage shape, last_shape;  // this present's and the previous one's pixels of alpha >= 128
 };
 
@@ -298,6 +301,37 @@ void NativeWindow::Raise() {
   impl_->window->raise();
 }
 void NativeWindow::Minimize() { impl_->window->showMinimized(); }
+
+void NativeWindow::SetTaskbarEntry(bool entry) {
+  if (impl_->kind != NativeWindowKind::kFrame || impl_->taskbar_entry == entry) return;
+  impl_->taskbar_entry = entry;
+  QWindow& w = *impl_->window;
+  // The window type and the skip states are read by the window manager when
+  // the window maps: change them on the unmapped window.
+  const bool visible = w.isVisible();
+  const Qt::WindowStates state = w.windowStates();
+  if (visible) w.hide();
+  w.setFlags((w.flags() & ~Qt::WindowType_Mask) | (entry ? Qt::Window : Qt::Tool));
+  MarkSkipTaskbar(w.winId(), !entry);
+  if (visible) {
+    w.setProperty("_q_showWithoutActivating", true);
+    w.setWindowStates(state);
+    w.setVisible(true);
+    // The window manager may have dropped the states while the window was
+    // withdrawn; asked once it is mapped again, it keeps them.
+    RequestSkipTaskbar(w.winId(), !entry);
+  }
+}
+
+bool NativeWindow::HasTaskbarEntry() const { return impl_->taskbar_entry; }
+
+void NativeWindow::BringToFront() {
+  QWindow& w = *impl_->window;
+  if (w.windowStates() & Qt::WindowMinimized) w.setWindowStates(w.windowStates() & ~Qt::WindowMinimized);
+  if (!w.isVisible()) w.show();
+  Raise();
+  if (impl_->kind == NativeWindowKind::kFrame) w.requestActivate();
+}
 void NativeWindow::SetTopmost(bool topmost) { impl_->window->setFlag(Qt::WindowStaysOnTopHint, topmost); }
 void NativeWindow::SetAcceptDrops(bool accept) { impl_->window->accept_drops = accept; }
 void NativeWindow::SetCapture(bool capture) {
@@ -353,6 +387,11 @@ void NativeWindow::Present(const uint32_t* pixels, int stride, int w, int h, boo
     return;
   }
   const bool blend = !CompositorActive();
+  // The shape is also where the window takes the mouse: without a compositor
+  // it keeps the pixels of alpha >= 128 (drawn over the backdrop); with one it
+  // keeps every pixel that shows at all, so that the clear reflection band and
+  // corners let clicks through to what lies below.
+  const uint32_t keep_alpha = blend ? 128 : 1;
   const bool opaque_target = !image->hasAlphaChannel();
   const uint32_t br = (impl_->backdrop >> 16) & 0xFF, bg = (impl_->backdrop >> 8) & 0xFF, bb = impl_->backdrop & 0xFF;
   const int rows = std::min(h, image->height()), cols = std::min(w, image->width());
@@ -360,7 +399,7 @@ void NativeWindow::Present(const uint32_t* pixels, int stride, int w, int h, boo
   // pixels of alpha >= 128 and those are drawn over the backdrop colour.
   QImage& shape = impl_->shape;
   const ScreenRect solid = impl_->solid;
-  if (blend) {
+  {
     if (shape.size() != size) {
       shape = QImage(w, h, QImage::Format_Mono);
       // Index 1 (colour1, black) marks the pixels the region keeps.
@@ -373,7 +412,7 @@ void NativeWindow::Present(const uint32_t* pixels, int stride, int w, int h, boo
   for (int y = 0; y < rows; ++y) {
     const uint32_t* s = pixels + static_cast<size_t>(y) * stride;
     auto* d = reinterpret_cast<uint32_t*>(image->scanLine(y));
-    uchar* m = blend ? shape.scanLine(y) : nullptr;
+    uchar* m = shape.scanLine(y);
     for (int x = 0; x < cols; ++x) {
       uint32_t p = s[x];
       uint32_t a = p >> 24;
@@ -381,9 +420,9 @@ void NativeWindow::Present(const uint32_t* pixels, int stride, int w, int h, boo
       if (!premultiplied) {
         r = (r * a + 127) / 255, g = (g * a + 127) / 255, b = (b * a + 127) / 255;
       }
+      if (a >= keep_alpha || (x >= solid.x && x < solid.x + solid.w && y >= solid.y && y < solid.y + solid.h))
+        m[x >> 3] |= static_cast<uchar>(0x80 >> (x & 7));
       if (blend) {
-        if (a >= 128 || (x >= solid.x && x < solid.x + solid.w && y >= solid.y && y < solid.y + solid.h))
-          m[x >> 3] |= static_cast<uchar>(0x80 >> (x & 7));
         const uint32_t k = 255 - a;
         r = std::min(255u, r + (br * k + 127) / 255), g = std::min(255u, g + (bg * k + 127) / 255),
         b = std::min(255u, b + (bb * k + 127) / 255);
@@ -395,23 +434,23 @@ void NativeWindow::Present(const uint32_t* pixels, int stride, int w, int h, boo
     }
   }
   store.endPaint();
-  if (blend) {
-    // The region is rebuilt only when the shape changed: most repaints keep it.
-    if (!impl_->masked || !SameBits(shape, impl_->last_shape)) {
-      impl_->mask = QRegion(QBitmap::fromImage(shape));
-      impl_->masked = true;
-      impl_->last_shape = shape.copy();
-      win.setMask(impl_->mask);
-    }
-  } else if (impl_->masked) {
-    impl_->masked = false;
-    impl_->mask = QRegion();
-    win.setMask(QRegion());
+  // The region is rebuilt only when the shape changed: most repaints keep it.
+  if (!impl_->masked || !SameBits(shape, impl_->last_shape)) {
+    impl_->mask = QRegion(QBitmap::fromImage(shape));
+    impl_->masked = true;
+    impl_->last_shape = shape.copy();
+    win.setMask(impl_->mask);
   }
   store.flush(QRegion(all));
   if (win.isExposed()) PictureOnScreen();
 }
 
 void SetOnScreenObserver(std::function<void()> observer) { OnScreenObserver() = std::move(observer); }
+
+void SetApplicationIcon(std::string_view png) {
+  if (!EnsureGuiApplication()) return;
+  const QImage image = QImage::fromData(reinterpret_cast<const uchar*>(png.data()), static_cast<int>(png.size()), "PNG");
+  if (!image.isNull()) QGuiApplication::setWindowIcon(QIcon(QPixmap::fromImage(image)));
+}
 
 }  // namespace lyravox

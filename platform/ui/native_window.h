@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ui/screen_rect.h"
@@ -89,6 +90,14 @@ class NativeWindow {
   void Raise();
   // Minimised the desktop's way: its task bar brings the window back.
   void Minimize();
+  // A frame window with an entry in task bars and pagers, as an ordinary
+  // application window, or without (a tool window, the default). The program
+  // gives its leading window one when no tray icon can bring it back.
+  void SetTaskbarEntry(bool entry);
+  bool HasTaskbarEntry() const;
+  // Shown, out of the minimised state, on top and asked to be activated
+  // (_NET_ACTIVE_WINDOW on X11: the window manager decides).
+  void BringToFront();
   void SetTopmost(bool topmost);
   void SetAcceptDrops(bool accept);
   void SetCursorShape(int zone);  // 0 arrow, 1..8 the resize zones of a frame
@@ -122,5 +131,9 @@ class NativeWindow {
 // mapped, exposed window: the moment a picture is really on the screen
 // (start-up benchmarks wait for the first). Empty to stop.
 void SetOnScreenObserver(std::function<void()> observer);
+
+// The program's icon (a PNG file's bytes) for every window: task bars, window
+// switchers and the window manager show it.
+void SetApplicationIcon(std::string_view png);
 
 }  // namespace lyravox

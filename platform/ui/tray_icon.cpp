@@ -2,6 +2,7 @@
 
 #include "platform/ui/dialogs_module.h"
 #include "platform/ui/gui_application.h"
+#include "platform/ui/x11_desktop.h"
 
 namespace lyravox {
 
@@ -17,6 +18,9 @@ const DialogsModule* Widgets() {
 TrayIcon::~TrayIcon() { Remove(); }
 
 bool TrayIcon::HostAvailable() {
+  // On X11 the selection watch knows at once when a tray comes or goes (Qt's
+  // own answer may lag behind it).
+  if (const std::optional<bool> xembed = XEmbedTrayPresent()) return *xembed;
   const DialogsModule* widgets = Widgets();
   return widgets && widgets->tray_available();
 }
@@ -24,12 +28,14 @@ bool TrayIcon::HostAvailable() {
 bool TrayIcon::Show(std::string_view png, const std::u16string& tip, Handler handler) {
   Remove();
   const DialogsModule* widgets = Widgets();
-  if (!widgets || !widgets->tray_available()) return false;
+  if (!widgets) return false;
   handler_ = std::move(handler);
   tray_ = widgets->tray_create(reinterpret_cast<const unsigned char*>(png.data()), png.size(), tip.data(), tip.size(),
                                &TrayIcon::Activated, this);
   return tray_ != nullptr;
 }
+
+void TrayIcon::WatchHost(std::function<void()> changed) { SetTrayHostChangedHandler(std::move(changed)); }
 
 void TrayIcon::SetTip(const std::u16string& tip) {
   if (tray_) Widgets()->tray_set_tip(tray_, tip.data(), tip.size());

@@ -20,10 +20,14 @@ class TrayIcon {
 
   // Whether the desktop has a notification area now.
   static bool HostAvailable();
-  // Shows the icon (a PNG file's bytes) with its tip; false when there is no
-  // notification area or the icon could not be made. Clicks arrive on the
-  // user-interface thread.
+  // Makes the icon (a PNG file's bytes) with its tip; false when it could not
+  // be made. Without a notification area now it appears once one does.
+  // Clicks arrive on the user-interface thread.
   bool Show(std::string_view png, const std::u16string& tip, Handler handler);
+  // The icon is made and a notification area shows it now.
+  bool visible() const { return tray_ != nullptr && HostAvailable(); }
+  // Called on the user-interface thread when a notification area appears or goes.
+  static void WatchHost(std::function<void()> changed);
   void SetTip(const std::u16string& tip);
   void Remove();
   bool shown() const { return tray_ != nullptr; }

@@ -9,7 +9,9 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/native_window.h"
 
@@ -39,8 +41,12 @@ int ScreenNumber() {
   return dot ? std::atoi(dot + 1) : 0;
 }
 
-class CompositorWatch : public QAbstractNativeEventFilter {
+// Watches who owns a selection of the screen (a compositing manager's
+// _NET_WM_CM_S<n>, a tray's _NET_SYSTEM_TRAY_S<n>) through XFixes, without polling.
+class SelectionWatch : public QAbstractNativeEventFilter {
  public:
+  explicit SelectionWatch(const char* prefix) : prefix_(prefix) {}
+
   void Start() {
     conn_ = Connection();
     if (!conn_) return;  // no X11: the platform composites (or shows nothing at all)
@@ -48,7 +54,7 @@ class CompositorWatch : public QAbstractNativeEventFilter {
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(conn_));
     for (int i = 0; i < number && it.rem > 1; ++i) xcb_screen_next(&it);
     const xcb_window_t root = it.data->root;
-    selection_ = Atom(conn_, ("_NET_WM_CM_S" + std::to_string(number)).c_str());
+    selection_ = Atom(conn_, (prefix_ + std::to_string(number)).c_str());
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(conn_, &xcb_xfixes_id);
     if (ext && ext->present) {
       xcb_xfixes_query_version_reply_t* v =
@@ -80,7 +86,7 @@ class CompositorWatch : public QAbstractNativeEventFilter {
       active_ = active;
       if (handler_) handler_();
     }
-    return false;  // Qt's clipboard may watch selections too
+    return false;  // Qt's clipboard and tray watch selections too
   }
 
   bool started = false;
@@ -88,36 +94,100 @@ class CompositorWatch : public QAbstractNativeEventFilter {
   std::function<void()> handler_;
 
  private:
+  std::string prefix_;
   xcb_connection_t* conn_ = nullptr;
   xcb_atom_t selection_ = XCB_ATOM_NONE;
   uint8_t first_event_ = 0;
   bool watching_ = false;
 };
 
-CompositorWatch& Watch() {
-  static CompositorWatch* watch = new CompositorWatch;  // the filter stays installed for the run
+SelectionWatch& Watch() {
+  static SelectionWatch* watch = new SelectionWatch("_NET_WM_CM_S");  // the filter stays installed for the run
   return *watch;
+}
+
+SelectionWatch& TrayWatch() {
+  static SelectionWatch* watch = new SelectionWatch("_NET_SYSTEM_TRAY_S");
+  return *watch;
+}
+
+// Adds (or removes) the taskbar and pager skips in the _NET_WM_STATE of a window
+// that is not mapped: the window manager reads them when the window maps.
+void EditSkipStates(xcb_connection_t* c, xcb_window_t window, bool skip) {
+  const xcb_atom_t state = Atom(c, "_NET_WM_STATE");
+  const xcb_atom_t skips[] = {Atom(c, "_NET_WM_STATE_SKIP_TASKBAR"), Atom(c, "_NET_WM_STATE_SKIP_PAGER")};
+  std::vector<xcb_atom_t> atoms;
+  xcb_get_property_reply_t* r =
+      xcb_get_property_reply(c, xcb_get_property(c, 0, window, state, XCB_ATOM_ATOM, 0, 64), nullptr);
+  if (r && r->format == 32) {
+    const auto* values = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
+    const int n = xcb_get_property_value_length(r) / 4;
+    for (int i = 0; i < n; ++i) {
+      if (values[i] != skips[0] && values[i] != skips[1]) atoms.push_back(values[i]);
+    }
+  }
+  std::free(r);
+  if (skip) atoms.insert(atoms.end(), std::begin(skips), std::end(skips));
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32, static_cast<uint32_t>(atoms.size()),
+                      atoms.data());
+  xcb_flush(c);
 }
 
 }  // namespace
 
-void MarkSkipTaskbar(uint64_t window_id) {
+void MarkSkipTaskbar(uint64_t window_id, bool skip) {
+  if (xcb_connection_t* c = Connection()) EditSkipStates(c, static_cast<xcb_window_t>(window_id), skip);
+}
+
+void RequestSkipTaskbar(uint64_t window_id, bool skip) {
   xcb_connection_t* c = Connection();
   if (!c) return;
-  const xcb_atom_t state = Atom(c, "_NET_WM_STATE");
-  const xcb_atom_t values[] = {Atom(c, "_NET_WM_STATE_SKIP_TASKBAR"), Atom(c, "_NET_WM_STATE_SKIP_PAGER")};
-  xcb_change_property(c, XCB_PROP_MODE_APPEND, static_cast<xcb_window_t>(window_id), state, XCB_ATOM_ATOM, 32, 2, values);
+  // A mapped window's state belongs to the window manager: ask it (EWMH).
+  xcb_client_message_event_t ev{};
+  ev.response_type = XCB_CLIENT_MESSAGE;
+  ev.format = 32;
+  ev.window = static_cast<xcb_window_t>(window_id);
+  ev.type = Atom(c, "_NET_WM_STATE");
+  ev.data.data32[0] = skip ? 1 : 0;  // _NET_WM_STATE_ADD or _REMOVE
+  ev.data.data32[1] = Atom(c, "_NET_WM_STATE_SKIP_TASKBAR");
+  ev.data.data32[2] = Atom(c, "_NET_WM_STATE_SKIP_PAGER");
+  ev.data.data32[3] = 1;  // a normal application
+  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+  for (int i = 0, n = ScreenNumber(); i < n && it.rem > 1; ++i) xcb_screen_next(&it);
+  xcb_send_event(c, 0, it.data->root,
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&ev));
   xcb_flush(c);
 }
 
 void WatchCompositor() {
-  CompositorWatch& w = Watch();
+  SelectionWatch& w = Watch();
   if (w.started || !qGuiApp) return;
   w.started = true;
   w.Start();
 }
 
 void SetCompositorChangedHandler(std::function<void()> handler) { Watch().handler_ = std::move(handler); }
+
+namespace {
+
+SelectionWatch& StartedTrayWatch() {
+  SelectionWatch& w = TrayWatch();
+  if (!w.started && qGuiApp) {
+    w.started = true;
+    w.Start();
+  }
+  return w;
+}
+
+}  // namespace
+
+void SetTrayHostChangedHandler(std::function<void()> handler) { StartedTrayWatch().handler_ = std::move(handler); }
+
+std::optional<bool> XEmbedTrayPresent() {
+  if (!Connection()) return std::nullopt;
+  return StartedTrayWatch().active_;
+}
 
 bool CompositorActive() {
   WatchCompositor();

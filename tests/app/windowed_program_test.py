@@ -272,10 +272,9 @@ def run(program, fixtures, work, display, bus_address, xvfb):
         check(wait_for(lambda: abs(float(playerctl(env, "volume") or "nan") - before - 0.04) < 0.001, 5),
               f"a wheel notch raises the volume by 4 (from {before})")
 
-    # A global hotkey with the focus elsewhere: Ctrl+Alt+Right is "next". (The X
-    # server keeps Ctrl+Alt+F1..F12 for switching consoles.)
+    # A global hotkey with the focus elsewhere: Ctrl+Alt+N is "next".
     xdotool(env, "mousemove", "900", "600")
-    xdotool(env, "key", "ctrl+alt+Right")
+    xdotool(env, "key", "ctrl+alt+n")
     if bus:
         check(wait_for(lambda: playerctl(env, "metadata", "xesam:title") == "two", 5), "the next-track hotkey acts")
         playerctl(env, "play-pause")

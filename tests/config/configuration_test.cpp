@@ -26,7 +26,7 @@ TEST(Configuration, EmptyRootGivesExactlyTheDefaults) {
   EXPECT_EQ(d.options.color_body, 0xFF202020u);
   EXPECT_EQ(d.keys.multimedia, 0x8000000Fu);
   EXPECT_EQ(d.keys.hotkey, 0x800000FFu);
-  EXPECT_EQ(d.keys.hotkeys[7], 0x60000026u);
+  EXPECT_EQ(d.keys.hotkeys[7], 0x60000021u);  // CTRL+ALT+PRIOR
   EXPECT_EQ(d.windows.main.rect, (WindowRect{300, 210, 320, 62}));
 }
 
@@ -116,14 +116,14 @@ TEST(Configuration, SavedLayout) {
       "\n\t<normal_minibar_switch mini_list=\"0\" mini_info=\"0\" norm_list=\"0\" norm_info=\"0\"/>",
       "\n\t<association key=\"mp3\" value=\"vlc.desktop\"/>",
       "\n\t<keyboard multimedia=\"2147483663\" hotkey=\"2147483903\">",
-      "\n\t\t<hotkey id=\"0\" value=\"1610612852\"/>",
-      "\n\t\t<hotkey id=\"1\" value=\"1610612853\"/>",
-      "\n\t\t<hotkey id=\"2\" value=\"1610612773\"/>",
-      "\n\t\t<hotkey id=\"3\" value=\"1610612775\"/>",
+      "\n\t\t<hotkey id=\"0\" value=\"1610612816\"/>",
+      "\n\t\t<hotkey id=\"1\" value=\"1610612824\"/>",
+      "\n\t\t<hotkey id=\"2\" value=\"1610612802\"/>",
+      "\n\t\t<hotkey id=\"3\" value=\"1610612814\"/>",
       "\n\t\t<hotkey id=\"4\" value=\"1610612815\"/>",
       "\n\t\t<hotkey id=\"5\" value=\"1610612819\"/>",
-      "\n\t\t<hotkey id=\"6\" value=\"1610612776\"/>",
-      "\n\t\t<hotkey id=\"7\" value=\"1610612774\"/>\n\t</keyboard>\n</lyravox_configuration>",
+      "\n\t\t<hotkey id=\"6\" value=\"1610612770\"/>",
+      "\n\t\t<hotkey id=\"7\" value=\"1610612769\"/>\n\t</keyboard>\n</lyravox_configuration>",
   };
   size_t at = 0;
   for (const char* piece : order) {
@@ -178,7 +178,7 @@ TEST(Configuration, CliPrintsTheLoadedValues) {
   EXPECT_NE(out.find("\"tag\":{\"load_prop\":5}"), std::string::npos) << out;
   EXPECT_NE(out.find("\"window_main\":{\"x\":300,\"y\":210,\"w\":320,"), std::string::npos) << out;
   EXPECT_NE(out.find("\"association\":[{\"key\":\"mp3\",\"value\":\"vlc.desktop\"}]"), std::string::npos) << out;
-  EXPECT_NE(out.find("\"keyboard\":{\"multimedia\":2147483663,\"hotkey\":2147483903,\"hotkeys\":[65,1610612853,"),
+  EXPECT_NE(out.find("\"keyboard\":{\"multimedia\":2147483663,\"hotkey\":2147483903,\"hotkeys\":[65,1610612824,"),
             std::string::npos)
       << out;
   EXPECT_EQ(test::RunCli("config --data " + (dir / "nowhere").string() + " 2>/dev/null", &out), 1);

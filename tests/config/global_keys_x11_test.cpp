@@ -184,16 +184,16 @@ class GlobalKeysX11 : public ::testing::Test {
 
 // Keysyms as the probe prints them. (Function keys with CTRL+ALT are the X
 // server's own console switch and never reach any client, so letters are used.)
-constexpr char kO[] = "6f", kP[] = "70";
+constexpr char kO[] = "6f", kY[] = "79";
 
 TEST_F(GlobalKeysX11, GrabbedHotkeyReachesThePlayerAndOthersReachTheFocusedWindow) {
   Press("ctrl+alt+o");
   EXPECT_EQ(log_.WaitFor(1), std::vector<int>{kActionOpenFiles});
 
   // Not ours: it goes on to the focused window. Key events arrive in order, so
-  // the probe seeing P first also shows that it never saw the grabbed O.
-  Press("ctrl+alt+p");
-  EXPECT_EQ(ProbeKey(), kP);
+  // the probe seeing Y first also shows that it never saw the grabbed O.
+  Press("ctrl+alt+y");
+  EXPECT_EQ(ProbeKey(), kY);
   Press("ctrl+alt+shift+o");
   EXPECT_EQ(ProbeKey(), kO);
   EXPECT_EQ(log_.Now().size(), 1u);
@@ -209,12 +209,12 @@ TEST_F(GlobalKeysX11, GrabbedHotkeyReachesThePlayerAndOthersReachTheFocusedWindo
   Press("ctrl+alt+o");
   EXPECT_EQ(ProbeKey(), kO);
   keyboard_.SetHotkeyBit(31, true);
-  keyboard_.SetHotkey(kActionNext, 0x60000000u | 'P');  // CTRL+ALT+P
-  Press("ctrl+alt+p");
+  keyboard_.SetHotkey(kActionNext, 0x60000000u | 'Y');  // CTRL+ALT+Y
+  Press("ctrl+alt+y");
   EXPECT_EQ(log_.WaitFor(3).back(), kActionNext);
-  Press("ctrl+alt+Left");
+  Press("ctrl+alt+b");
   EXPECT_EQ(log_.WaitFor(4).back(), kActionPrevious);
-  Press("ctrl+alt+p");
+  Press("ctrl+alt+y");
   EXPECT_EQ(log_.WaitFor(5).back(), kActionNext);
 }
 

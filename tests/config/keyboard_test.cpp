@@ -8,7 +8,7 @@
 namespace lyravox {
 namespace {
 
-constexpr uint32_t kF5 = 0x74, kRight = 0x27, kComma = 188, kPlayPause = 179, kMute = 173;
+constexpr uint32_t kP = 0x50, kN = 0x4E, kComma = 188, kPlayPause = 179, kMute = 173;
 
 struct Recorder {
   std::vector<int> actions;
@@ -51,12 +51,12 @@ TEST(Keyboard, DefaultHotkeysNeedTheirExactModifiers) {
   Keyboard kb;
   Recorder rec;
   rec.Attach(kb);
-  EXPECT_FALSE(kb.HandleKeyDown(kF5, kKeyCtrl | kKeyAlt | kKeyShift));
-  EXPECT_FALSE(kb.HandleKeyDown(kF5, kKeyCtrl));
-  EXPECT_FALSE(kb.HandleKeyDown(kF5, 0));
+  EXPECT_FALSE(kb.HandleKeyDown(kP, kKeyCtrl | kKeyAlt | kKeyShift));
+  EXPECT_FALSE(kb.HandleKeyDown(kP, kKeyCtrl));
+  EXPECT_FALSE(kb.HandleKeyDown(kP, 0));
   EXPECT_TRUE(rec.actions.empty());
-  EXPECT_TRUE(kb.HandleKeyDown(kF5, kKeyCtrl | kKeyAlt));
-  EXPECT_TRUE(kb.HandleKeyDown(0x26, kKeyCtrl | kKeyAlt));
+  EXPECT_TRUE(kb.HandleKeyDown(kP, kKeyCtrl | kKeyAlt));
+  EXPECT_TRUE(kb.HandleKeyDown(0x21, kKeyCtrl | kKeyAlt));  // PageUp
   EXPECT_EQ(rec.actions, (std::vector<int>{kActionPlayPause, kActionVolumeUp}));
 }
 
@@ -65,12 +65,12 @@ TEST(Keyboard, GroupAndKeyBitsSwitchKeysOff) {
   Recorder rec;
   rec.Attach(kb);
   kb.SetHotkeyBit(31, false);
-  EXPECT_FALSE(kb.HandleKeyDown(kRight, kKeyCtrl | kKeyAlt));
+  EXPECT_FALSE(kb.HandleKeyDown(kN, kKeyCtrl | kKeyAlt));
   kb.SetHotkeyBit(31, true);
   kb.SetHotkeyBit(kActionNext, false);
-  EXPECT_FALSE(kb.HandleKeyDown(kRight, kKeyCtrl | kKeyAlt));
+  EXPECT_FALSE(kb.HandleKeyDown(kN, kKeyCtrl | kKeyAlt));
   kb.SetHotkeyBit(kActionNext, true);
-  EXPECT_TRUE(kb.HandleKeyDown(kRight, kKeyCtrl | kKeyAlt));
+  EXPECT_TRUE(kb.HandleKeyDown(kN, kKeyCtrl | kKeyAlt));
   EXPECT_EQ(rec.actions, std::vector<int>{kActionNext});
   EXPECT_EQ(kb.HotkeyMask(), kDefaultHotkeyMask);
 }
@@ -129,7 +129,7 @@ TEST(Keyboard, LowerIdWinsAndModifiersComeFromTheState) {
   held = kKeyCtrl;
   EXPECT_FALSE(kb.HandleKeyDown('P'));
   held = kKeyCtrl | kKeyAlt;
-  EXPECT_TRUE(kb.HandleKeyDown(kF5));
+  EXPECT_TRUE(kb.HandleKeyDown(kP));
   EXPECT_EQ(rec.actions, (std::vector<int>{kActionMute, kActionPlayPause}));
 }
 

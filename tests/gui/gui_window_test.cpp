@@ -246,6 +246,22 @@ TEST_F(GuiWindowTest, PressNobodyTakesMovesTheWindowAndASecondPressIsADoubleClic
   EXPECT_EQ(w.double_clicks, 1);
 }
 
+// A right press while the window is dragged (its menu would take the left
+// release) ends the drag: the window no longer follows the cursor.
+TEST_F(GuiWindowTest, ARightPressEndsADrag) {
+  TestWindow w;
+  OpenWindow(w, 200, 200);
+  Mouse(w, MouseAction::kMove, 150, 80);
+  Mouse(w, MouseAction::kPress, 150, 80);
+  ASSERT_EQ(w.drag_mode(), kDragMove);
+  Mouse(w, MouseAction::kPress, 150, 80, MouseButton::kRight);
+  EXPECT_EQ(w.drag_mode(), 0);
+  EXPECT_FALSE(w.left_pressed());
+  const ScreenRect after = w.screen_rect();
+  Mouse(w, MouseAction::kMove, 190, 110);
+  EXPECT_EQ(w.screen_rect(), after);
+}
+
 TEST_F(GuiWindowTest, ReflectionGrowsOverTwelveTicksToSixtyFourRows) {
   TestWindow w;
   OpenWindow(w);

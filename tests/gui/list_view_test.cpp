@@ -1,6 +1,7 @@
 // The list view: geometry, scrolling by wheel and keys, rows painted only
 // where seen, selection blocks and cell texts.
 #include "gui/list_view.h"
+#include "gui/wheel.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <set>
 #include <tuple>
+#include <vector>
 #include <string>
 
 #include "gui/gui_window.h"
@@ -63,6 +65,37 @@ TEST(FormatDuration, Texts) {
   for (const auto& [ms, text] : cases) {
     char16_t buf[24];
     EXPECT_EQ(std::u16string(buf, FormatDuration(ms, buf)), text) << ms;
+  }
+}
+
+// Touchpads and high-resolution wheels send parts of a notch: they add up.
+TEST_F(ListViewTest, PartsOfANotchAddUp) {
+  Rows rows(100);
+  ListView list(&window_, 0, 0, 312, 19 + 8 * 18 + 5, Columns(), true);
+  list.SetRows(&rows);
+  for (int i = 0; i < 12; ++i) list.OnWheel(-10);  // one notch in twelve parts
+  EXPECT_EQ(list.scroll(), 18);
+  list.OnWheel(-60);
+  EXPECT_EQ(list.scroll(), 18 + 9);
+  list.OnWheel(5);  // a turn the other way starts afresh
+  EXPECT_EQ(list.scroll(), 18 + 9);
+}
+
+TEST(WheelSteps, PartsAddUpAndATurnStartsAfresh) {
+  struct Case {
+    std::vector<int> deltas;
+    int per_notch, steps, rest;
+  };
+  const Case cases[] = {
+      {{120}, 1, 1, 0},           {{-240}, 1, -2, 0},         {{40, 40, 40}, 1, 1, 0},
+      {{40, 40}, 1, 0, 80},       {{100, -30}, 1, 0, -30},    {{60}, 18, 9, 0},
+      {{7}, 18, 1, 6},            {{0}, 1, 0, 0},
+  };
+  for (const Case& c : cases) {
+    int rest = 0, steps = 0;
+    for (int d : c.deltas) steps += WheelSteps(rest, d, c.per_notch);
+    EXPECT_EQ(steps, c.steps) << c.deltas.size() << " " << c.deltas[0];
+    EXPECT_EQ(rest, c.rest) << c.deltas.size() << " " << c.deltas[0];
   }
 }
 

@@ -102,7 +102,7 @@ TEST(AskBox, OkCancelAndTheOwnerDimmedMeanwhile) {
 // The window manager's close (Alt+F4) goes the way of the box's own close
 // button: a cancel that ends the box's loop and gives the owner back. A frame
 // window closed so is hidden, not destroyed, and shows again.
-TEST(AskBox, TheWindowManagersCloseIsACancel) {
+TEST(AskBox, TheWindowManagersCloseAndTheKeysAnswerIt) {
   GuiWindow owner;
   owner.Create(nullptr, 50, 50, 300, 100);
   owner.Open(false);
@@ -111,6 +111,11 @@ TEST(AskBox, TheWindowManagersCloseIsACancel) {
     EXPECT_FALSE(AskBox(&owner, u"删除这个列表？", false));
   }
   EXPECT_TRUE(owner.enabled());
+  // The keys answer it too: Enter is the default button, Escape a cancel.
+  for (const auto& [key, answer] : {std::pair{13u, true}, std::pair{27u, false}}) {
+    BoxDriver driver([key = key](GuiWindow& box) { box.OnNativeKeyDown(key, 0, false); });
+    EXPECT_EQ(AskBox(&owner, u"删除这个列表？", false), answer) << key;
+  }
   ASSERT_NE(owner.native(), nullptr);
   InjectCloseRequest(*owner.native());
   ASSERT_NE(owner.native(), nullptr);

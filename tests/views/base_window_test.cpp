@@ -242,7 +242,10 @@ TEST_F(BaseWindowTest, MinimisingWithoutATrayIconHidesNothing) {
   TheWindows().playlist = &playlist;
   main.Open(false);
   playlist.Open(false);
-  ASSERT_FALSE(base_.AddTrayIcon());  // off-screen there is no notification area
+  // Off-screen there is no notification area: the icon is made, to be shown
+  // once one appears, but nothing shows it now.
+  ASSERT_TRUE(base_.AddTrayIcon());
+  ASSERT_FALSE(base_.TrayIconVisible());
 
   base_.Minimise();
   EXPECT_FALSE(base_.hidden());

@@ -199,8 +199,31 @@ void BaseWindow::OnKeyAction(int action) {
 bool BaseWindow::AddTrayIcon() {
   const std::optional<std::string> png = IconPng("APPICON", 48);
   if (!png) return false;
-  return tray_.Show(*png, TrayTip(nullptr), [this](TrayIcon::Click click) { OnTrayClick(click); }) &&
-         (UpdateTrayTip(), true);
+  if (!tray_.Show(*png, TrayTip(nullptr), [this](TrayIcon::Click click) { OnTrayClick(click); })) return false;
+  UpdateTrayTip();
+  TrayIcon::WatchHost([this] {
+    UpdateTaskbarEntry();
+    // Windows hidden behind an icon that went away would be lost.
+    if (!tray_.visible()) ShowAll();
+  });
+  return true;
+}
+
+void BaseWindow::UpdateTaskbarEntry() {
+  const ProgramWindows& w = TheWindows();
+  const bool entry = !tray_.visible();
+  GuiObject* leading = w.mini_mode ? w.mini : w.main;
+  for (GuiObject* window : {static_cast<GuiObject*>(w.main), w.mini}) {
+    if (window && window->native()) window->native()->SetTaskbarEntry(entry && window == leading);
+  }
+}
+
+void BaseWindow::BringForward() {
+  ShowAll();
+  const ProgramWindows& w = TheWindows();
+  GuiObject* leading = w.mini_mode ? w.mini : w.main;
+  BringAllToTop();
+  if (leading && leading->native()) leading->native()->BringToFront();
 }
 
 void BaseWindow::UpdateTrayTip() {
@@ -283,10 +306,11 @@ std::vector<GuiObject*> BaseWindow::Windows() const {
 }
 
 void BaseWindow::Minimise() {
-  if (tray_.shown()) {
+  if (tray_.visible()) {
     HideAll();
     return;
   }
+  UpdateTaskbarEntry();
   if (GuiWindow* main = TheWindows().main; main && main->native()) main->native()->Minimize();
 }
 

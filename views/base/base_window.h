@@ -42,8 +42,17 @@ class BaseWindow {
   // Everything the base window receives, after the program's own handling.
   intptr_t OnMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam);
 
-  // The tray icon: false (and nothing shown) without a notification area.
+  // The tray icon: false when it could not be made. A notification area that
+  // appears later shows it; while none shows it, the leading window keeps an
+  // entry in the task bar.
   bool AddTrayIcon();
+  bool TrayIconVisible() const { return tray_.visible(); }
+  // The leading window (the main window, or the mini bar in mini mode) has a
+  // task-bar entry exactly when no tray icon can bring the program back.
+  void UpdateTaskbarEntry();
+  // A second start or the desktop's "raise": the windows the program hid come
+  // back, and the leading one comes out of the task bar, to the front, activated.
+  void BringForward();
   void UpdateTrayTip();
   void RemoveTrayIcon();
   bool tray_menu_open() const { return tray_menu_open_; }

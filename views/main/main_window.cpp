@@ -13,6 +13,7 @@
 #include "gui/menu_popup.h"
 #include "playlist/file_add_worker.h"
 #include "playlist/playlist.h"
+#include "gui/wheel.h"
 #include "views/program_windows.h"
 
 namespace lyravox {
@@ -345,13 +346,7 @@ bool MainWindow::OnRightUp() {
 void MainWindow::Wheel(int delta) {
   Player* p = player();
   if (!p) return;
-  // Fine-grained wheels and touchpads send parts of a notch: they add up to
-  // whole notches, so that they move the volume too.
-  if ((delta > 0) != (wheel_rest_ > 0)) wheel_rest_ = 0;
-  wheel_rest_ += delta;
-  const int notches = wheel_rest_ / 120;
-  wheel_rest_ -= notches * 120;
-  if (notches != 0) WheelVolume(*p, notches * 120);
+  if (const int notches = WheelSteps(wheel_rest_, delta)) WheelVolume(*p, notches * 120);
   RefreshToggles();
   volume_level_ = 255;
   dirty_ = true;

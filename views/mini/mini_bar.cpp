@@ -13,6 +13,7 @@
 #include "gui/menu.h"
 #include "gui/menu_popup.h"
 #include "gui/time_label.h"
+#include "gui/wheel.h"
 #include "playlist/file_add_worker.h"
 #include "playlist/playlist.h"
 #include "platform/ui/desktop.h"
@@ -294,7 +295,8 @@ void MiniBar::Act(int control) {
 void MiniBar::OnDoubleClick() { RequestSwitchToNormal(); }
 
 void MiniBar::OnWheel(int delta) {
-  if (Player* p = player()) WheelVolume(*p, delta);
+  const int notches = WheelSteps(wheel_rest_, delta);
+  if (Player* p = player(); p && notches) WheelVolume(*p, notches * 120);
   LightVolume();
 }
 

@@ -117,6 +117,7 @@ class MiniBar : public PopupBar {
   bool stream_open_ = false;
   std::u16string time_text_;
   int64_t time_key_ = INT64_MIN;  // the second (and sign) the time text shows
+  int wheel_rest_ = 0;             // wheel delta short of a whole notch
   int volume_level_ = 0;
   int spinner_countdown_ = 0, spinner_frame_ = 0;
   std::array<std::u16string, 3> lines_;

@@ -261,7 +261,12 @@ PlaylistWindow::PlaylistWindow()
     return InputBox(owner, prompt, text);
   };
   services.trash = [](const std::u16string& path) { return MoveToTrash(path); };
-  services.show_in_folder = [](const std::u16string& path) { return ShowInFileManager(path); };
+  services.show_in_folder = [this](const std::u16string& path) {
+    // Nothing answered: say so, if this window is still there to say it.
+    return ShowInFileManager(path, [this] {
+      if (TheWindows().playlist == this) ShowMessage(u"无法打开歌曲文件夹");
+    });
+  };
   services.open_url = [](const std::string& url) { return OpenUrlInBrowser(url); };
   services.edit_tags = [this](Playlist& list, int entry) { OpenTagEditor(list, entry); };
 

@@ -6,7 +6,12 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QStandardPaths>
+#include <QGuiApplication>
 #include <QIcon>
+#include <QWindow>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
@@ -17,8 +22,22 @@
 namespace lyravox {
 namespace {
 
+// Qt's own texts (the file dialogs' "Look in", "Open", "Cancel") in the user's
+// language, else in Chinese like the rest of the program.
+void LoadQtTranslations() {
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  auto* translator = new QTranslator(qApp);
+  if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"), folder) ||
+      translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"), folder)) {
+    QCoreApplication::installTranslator(translator);
+  } else {
+    delete translator;
+  }
+}
+
 bool CreateApplication(int* argc, char** argv) {
   new QApplication(*argc, argv);  // lives until the process ends
+  LoadQtTranslations();
   return true;
 }
 
@@ -62,6 +81,11 @@ QStringList RunFileDialog(QFileDialog::FileMode mode, const QString& title, cons
   dialog.setFileMode(mode);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   if (mode == QFileDialog::Directory) dialog.setOption(QFileDialog::ShowDirsOnly);
+  // Owned by the window the user works in, so that window managers keep it
+  // above that window even when it stays on top of the others.
+  dialog.winId();
+  if (QWindow* owner = QGuiApplication::focusWindow(); owner && dialog.windowHandle())
+    dialog.windowHandle()->setTransientParent(owner);
   if (dialog.exec() != QDialog::Accepted) return {};
   return dialog.selectedFiles();
 }
