@@ -184,6 +184,9 @@ else
   export TMPDIR="$build/tmp"
 fi
 mkdir -p "$TMPDIR"
+# The feature modules (TagLib, FFmpeg, ...) are in the wrapped project's build
+# folder, which the program looks in only for executables inside it.
+export LYRAVOX_MODULE_DIR="$build/lyravox"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/lsan.supp:print_suppressions=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
