@@ -14,6 +14,7 @@
 #include "engine/player.h"
 #include "engine/source_route.h"
 #include "gfx/icon_png.h"
+#include "io/xml_document.h"
 #include "lyrics/lyrics.h"
 #include "lyrics/lyrics_holder.h"
 #include "lyrics/picture_holder.h"
@@ -22,6 +23,7 @@
 #include "online/online_services.h"
 #include "online/usage_log.h"
 #include "platform/clock.h"
+#include "platform/fs/paths.h"
 #include "platform/ipc/single_instance.h"
 #include "playlist/duration_scan.h"
 #include "playlist/file_add_worker.h"
@@ -87,6 +89,14 @@ int Application::Start(const std::vector<std::u16string>& arguments, SingleInsta
     player_.Stop();
     player_.SetPlaylist(&manager_->PlayingList());
   });
+  // The player plays from whichever list becomes the played one, whoever made it so.
+  manager_->SetPlayingChangedHandler([this](Playlist& list) { player_.SetPlaylist(&list); });
+  // Lists follow the data folder when the user moves it; a manager made for
+  // another folder (a test's) stays where it is.
+  std::error_code ec;
+  if (std::filesystem::equivalent(manager_->DataRootPath(), DataRoot(), ec)) followed_root_ = DataRoot();
+  saver_ = std::make_unique<ListSaver>(*manager_);
+  saver_->Start();
   AddHooks hooks;
   hooks.open_files = dialogs_.open_files;
   hooks.choose_folder = dialogs_.choose_folder;
@@ -138,6 +148,7 @@ void Application::RunMainLoop(const std::function<int64_t()>& turn, const std::f
   while (running_) {
     DispatchMessages();
     int64_t sleep_ms = OnlineMainLoopTurn(base_window_, clock_.NowMs());
+    sleep_ms = sooner(sleep_ms, SettingsTurn(clock_.NowMs()));
     if (turn) sleep_ms = sooner(sleep_ms, turn());
     if (!running_) break;
     WaitForMessagesOrInput(static_cast<int>(std::min<int64_t>(sleep_ms, INT32_MAX)), input_fd ? input_fd() : -1);
@@ -158,6 +169,8 @@ void Application::Shutdown() {
   }
   SetExtractProgressWindow(kNoWindow);
 
+  // The saver finishes what it took; the rest is written here, newest last.
+  saver_->Stop();
   SaveConfiguration();
   manager_->SaveAll();
   player_.StopThread();
@@ -192,8 +205,56 @@ void Application::Shutdown() {
 
 void Application::SaveAll() {
   if (!started_ || shut_down_) return;
+  saver_->Stop();
   SaveConfiguration();
   manager_->SaveAll();
+}
+
+bool Application::WriteListsSnapshot(const std::filesystem::path& file) {
+  if (!manager_) return false;
+  XmlDocument doc;
+  XmlElement root = doc.CreateRoot("lists");
+  const int playing = manager_->PlayingId(), editing = manager_->EditingId();
+  const std::vector<PlaylistDescriptor> lists = manager_->Descriptors();
+  for (const PlaylistDescriptor& d : lists) {
+    XmlElement list = root.AppendElement("list");
+    list.SetAttribute("title", d.title);
+    list.SetAttribute("file", d.file);
+    Playlist* shown = d.id == playing ? &manager_->PlayingList() : d.id == editing ? &manager_->EditingList() : nullptr;
+    if (!shown) continue;
+    list.SetAttributeUtf8("role", d.id == playing ? "playing" : "editing");
+    for (const PlaylistEntry& e : shown->Snapshot()) {
+      XmlElement track = list.AppendElement("track");
+      track.SetAttribute("path", e.path);
+      track.SetAttribute("package", e.package.str());
+    }
+  }
+  return doc.Save(file);
+}
+
+void Application::NoteSettingsActivity() {
+  if (!started_ || shut_down_ || settings_due_ms_ >= 0) return;
+  settings_due_ms_ = clock_.NowMs() + kSettingsCheckMs;
+  // The loop's turn sets its timer for the check.
+  WakeMessageLoop();
+}
+
+int64_t Application::SettingsTurn(int64_t now_ms) {
+  if (!started_ || shut_down_ || !saver_) return -1;
+  if (settings_due_ms_ < 0) settings_due_ms_ = now_ms + kSettingsCheckMs;
+  if (now_ms < settings_due_ms_) return settings_due_ms_ - now_ms;
+  settings_due_ms_ = -1;
+  if (!followed_root_.empty() && DataRoot() != followed_root_) {
+    // The settings now go to the new data folder: the lists go with them.
+    if (manager_->MoveTo(DataRoot())) followed_root_ = DataRoot();
+  }
+  if (collect_settings_) collect_settings_();
+  Configuration settings = CollectConfiguration();
+  if (!saved_settings_ || !(*saved_settings_ == settings)) {
+    saver_->WriteLater(DataRoot() / kConfigurationFileName, WriteConfiguration(settings).SaveToString());
+    saved_settings_ = std::move(settings);
+  }
+  return -1;
 }
 
 void Application::OnCommand(intptr_t command) {

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "config/configuration.h"
 #include "platform/messages.h"
 #include "playlist/file_add_worker.h"
+#include "playlist/list_saver.h"
 
 namespace lyravox {
 
@@ -64,7 +66,7 @@ class Application {
   int Start(const std::vector<std::u16string>& arguments, SingleInstance* instance = nullptr);
 
   // Runs until RequestExit: each pass handles every queued message, the
-  // online services' turn and turn(), then sleeps until a message comes,
+  // online services' turn, SettingsTurn and turn(), then sleeps until a message comes,
   // input_fd() (when given and >= 0) has input, or the sooner of the times the
   // online services and turn() said they need the next pass (ms; -1: none).
   void RunMainLoop(const std::function<int64_t()>& turn = {}, const std::function<int()>& input_fd = {});
@@ -83,13 +85,33 @@ class Application {
   FileAddWorker* Worker() { return worker_.get(); }
   bool Running() const { return running_; }
 
+  // Keeps the configuration on disk as it changes: at most once a second
+  // while anything happens (each call is a pass of the loop or a tick of the
+  // windows), the settings in force are collected and, when they differ from
+  // what was written last, handed to the saver. Also moves the lists along
+  // when the data folder was changed. Returns the ms until it wants to run
+  // again, -1 when only the next activity needs it.
+  int64_t SettingsTurn(int64_t now_ms);
+  // Something happened outside the loop's passes (a tick of the windows):
+  // the settings are checked within kSettingsCheckMs.
+  void NoteSettingsActivity();
+  static constexpr int64_t kSettingsCheckMs = 1000;
+  // Runs before the settings are collected: the windows write their places
+  // and states into the settings.
+  void SetSettingsCollector(std::function<void()> collect) { collect_settings_ = std::move(collect); }
+  ListSaver* Saver() { return saver_.get(); }
+  // The lists as they are in memory now (titles, files, and the entries of the
+  // played and the edited list), as XML, written atomically: what tests that
+  // kill the program compare the saved files with.
+  bool WriteListsSnapshot(const std::filesystem::path& file);
+
   // Saves the configuration (with the player's values) and the playlists,
   // stops the player, the worker and the online services, saves the changed
   // reference stores. Runs once; later calls do nothing.
   void Shutdown();
 
   // Writes the configuration (with the player's values) and the playlists now,
-  // without stopping anything: for an exit that cannot run Shutdown.
+  // stopping only the saver: for an exit that cannot run Shutdown.
   void SaveAll();
 
   // Every message of the base window after the base window's own handling.
@@ -108,6 +130,11 @@ class Application {
   Clock& clock_;
   PlaylistManager* manager_;
   std::unique_ptr<FileAddWorker> worker_;
+  std::unique_ptr<ListSaver> saver_;
+  std::function<void()> collect_settings_;
+  std::optional<Configuration> saved_settings_;  // what the saver was last given
+  int64_t settings_due_ms_ = -1;                  // the next check; -1 none armed
+  std::filesystem::path followed_root_;           // the data folder the lists are in
   std::unique_ptr<CommandLineOpener> opener_;
   SingleInstance* instance_ = nullptr;
   WindowId base_window_ = kNoWindow;

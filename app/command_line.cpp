@@ -36,7 +36,8 @@ CommandLineOpener::CommandLineOpener(PlaylistManager& manager, Player& player, C
 
 Playlist& CommandLineOpener::DefaultList() {
   Playlist& list = manager_.DefaultList();
-  // The default list may have been loaded into the other slot.
+  // The player follows the played list (the manager tells the program; a
+  // manager without that link, as in tests, is followed here).
   player_.SetPlaylist(&list);
   return list;
 }
@@ -71,8 +72,22 @@ int CommandLineOpener::OpenCommandLine(const std::vector<std::u16string>& argume
 int CommandLineOpener::OnCopyData(std::u16string_view path) {
   if (path.empty()) return -1;
   Playlist& list = DefaultList();
-  if (TheOptions().clear_playinglist_when_open) list.Clear();
-  const int index = Add(list, path);
+  int index;
+  if (TheOptions().clear_playinglist_when_open) {
+    // The list is emptied only for something that can take its place: a file
+    // that cannot be added (a text file, a picture) leaves it as it was.
+    Playlist incoming;
+    {
+      QuietAdditions quiet;
+      index = Add(incoming, path);
+    }
+    if (index < 0) return index;
+    list.Clear();
+    for (const PlaylistEntry& e : incoming.Snapshot()) list.Append(e, false);
+    NotifyEntriesAdded(list);
+  } else {
+    index = Add(list, path);
+  }
   if (index < 0) return index;
   if (GuardPassed()) {
     list.SetCurrent(index);

@@ -69,11 +69,13 @@ struct ModeWindows {
     if (info && form == 1) info->Open(true, false);
     if (info_mini && form == 2) info_mini->Show(false);
   }
-  // The places of the current mode's windows, as shutdown records them.
+  // The places of the current mode's windows, as shutdown records them:
+  // every window that has a place, open or not.
   void StoreRects(bool mini) const {
     WindowSettings& s = TheWindowSettings();
-    if (Shown(playlist)) (mini ? s.playlist.mini : s.playlist.normal) = ClientRectOf(*playlist);
-    if (Shown(info)) (mini ? s.infoshow.mini : s.infoshow.normal) = ClientRectOf(*info);
+    auto placed = [](GuiWindow* w) { return w && w->native() && w->client_rect().w > 0 && w->client_rect().h > 0; };
+    if (placed(playlist)) (mini ? s.playlist.mini : s.playlist.normal) = ClientRectOf(*playlist);
+    if (placed(info)) (mini ? s.infoshow.mini : s.infoshow.normal) = ClientRectOf(*info);
   }
 };
 
@@ -189,6 +191,9 @@ void ProgramViews::CloseDialogs() {
   for (GuiWindow* dialog : {w.tag_editor, w.settings, w.browser}) {
     if (dialog && dialog->IsVisible()) dialog->OnClose();
   }
+  // A change of the file associations still under way ends first: it records
+  // the previous default applications, which the configuration keeps.
+  if (parts_) parts_->settings.WaitForAssociations();
 }
 
 void ProgramViews::Destroy() {

@@ -1,5 +1,6 @@
 #include "app/windowed_program.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "config/keyboard.h"
 #include "gfx/icon_png.h"
 #include "gui/gui_object.h"
+#include "gui/gui_tick.h"
 #include "gui/window_snapshots.h"
 #include "online/online_services.h"
 #include "platform/clock.h"
@@ -118,12 +120,24 @@ int RunWindowed(Application& app, const std::vector<std::u16string>& arguments, 
   ProgramViews views(base);
   views.Create();
 
-  EnableWindowSnapshots();
+  if (EnableWindowSnapshots()) {
+    // And SIGUSR2 the lists as they are in memory (tests that kill the program).
+    const std::filesystem::path lists = std::filesystem::path(std::getenv("LYRAVOX_SNAPSHOT_DIR")) / "lists.xml";
+    HandleSignalInUiLoop(SIGUSR2, [&app, lists] { app.WriteListsSnapshot(lists); });
+  }
   // Asked to end, the program ends within 5 s whatever the window thread is doing.
   for (int signo : {SIGINT, SIGTERM, SIGHUP}) HandleSignalInUiLoop(signo, [&app] { app.RequestExit(); }, 5000);
   std::signal(SIGPIPE, SIG_IGN);
-  // The online services' sends and the update notice, when they are due.
-  SetUiTurn([base_id] { return OnlineMainLoopTurn(base_id, RealClock().NowMs()); });
+  // The online services' sends and the update notice, when they are due; the
+  // settings written within a second or two of a change (the windows' ticks
+  // say that the user is doing something).
+  app.SetSettingsCollector([&views] { views.SaveSettings(); });
+  SetAfterGuiTick([&app] { app.NoteSettingsActivity(); });
+  SetUiTurn([base_id, &app] {
+    const int64_t now = RealClock().NowMs();
+    const int64_t online = OnlineMainLoopTurn(base_id, now), settings = app.SettingsTurn(now);
+    return online < 0 ? settings : settings < 0 ? online : std::min(online, settings);
+  });
 
   static const bool at_exit_registered = std::atexit(&SaveOnUnexpectedExit) == 0;
   (void)at_exit_registered;
@@ -134,6 +148,8 @@ int RunWindowed(Application& app, const std::vector<std::u16string>& arguments, 
   for (int signo : {SIGINT, SIGTERM, SIGHUP}) std::signal(signo, SIG_DFL);
 
   SetUiTurn({});
+  SetAfterGuiTick({});
+  app.SetSettingsCollector({});
   base.RemoveTrayIcon();
   views.SaveSettings();
   views.CloseDialogs();

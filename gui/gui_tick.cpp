@@ -1,5 +1,7 @@
 #include "gui/gui_tick.h"
 
+#include <utility>
+
 #include "gui/gui_object.h"
 #include "platform/clock.h"
 #include "platform/ui/ui_loop.h"
@@ -12,6 +14,7 @@ struct TickState {
   Clock* clock = nullptr;
   int64_t next_due_ms = INT64_MIN;
   bool installed = false;
+  std::function<void()> after;
 };
 
 TickState& State() {
@@ -47,9 +50,12 @@ void GuiTick() {
       o->Tick(o->IsVisible());
       if (GuiObjectsGeneration() != generation) break;  // an object went away: the walk ends
     }
+    if (s.after) s.after();
   }
   if (!AnyNeedsTick()) SetUiTickRunning(false);
 }
+
+void SetAfterGuiTick(std::function<void()> after) { State().after = std::move(after); }
 
 void WakeGuiTick() {
   TickState& s = State();

@@ -190,7 +190,7 @@ int AddCueTrack(Playlist& list, std::u16string_view audio, std::u16string_view p
   }
   e.order = list.MaxOrder() + 1;
   const int index = list.Append(e, false);
-  NotifyEntriesAdded();
+  NotifyEntriesAdded(list);
   return index;
 }
 

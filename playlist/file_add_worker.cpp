@@ -91,14 +91,16 @@ int AddChosenFiles(Playlist& list, const std::vector<std::u16string>& files) {
 
 }  // namespace
 
-int DropPaths(PlaylistManager& manager, const std::vector<std::u16string>& paths, uint32_t flags,
+int DropPaths(PlaylistManager& manager, int target_id, const std::vector<std::u16string>& paths, uint32_t flags,
               const AddHooks& hooks) {
-  if (flags & kDropPlay) {
-    const int editing = manager.EditingIndex();
-    if (editing >= 0) manager.SetPlaying(editing);
+  PlaylistManager::Hold target = manager.HoldList(target_id);
+  if (!target) return -1;  // the list was deleted meanwhile
+  if (flags & kDropPlay) manager.SetPlaying(manager.IndexOfId(target_id));
+  Playlist& list = *target;
+  if (flags & kDropClearFirst) {
+    if (manager.PlayingId() == target_id) Call(hooks.stop);
+    list.Clear();
   }
-  Playlist& list = (flags & kDropPlay) ? manager.PlayingList() : manager.ViewList();
-  if (flags & kDropClearFirst) list.Clear();
   const bool scan_archives = Call(hooks.scan_archives_in_dropped_folders);
   int first = -1;
   std::u16string folder_name;
@@ -112,16 +114,13 @@ int DropPaths(PlaylistManager& manager, const std::vector<std::u16string>& paths
     }
     if (first < 0 && index >= 0) first = index;
   }
-  if (flags & kDropPlay) {
-    if (first >= 0) {
-      list.SetCurrent(first);
-      Call(hooks.play_current);
-    }
-  } else if (&list == &manager.PlayingList() && first >= 0 && !Call(hooks.is_playing)) {
+  const bool played = manager.PlayingId() == target_id;
+  if (first >= 0 && played && ((flags & kDropPlay) || !Call(hooks.is_playing))) {
     list.SetCurrent(first);
     Call(hooks.play_current);
   }
-  if ((flags & kDropNameAfterFolder) && !folder_name.empty()) manager.RenameList(manager.EditingIndex(), folder_name);
+  if ((flags & kDropNameAfterFolder) && !folder_name.empty())
+    manager.RenameList(manager.IndexOfId(target_id), folder_name);
   return first;
 }
 
@@ -176,11 +175,12 @@ void FileAddWorker::Stop() {
   thread_.join();
 }
 
-bool FileAddWorker::Post(int command, WindowId window, uint32_t flags, std::vector<std::u16string> paths) {
+bool FileAddWorker::Post(int command, int target_id, WindowId window, uint32_t flags,
+                         std::vector<std::u16string> paths) {
   {
     std::lock_guard wake(wake_mutex_);
     if (queue_.size() >= kMaxQueued) return false;
-    queue_.push_back(Mailbox{command, window, flags, std::move(paths)});
+    queue_.push_back(Mailbox{command, target_id, window, flags, std::move(paths)});
   }
   wake_.notify_one();
   return true;
@@ -215,51 +215,49 @@ void FileAddWorker::Run() {
   }
 }
 
-void FileAddWorker::AfterDialog(Playlist& list, int first_added) {
-  if (first_added < 0) return;
-  if (&list != &manager_.PlayingList()) {
-    const int editing = manager_.EditingIndex();
-    if (editing >= 0) manager_.SetPlaying(editing);
-  }
-  if (!Call(hooks_.is_playing)) {
-    list.SetCurrent(first_added);
-    Call(hooks_.play_current);
-  }
+void FileAddWorker::AfterDialog(int target, Playlist& list, int first_added) {
+  // Only the played list starts playing what was added, and only from silence.
+  if (first_added < 0 || manager_.PlayingId() != target || Call(hooks_.is_playing)) return;
+  list.SetCurrent(first_added);
+  Call(hooks_.play_current);
 }
 
 void FileAddWorker::Execute(const Mailbox& m) {
-  Playlist& list = manager_.ViewList();
+  if (m.command == kAddDrop) {
+    DropPaths(manager_, m.target, m.paths, m.flags, hooks_);
+    return;
+  }
+  PlaylistManager::Hold target = manager_.HoldList(m.target);
+  if (!target) return;  // the list was deleted before the command's turn came
+  Playlist& list = *target;
   switch (m.command) {
     case kAddOpenFiles: {
       if (!hooks_.open_files) return;
-      const bool open = m.flags & 1;
-      std::u16string title = u"添加歌曲文件";
+      const bool open = m.flags & kOpenClearFirst;
+      std::u16string title = m.flags & kOpenTitled ? u"打开歌曲文件" : u"添加歌曲文件";
       if (open) title = list.Count() > 0 ? u"打开歌曲文件 (当前播放列表内容将被全部清除)" : u"打开歌曲文件";
       const std::vector<std::u16string> files = hooks_.open_files(m.window, title, AudioFileFilters());
       if (files.empty()) return;
       if (open) {
-        Call(hooks_.stop);
+        if (manager_.PlayingId() == m.target) Call(hooks_.stop);
         list.Clear();
       }
-      AfterDialog(list, AddChosenFiles(list, files));
+      AfterDialog(m.target, list, AddChosenFiles(list, files));
       break;
     }
     case kAddPlaylists: {
       if (!hooks_.open_files) return;
       const std::vector<std::u16string> files = hooks_.open_files(m.window, u"添加播放列表", PlaylistFileFilters());
-      AfterDialog(list, AddChosenFiles(list, files));
+      AfterDialog(m.target, list, AddChosenFiles(list, files));
       break;
     }
     case kAddFolder: {
       if (!hooks_.choose_folder) return;
       const std::optional<std::u16string> folder = hooks_.choose_folder(m.window, u"选择歌曲文件夹");
       if (!folder) return;
-      AfterDialog(list, AddFolder(list, *folder, m.flags & 1));
+      AfterDialog(m.target, list, AddFolder(list, *folder, m.flags & 1));
       break;
     }
-    case kAddDrop:
-      DropPaths(manager_, m.paths, m.flags, hooks_);
-      break;
     default:
       break;
   }

@@ -4,7 +4,9 @@
 // thread leaves commands in a queue that the worker runs one at a time, in the
 // order they came, sending MSG_ADDER_BUSY before and MSG_ADDER_IDLE after each
 // one to the window that left it. A drop made while an addition runs waits its
-// turn instead of being lost.
+// turn instead of being lost. Each command names its target list by id when
+// it is posted: whatever the windows show or play later, its files go there,
+// and the list stays in memory until the command is done.
 #include <cstdint>
 #include <atomic>
 #include <condition_variable>
@@ -26,10 +28,15 @@ class Playlist;
 class PlaylistManager;
 
 enum AddCommand : int {
-  kAddOpenFiles = 1,   // flag 1: clear the list first ("open" instead of "add")
+  kAddOpenFiles = 1,   // flags: OpenFlag
   kAddPlaylists = 2,
   kAddFolder = 3,      // flag 1: include archives
-  kAddDrop = 4,        // bit 0 clear first, bit 1 play the edited list, bit 2 name it after the folder
+  kAddDrop = 4,        // bit 0 clear first, bit 1 play the target, bit 2 name it after the folder
+};
+
+enum OpenFlag : uint32_t {
+  kOpenClearFirst = 1,  // "open": the files replace the list's entries
+  kOpenTitled = 2,      // the user asked to open files (titled so), the list kept
 };
 
 enum DropFlag : uint32_t {
@@ -61,9 +68,12 @@ struct AddHooks {
   std::function<bool()> scan_archives_in_dropped_folders;
 };
 
-// The shell drop onto the playlist window, on the manager's lists: returns the
-// index of the first entry added, -1 when none.
-int DropPaths(PlaylistManager& manager, const std::vector<std::u16string>& paths, uint32_t flags,
+// A shell drop into list target_id: returns the index of the first entry
+// added, -1 when none (also when that list is gone). With kDropPlay the
+// target becomes the played list and its first added entry plays; otherwise
+// the first added entry plays only when the target is the played list and
+// nothing plays. Adding to another list never touches what plays.
+int DropPaths(PlaylistManager& manager, int target_id, const std::vector<std::u16string>& paths, uint32_t flags,
               const AddHooks& hooks);
 
 // A drop onto the information view: the first lyric (LRC) or picture (JPEG,
@@ -87,9 +97,10 @@ class FileAddWorker {
   // At most this many commands wait behind the running one.
   static constexpr size_t kMaxQueued = 64;
 
-  // Queues a command behind any that run or wait (the window thread never
-  // waits for the worker); false only when kMaxQueued are waiting already.
-  bool Post(int command, WindowId window, uint32_t flags, std::vector<std::u16string> paths = {});
+  // Queues a command for the list with id target_id behind any that run or
+  // wait (the window thread never waits for the worker); false only when
+  // kMaxQueued are waiting already.
+  bool Post(int command, int target_id, WindowId window, uint32_t flags, std::vector<std::u16string> paths = {});
   // A command is running.
   bool Busy() const { return lock_.IsTaken(); }
   // Commands waiting for their turn (the running one not counted).
@@ -98,13 +109,14 @@ class FileAddWorker {
  private:
   struct Mailbox {
     int command = 0;
+    int target = 0;  // the list's id
     WindowId window = kNoWindow;
     uint32_t flags = 0;
     std::vector<std::u16string> paths;
   };
   void Run();
   void Execute(const Mailbox& m);
-  void AfterDialog(Playlist& list, int first_added);
+  void AfterDialog(int target, Playlist& list, int first_added);
 
   PlaylistManager& manager_;
   AddHooks hooks_;

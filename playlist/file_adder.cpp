@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <set>
 #include <utility>
@@ -87,10 +88,10 @@ thread_local int t_quiet = 0;
 QuietAdditions::QuietAdditions() { ++t_quiet; }
 QuietAdditions::~QuietAdditions() { --t_quiet; }
 
-void NotifyEntriesAdded() {
+void NotifyEntriesAdded(const Playlist& list) {
   if (t_quiet > 0) return;
   const WindowId window = g_notify_window;
-  if (window != kNoWindow) PostMessage(window, MSG_ENTRIES_ADDED);
+  if (window != kNoWindow) PostMessage(window, MSG_ENTRIES_ADDED, reinterpret_cast<uintptr_t>(&list));
 }
 
 namespace {
@@ -150,7 +151,7 @@ int AddFileImpl(Playlist& list, std::u16string_view path, std::u16string_view pa
   if (e.album.empty()) e.album = album;
   e.order = list.MaxOrder() + 1;
   const int index = list.Append(e, false);
-  NotifyEntriesAdded();
+  NotifyEntriesAdded(list);
   if (e.time < 0) EnqueueDuration(e);
   return index;
 }
@@ -185,8 +186,18 @@ int AddFolderOnce(Playlist& list, const fs::path& folder, bool include_archives,
     if (IsCueFile(full)) sheets.Add(std::u16string(NamePart(full)));
     items.push_back({{}, std::move(full)});
   }
+  // The names in the order a file manager shows them (the directory's own
+  // order is arbitrary: an album would play 02, 03, 01); a sub-folder where
+  // its name falls among the files.
+  auto name_of = [](const Item& item) {
+    return item.name.empty() ? item.path.filename().u16string() : std::u16string(NamePart(item.name));
+  };
+  std::vector<std::pair<std::u16string, size_t>> order;
+  for (size_t i = 0; i < items.size(); ++i) order.emplace_back(name_of(items[i]), i);
+  std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return NaturalLess(a.first, b.first); });
   int result = -1;
-  for (const Item& item : items) {
+  for (const auto& [name, at] : order) {
+    const Item& item = items[at];
     int index;
     if (item.name.empty()) {
       index = AddFolderOnce(list, item.path, include_archives, visited);

@@ -33,11 +33,12 @@ int AddFolder(Playlist& list, std::u16string_view folder, bool include_archives)
 // The sheets of a RAR or ZIP archive first, then every audio member.
 int AddArchive(Playlist& list, std::u16string_view archive);
 
-// The window told (MSG_ENTRIES_ADDED) after every entry added; also receives
-// MSG_ARCHIVE_PROGRESS while members are unpacked for reading tags.
+// The window told (MSG_ENTRIES_ADDED, wparam the list's address) after every
+// entry added; also receives MSG_ARCHIVE_PROGRESS while members are unpacked
+// for reading tags.
 void SetAddNotifyWindow(WindowId window);
 WindowId AddNotifyWindow();
-void NotifyEntriesAdded();
+void NotifyEntriesAdded(const Playlist& list);
 
 // While one lives, additions made on its thread tell no window (a list of
 // the program's own that no window shows, such as the tag editor's re-read);

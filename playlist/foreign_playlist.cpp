@@ -97,21 +97,18 @@ class ByteCursor {
 
 int ReadM3u(Playlist& list, std::u16string_view path, std::u16string_view base_folder) {
   Result result;
-  bool extended = false, pending = false;
+  bool extended = false;
+  // In an extended list every line that is not a "#" line (#EXTINF and other
+  // directives, comments) names an entry, whether an #EXTINF came before it
+  // or not; titles and times come from the files themselves.
   const bool opened = ForEachLine(path, [&](const std::u16string& line) {
     if (EqualsIgnoringAsciiCase(line, u"#EXTM3U")) {
       extended = true;
-      pending = false;
       if (result.value == -2) result.value = -1;
       return;
     }
-    if (!extended) return;
-    if (StartsWithIgnoringAsciiCase(line, u"#EXTINF:")) {
-      pending = true;
-    } else if (pending) {
-      result.Take(AddListed(list, line, base_folder));
-      pending = false;
-    }
+    if (!extended || line.front() == u'#') return;
+    result.Take(AddListed(list, line, base_folder));
   });
   return opened ? result.value : -2;
 }
@@ -267,39 +264,37 @@ int ReadPlaylistFile(Playlist& list, std::u16string_view path_in) {
   return result;
 }
 
-std::string BuildM3u(Playlist& list, bool utf8) {
+std::string BuildM3u(const std::vector<PlaylistEntry>& entries, bool utf8) {
   constexpr size_t kBlockLimit = 16384;
   std::string out = utf8 ? "\xEF\xBB\xBF" : "";
   out += "#EXTM3U\r\n";
-  list.WithEntries([&](const std::vector<ListedEntry*>& entries) {
-    for (const ListedEntry* e : entries) {
-      if (e->path.empty()) continue;
-      std::u16string block = u"#EXTINF:" + U16(std::to_string(e->time / 1000)) + u",";
-      block += e->title.empty() ? u"noname" : e->title;
-      block += u"\r\n" + e->path + u"\r\n";
-      const std::string bytes = utf8 ? Utf16ToUtf8(block) : Utf16ToAnsi(block);
-      if (bytes.size() <= kBlockLimit) out += bytes;
-    }
-    return 0;
-  });
+  for (const PlaylistEntry& e : entries) {
+    if (e.path.empty()) continue;
+    std::u16string block = u"#EXTINF:" + U16(std::to_string(e.time / 1000)) + u",";
+    block += e.title.empty() ? u"noname" : e.title;
+    block += u"\r\n" + e.path + u"\r\n";
+    const std::string bytes = utf8 ? Utf16ToUtf8(block) : Utf16ToAnsi(block);
+    if (bytes.size() <= kBlockLimit) out += bytes;
+  }
   return out;
 }
 
-bool WritePlaylistFile(Playlist& list, std::u16string_view path) {
-  if (HasExtension(path, u"lvx")) return WriteNativePlaylist(path, list);
+bool WritePlaylistEntries(const std::vector<PlaylistEntry>& entries, std::u16string_view path) {
+  if (HasExtension(path, u"lvx")) return WriteNativePlaylist(path, entries);
   if (HasExtension(path, u"m3u") || HasExtension(path, u"m3u8"))
-    return WriteFileAtomically(PathFromU16(path), BuildM3u(list, HasExtension(path, u"m3u8")));
+    return WriteFileAtomically(PathFromU16(path), BuildM3u(entries, HasExtension(path, u"m3u8")));
   // Any other extension: one location a line, UTF-8 after a byte order mark.
   std::string out = "\xEF\xBB\xBF";
-  list.WithEntries([&](const std::vector<ListedEntry*>& entries) {
-    for (const ListedEntry* e : entries) {
-      if (e->path.empty()) continue;
-      const std::string line = Utf16ToUtf8((e->package.empty() ? e->path : e->package.str()) + u"\r\n");
-      if (line.size() <= 16384) out += line;
-    }
-    return 0;
-  });
+  for (const PlaylistEntry& e : entries) {
+    if (e.path.empty()) continue;
+    const std::string line = Utf16ToUtf8((e.package.empty() ? e.path : e.package.str()) + u"\r\n");
+    if (line.size() <= 16384) out += line;
+  }
   return WriteFileAtomically(PathFromU16(path), out);
+}
+
+bool WritePlaylistFile(const Playlist& list, std::u16string_view path) {
+  return WritePlaylistEntries(list.Snapshot(), path);
 }
 
 }  // namespace lyravox

@@ -118,4 +118,44 @@ bool IsExistingFolder(std::u16string_view path) {
   return !path.empty() && fs::is_directory(PathFromU16(path), ec);
 }
 
+namespace {
+
+bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+char16_t FoldCase(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+
+// <0, 0, >0 as a is before, equal to or after b in natural order.
+int NaturalCompare(std::u16string_view a, std::u16string_view b) {
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (IsDigit(a[i]) && IsDigit(b[j])) {
+      size_t ie = i, je = j;
+      while (ie < a.size() && IsDigit(a[ie])) ++ie;
+      while (je < b.size() && IsDigit(b[je])) ++je;
+      // The values: without leading zeros, the longer run is the larger one.
+      size_t ia = i, jb = j;
+      while (ia + 1 < ie && a[ia] == u'0') ++ia;
+      while (jb + 1 < je && b[jb] == u'0') ++jb;
+      if (ie - ia != je - jb) return ie - ia < je - jb ? -1 : 1;
+      for (size_t k = 0; k < ie - ia; ++k)
+        if (a[ia + k] != b[jb + k]) return a[ia + k] < b[jb + k] ? -1 : 1;
+      // The same value: more leading zeros first ("02" before "2").
+      if (ie - i != je - j) return ie - i > je - j ? -1 : 1;
+      i = ie, j = je;
+      continue;
+    }
+    const char16_t x = FoldCase(a[i]), y = FoldCase(b[j]);
+    if (x != y) return x < y ? -1 : 1;
+    ++i, ++j;
+  }
+  if (i < a.size() || j < b.size()) return i < a.size() ? 1 : -1;
+  return 0;
+}
+
+}  // namespace
+
+bool NaturalLess(std::u16string_view a, std::u16string_view b) {
+  const int c = NaturalCompare(a, b);
+  return c != 0 ? c < 0 : a < b;
+}
+
 }  // namespace lyravox

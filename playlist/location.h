@@ -47,4 +47,9 @@ std::optional<std::u16string> ExistingPathIgnoringCase(std::u16string_view path)
 bool IsExistingFile(std::u16string_view path);
 bool IsExistingFolder(std::u16string_view path);
 
+// The order a file manager shows names in: runs of digits compare by their
+// value ("2" before "10", "02" right before "2"), everything else with letter
+// case ignored; equal names then by their code units, so the order is total.
+bool NaturalLess(std::u16string_view a, std::u16string_view b);
+
 }  // namespace lyravox

@@ -23,43 +23,46 @@ void ApplyDriveRule(std::u16string_view playlist_path, std::u16string& package, 
 
 }  // namespace
 
-bool WriteNativePlaylist(std::u16string_view path, Playlist& list) {
+bool WriteNativePlaylist(std::u16string_view path, const std::vector<PlaylistEntry>& entries) {
   if (path.size() < 2) return false;
   XmlDocument doc;
   XmlElement root = doc.CreateRoot("lyravox_playlist");
   root.SetAttributeUtf8("version", "1.1");
-  list.WithEntries([&](const std::vector<ListedEntry*>& entries) {
-    int32_t playing = -1;
-    for (size_t i = 0; i < entries.size(); ++i) {
-      const ListedEntry& e = *entries[i];
-      if (e.playing) playing = static_cast<int32_t>(i);
-      std::u16string package = e.package, location = e.path;
-      ApplyDriveRule(path, package, location);
-      root.AppendText("\n\t");
-      XmlElement t = root.AppendElement("track");
-      t.SetAttribute("package", package);
-      t.SetAttribute("path", location);
-      t.SetAttribute("album", e.album);
-      t.SetAttribute("artist", e.artist);
-      t.SetAttribute("title", e.title);
-      t.SetAttribute("rating", e.rating);
-      t.SetAttribute("time", e.time);
-      t.SetAttribute("time_begin", e.time_begin);
-      t.SetAttribute("time_end", e.time_end);
-      t.SetAttribute("lyrics_offset", e.lyrics_offset);
-      t.SetAttribute("track_index", e.track_index);
-      t.SetAttribute("track_total", e.track_total);
-      t.SetAttribute("flag", e.flag);
-      t.SetAttribute("order", e.order);
-      t.SetAttribute("lyrics", e.lyrics);
-      t.SetAttribute("picture", e.picture);
-      t.SetAttribute("artist_picture", e.artist_picture);
-    }
-    if (playing >= 0) root.SetAttribute("playing", playing);
-    return 0;
-  });
+  int32_t playing = -1;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const PlaylistEntry& e = entries[i];
+    if (e.playing) playing = static_cast<int32_t>(i);
+    std::u16string package = e.package, location = e.path;
+    ApplyDriveRule(path, package, location);
+    root.AppendText("\n\t");
+    XmlElement t = root.AppendElement("track");
+    t.SetAttribute("package", package);
+    t.SetAttribute("path", location);
+    t.SetAttribute("album", e.album);
+    t.SetAttribute("artist", e.artist);
+    t.SetAttribute("title", e.title);
+    t.SetAttribute("rating", e.rating);
+    t.SetAttribute("time", e.time);
+    t.SetAttribute("time_begin", e.time_begin);
+    t.SetAttribute("time_end", e.time_end);
+    t.SetAttribute("lyrics_offset", e.lyrics_offset);
+    t.SetAttribute("track_index", e.track_index);
+    t.SetAttribute("track_total", e.track_total);
+    t.SetAttribute("flag", e.flag);
+    t.SetAttribute("order", e.order);
+    t.SetAttribute("lyrics", e.lyrics);
+    t.SetAttribute("picture", e.picture);
+    t.SetAttribute("artist_picture", e.artist_picture);
+  }
+  if (playing >= 0) root.SetAttribute("playing", playing);
   root.AppendText("\n");
   return doc.Save(PathFromU16(path));
+}
+
+bool WriteNativePlaylist(std::u16string_view path, const Playlist& list) {
+  if (path.size() < 2) return false;
+  // A copy, so that the list is not held while the document is built and written.
+  return WriteNativePlaylist(path, list.Snapshot());
 }
 
 int ReadNativePlaylistAt(Playlist& list, std::u16string_view path, std::u16string_view base_folder) {

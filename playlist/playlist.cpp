@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "platform/fs/paths.h"
+#include "playlist/change_signal.h"
 #include "playlist/random_cycle.h"
 
 namespace lyravox {
@@ -107,7 +108,7 @@ int Playlist::Append(const PlaylistEntry& entry, bool skip_duplicates) {
   entries_.push_back(storage_.back().get());
   IndexAdd(entries_.back());
   max_order_ = std::max(max_order_, entry.order);
-  modified_ = true;
+  MarkModifiedLocked();
   total_seconds_ = -1;
   return static_cast<int>(entries_.size()) - 1;
 }
@@ -118,7 +119,7 @@ void Playlist::RemoveAt(int i) {
   IndexRemove(entries_[i]);
   entries_.erase(entries_.begin() + i);
   if (anchor_ >= static_cast<int>(entries_.size())) anchor_ = -1;
-  modified_ = true;
+  MarkModifiedLocked();
   total_seconds_ = -1;
   max_order_known_ = false;
   InvalidateRandomCycle();
@@ -135,7 +136,7 @@ void Playlist::RemoveSelected() {
   if (kept.size() == entries_.size()) return;
   entries_.swap(kept);
   if (anchor_ >= static_cast<int>(entries_.size())) anchor_ = -1;
-  modified_ = true;
+  MarkModifiedLocked();
   total_seconds_ = -1;
   max_order_known_ = false;
   InvalidateRandomCycle();
@@ -150,7 +151,7 @@ void Playlist::Clear() {
   path_index_.clear();
   anchor_ = -1;
   total_seconds_ = -1;
-  if (had_entries) modified_ = true;
+  if (had_entries) MarkModifiedLocked();
   max_order_known_ = false;
   InvalidateRandomCycle();
 }
@@ -168,7 +169,7 @@ void Playlist::MoveSelectedBefore(int n) {
   for (int i = n; i < count; ++i)
     if (!entries_[i]->selected) order.push_back(entries_[i]);
   entries_.swap(order);
-  modified_ = true;
+  MarkModifiedLocked();
 }
 
 void Playlist::UpdateTags(const TrackItem& item, bool all) {
@@ -185,7 +186,7 @@ void Playlist::UpdateTags(const TrackItem& item, bool all) {
     e->artist = item.artist;
   }
   e->display_text.clear();
-  modified_ = true;
+  MarkModifiedLocked();
   total_seconds_ = -1;
 }
 
@@ -193,7 +194,7 @@ void Playlist::SetLyrics(const TrackItem& item, const std::u16string& path) {
   Guard g(lock_);
   if (ListedEntry* e = FindLocked(item)) {
     e->lyrics = path;
-    modified_ = true;
+    MarkModifiedLocked();
   }
 }
 
@@ -201,7 +202,7 @@ void Playlist::SetPicture(const TrackItem& item, const std::u16string& path) {
   Guard g(lock_);
   if (ListedEntry* e = FindLocked(item)) {
     e->picture = path;
-    modified_ = true;
+    MarkModifiedLocked();
   }
 }
 
@@ -209,7 +210,7 @@ void Playlist::SetArtistPicture(const TrackItem& item, const std::u16string& pat
   Guard g(lock_);
   if (ListedEntry* e = FindLocked(item)) {
     e->artist_picture = path;
-    modified_ = true;
+    MarkModifiedLocked();
   }
 }
 
@@ -218,7 +219,7 @@ bool Playlist::SetTime(const TrackItem& item, int32_t time) {
   ListedEntry* e = FindLocked(item);
   if (!e) return false;
   e->time = time;
-  modified_ = true;
+  MarkModifiedLocked();
   total_seconds_ = -1;
   return true;
 }
@@ -235,7 +236,7 @@ void Playlist::SetRating(int i, int16_t rating) {
   Guard g(lock_);
   if (!ValidLocked(i)) return;
   entries_[i]->rating = std::clamp<int16_t>(rating, 0, 5);
-  modified_ = true;
+  MarkModifiedLocked();
 }
 
 int32_t Playlist::MaxOrder() const {
@@ -291,7 +292,24 @@ bool Playlist::IsModified() const {
 
 void Playlist::SetModified(bool modified) {
   Guard g(lock_);
-  modified_ = modified;
+  if (modified) MarkModifiedLocked();
+  else modified_ = false;
+}
+
+void Playlist::MarkModifiedLocked() {
+  if (modified_) return;  // the saver knows already
+  modified_ = true;
+  ChangeSignal::Raise();
+}
+
+std::optional<std::vector<PlaylistEntry>> Playlist::TakeUnsaved() {
+  Guard g(lock_);
+  if (!modified_) return std::nullopt;
+  modified_ = false;
+  std::vector<PlaylistEntry> out;
+  out.reserve(entries_.size());
+  for (const PlaylistEntry* e : entries_) out.push_back(*e);
+  return out;
 }
 
 // --- current entry -----------------------------------------------------------
@@ -304,7 +322,7 @@ int Playlist::CurrentLocked() const {
 
 void Playlist::SetCurrentLocked(int i) {
   if (!ValidLocked(i)) return;
-  if (!entries_[i]->playing) modified_ = true;
+  if (!entries_[i]->playing) MarkModifiedLocked();
   for (PlaylistEntry* e : entries_) e->playing = false;
   entries_[i]->playing = true;
 }

@@ -82,8 +82,14 @@ class Playlist {
   void InvalidateTotal();
   void ClearDisplayTexts();
 
+  // Modified: changed since it was last read or written. Becoming modified
+  // raises the ChangeSignal, so the saver writes it soon.
   bool IsModified() const;
   void SetModified(bool modified);
+  // For the saver: a copy of the entries when modified, clearing the mark in
+  // the same step (a change after it marks the list again); nothing otherwise.
+  // A failed write gives the mark back with SetModified(true).
+  std::optional<std::vector<PlaylistEntry>> TakeUnsaved();
 
   // --- current entry -------------------------------------------------------
   // The highest index with the playing mark. When none has it: -1, and entry 0
@@ -145,6 +151,7 @@ class Playlist {
 
  private:
   ListedEntry* FindLocked(const TrackItem& item);
+  void MarkModifiedLocked();
   template <typename Pred>
   int FindByPathLocked(std::u16string_view path, Pred pred) const;
   void IndexAdd(ListedEntry* e);

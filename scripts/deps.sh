@@ -20,6 +20,8 @@ PACKAGES=(
   qt6-base-dev libxcb1-dev libxcb-keysyms1-dev libxcb-xfixes0-dev libpulse-dev libasound2-dev fonts-wqy-microhei
   # test tools: encoders for fixtures, archives, a private sound server, a virtual display
   lame flac vorbis-tools wavpack musepack-tools ffmpeg zip pulseaudio xvfb xauth xdotool imagemagick xcompmgr id3v2
+  # a window manager for the random-input run (menus, focus and stacking as on a desktop)
+  openbox
   x11-utils x11-xkb-utils
   # a private session bus and the programs that drive and watch the media controls
   dbus-daemon dbus-session-bus-common dbus-bin playerctl

@@ -148,8 +148,16 @@ TEST_F(OpenerTest, ClearPlayingListWhenOpenEmptiesTheDefaultListFirst) {
   opener.OpenCommandLine({Path("music/a.wav"), Path("music/b.wav")});
   TheOptions().clear_playinglist_when_open = true;
   clock_.Advance(2'000'000);
+  // Something that cannot be added empties nothing.
+  test::WriteFile(dir_ / "notes.txt", "text");
+  test::WriteFile(dir_ / "cover.jpg", "\xFF\xD8\xFF");
+  for (const char* name : {"notes.txt", "cover.jpg"}) {
+    EXPECT_LT(opener.OnCopyData(Path(name)), 0) << name;
+    EXPECT_EQ(manager_.PlayingList().Count(), 2) << name;
+  }
   EXPECT_EQ(opener.OnCopyData(Path("music/sub/c.wav")), 0);
   EXPECT_EQ(Paths(manager_.PlayingList()), std::vector<std::u16string>{Path("music/sub/c.wav")});
+  EXPECT_EQ(manager_.PlayingList().CurrentIndex(), 0);
 }
 
 }  // namespace

@@ -265,7 +265,7 @@ def drive(proc, restart, x, pictures, root, music, titles, bad, out_wav):
     check(wait_for(lambda: not x.any_window("选择歌曲文件夹"), 5), "the typed folder is taken")
     # Something was added and nothing played: the first entry plays (the WAV grows).
     check(wait_for(lambda: wav_frames(out_wav) > 4410, 10), "the added folder starts playing")
-    order = [titles[n] for n in os.listdir(music)]  # the scan's order is the folder's own
+    order = [titles[n] for n in sorted(os.listdir(music))]  # as a file manager shows them
     pictures.snapshot("playlist", "added")
 
     # --- pinyin initials in the quick search ---------------------------------------------

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "config/configuration.h"
 #include "platform/fs/paths.h"
@@ -194,9 +195,34 @@ TEST_F(ProgramTest, InterruptAndTerminateRunTheShutdown) {
     ASSERT_TRUE(program->WaitForOutput("playing")) << program->output;
     program->Signal(signal);
     EXPECT_EQ(program->Wait(), 0) << signal << program->output;
-    // Both files are written only by the shutdown.
+    // The shutdown writes both files (the saver may have before it).
     EXPECT_TRUE(fs::exists(root_ / "lyravox.cfg")) << signal;
     EXPECT_EQ(SavedPaths(), std::vector<std::u16string>{Path("long.wav")}) << signal;
+  }
+}
+
+TEST_F(ProgramTest, AKillLosesNothingOlderThanTheLastFewSeconds) {
+  test::WriteSilentWav(dir_ / "long.wav", 60000);
+  test::WriteSilentWav(dir_ / "b.wav", 300);
+  for (int round = 0; round < 2; ++round) {
+    auto program = Start({"long.wav"});
+    ASSERT_TRUE(program->WaitForOutput("playing")) << program->output;
+    if (round == 0) {
+      // A file handed over by a second start, the volume down twice, mute.
+      EXPECT_EQ(Run({"b.wav"}), 255);
+      program->Send("--m");
+    }
+    // Changes are on disk within two seconds; then nothing more is asked of it.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    program->Signal(SIGKILL);
+    EXPECT_EQ(program->Wait(), -SIGKILL);
+    EXPECT_EQ(SavedPaths(), (std::vector<std::u16string>{Path("long.wav"), Path("b.wav")})) << round;
+    Configuration config;
+    ASSERT_TRUE(ReadConfigurationFile(root_ / "lyravox.cfg", config)) << round;
+    EXPECT_EQ(config.player.volume, 78) << round;
+    EXPECT_TRUE(config.player.mute) << round;
+    // The second start found the list the first one named: no new list file.
+    EXPECT_FALSE(fs::exists(root_ / "Playlist" / "user0002.lvx")) << round;
   }
 }
 

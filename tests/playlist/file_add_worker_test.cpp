@@ -12,6 +12,7 @@
 #include "platform/text/encoding.h"
 #include "playlist/duration_scan.h"
 #include "playlist/file_add_worker.h"
+#include "playlist/foreign_playlist.h"
 #include "playlist/location.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_manager.h"
@@ -68,11 +69,11 @@ TEST(FileAddWorker, RunsOneCommandAtATimeBetweenBusyAndIdle) {
   });
   f.chosen = {P(f.dir / "music/a.mp3")};
   FileAddWorker worker(f.manager, f.hooks);
-  ASSERT_TRUE(worker.Post(kAddOpenFiles, window, 0));
+  ASSERT_TRUE(worker.Post(kAddOpenFiles, f.manager.PlayingId(), window, 0));
   worker.Start();
   auto post = [&](int command, uint32_t flags) {
     for (int i = 0; i < 2000; ++i) {
-      if (worker.Post(command, window, flags)) return true;
+      if (worker.Post(command, f.manager.PlayingId(), window, flags)) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
@@ -136,7 +137,7 @@ struct HeldDialog {
       return f.chosen;
     };
     worker.emplace(f.manager, f.hooks);
-    EXPECT_TRUE(worker->Post(kAddOpenFiles, window, 0));
+    EXPECT_TRUE(worker->Post(kAddOpenFiles, f.manager.PlayingId(), window, 0));
     worker->Start();
   }
 };
@@ -197,11 +198,11 @@ TEST(FileAddWorker, ADropPostedWhileBusyRunsAfterTheCurrentCommand) {
   }
   EXPECT_TRUE(worker.Busy());
   // The user drops a folder while the dialog is open: it waits, it is not lost.
-  ASSERT_TRUE(worker.Post(kAddDrop, window, 0, {P(f.dir / "music/Live 2020")}));
+  ASSERT_TRUE(worker.Post(kAddDrop, f.manager.PlayingId(), window, 0, {P(f.dir / "music/Live 2020")}));
   EXPECT_EQ(worker.Queued(), 1u);
   // The queue has a bound; a flood beyond it is refused, not grown without end.
-  for (size_t i = 1; i < FileAddWorker::kMaxQueued; ++i) ASSERT_TRUE(worker.Post(0, kNoWindow, 0));
-  EXPECT_FALSE(worker.Post(kAddDrop, window, 0, {P(f.dir / "music/a.mp3")}));
+  for (size_t i = 1; i < FileAddWorker::kMaxQueued; ++i) ASSERT_TRUE(worker.Post(0, 0, kNoWindow, 0));
+  EXPECT_FALSE(worker.Post(kAddDrop, f.manager.PlayingId(), window, 0, {P(f.dir / "music/a.mp3")}));
   go = true;
   for (int i = 0; i < 4000 && (worker.Busy() || worker.Queued() > 0 || seen.size() < 4); ++i) {
     DispatchMessages();
@@ -218,12 +219,76 @@ TEST(FileAddWorker, ADropPostedWhileBusyRunsAfterTheCurrentCommand) {
   UnregisterWindow(window);
 }
 
+TEST(FileAddWorker, ACommandFillsTheListItWasPostedForWhateverIsShownOrPlayedMeanwhile) {
+  HeldDialog h;  // posted for the played list, "[默认]"
+  Fixture& f = h.f;
+  const int target = f.manager.PlayingId();
+  while (!h.in_dialog) {
+    DispatchMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  // While the dialog is open the user edits and plays other lists: the slots
+  // the lists sit in change hands.
+  PlaylistEntry e;
+  e.path = u"/m/other.mp3";
+  f.manager.NewList(u"B");
+  f.manager.NewList(u"C");
+  f.manager.SetEditing(1);
+  f.manager.EditingList().Append(e, false);
+  f.manager.SetPlaying(2);
+  f.manager.SetEditing(2);
+  f.manager.SetEditing(1);
+  h.go = true;
+  for (int i = 0; i < 4000 && (h.seen.size() < 2); ++i) {
+    DispatchMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  h.worker->Stop();
+  UnregisterWindow(h.window);
+  // a.mp3 is in "[默认]" and nowhere else; what plays did not move.
+  EXPECT_EQ(f.manager.PlayingId(), f.manager.IdAt(2));
+  EXPECT_EQ(f.manager.PlayingList().Count(), 0);
+  EXPECT_EQ(f.manager.EditingList().Count(), 1);
+  EXPECT_EQ(f.play_commands, 0);
+  ASSERT_TRUE(f.manager.SaveAll());
+  Playlist saved;
+  ASSERT_GE(ReadPlaylistFile(saved, f.manager.ListPath(f.manager.IndexOfId(target))), 0);
+  ASSERT_EQ(saved.Count(), 1);
+  EXPECT_EQ(NamePart(saved.CopyAt(0)->path), std::u16string_view(u"a.mp3"));
+}
+
+TEST(FileAddWorker, AddingToAListThatIsNotPlayedLeavesThePlayedListAlone) {
+  Fixture f;
+  // "[默认]" plays with b.ogg current; "B" is edited in the management view.
+  PlaylistEntry e;
+  e.path = P(f.dir / "music/Live 2020/b.ogg");
+  f.manager.PlayingList().Append(e, false);
+  f.manager.PlayingList().SetCurrent(0);
+  f.manager.NewList(u"B");
+  f.manager.SetEditing(1);
+  for (int command : {kAddOpenFiles, kAddFolder, kAddDrop}) {
+    SCOPED_TRACE(command);
+    f.chosen = {P(f.dir / "music/a.mp3")};
+    FileAddWorker worker(f.manager, f.hooks);
+    ASSERT_TRUE(worker.Post(command, f.manager.EditingId(), kNoWindow, 0, {P(f.dir / "music/a.mp3")}));
+    worker.Start();
+    for (int i = 0; i < 4000 && (worker.Busy() || worker.Queued() > 0 || f.manager.EditingList().Count() == 0); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    worker.Stop();
+    EXPECT_GE(f.manager.EditingList().Count(), 1);
+    EXPECT_TRUE(f.manager.IsPlayingList(0));
+    EXPECT_EQ(f.manager.PlayingList().Count(), 1);
+    EXPECT_EQ(f.manager.PlayingList().CurrentIndex(), 0);
+    EXPECT_EQ(f.play_commands, 0);  // nothing plays, yet nothing is started either
+    EXPECT_EQ(f.stops, 0);
+  }
+}
+
 TEST(FileAddWorker, DropRules) {
   Fixture f;
-  // Bit 1 plays the edited list, bit 2 names it after the dropped folder.
+  // Bit 1 plays the target list, bit 2 names it after the dropped folder.
   f.manager.NewList(u"Dropped");
-  f.manager.SetEditing(1);
-  const int first = DropPaths(f.manager, {P(f.dir / "music/Live 2020"), P(f.dir / "music/a.mp3")},
+  const int first = DropPaths(f.manager, f.manager.IdAt(1), {P(f.dir / "music/Live 2020"), P(f.dir / "music/a.mp3")},
                               kDropPlay | kDropNameAfterFolder, f.hooks);
   EXPECT_EQ(first, 0);
   EXPECT_TRUE(f.manager.IsPlayingList(1));
@@ -233,9 +298,15 @@ TEST(FileAddWorker, DropRules) {
 
   // Bit 0 clears the target; while playing, a drop on the played list does not restart.
   f.playing = true;
-  DropPaths(f.manager, {P(f.dir / "music/a.mp3")}, kDropClearFirst, f.hooks);
+  DropPaths(f.manager, f.manager.PlayingId(), {P(f.dir / "music/a.mp3")}, kDropClearFirst, f.hooks);
   EXPECT_EQ(f.manager.PlayingList().Count(), 1);
   EXPECT_EQ(f.play_commands, 1);
+  EXPECT_EQ(f.stops, 1);  // the played list is emptied: the player lets go first
+
+  // A list deleted before its drop's turn came takes nothing.
+  const int gone = f.manager.IdAt(0);
+  ASSERT_TRUE(f.manager.DeleteList(0));
+  EXPECT_EQ(DropPaths(f.manager, gone, {P(f.dir / "music/a.mp3")}, 0, f.hooks), -1);
 }
 
 TEST(FileAddWorker, DropOnTheInfoViewLinksLyricsOrPicture) {

@@ -162,6 +162,19 @@ TEST(FileAdder, FolderScanSkipsPlaylistsAndArchivesUnlessAsked) {
   EXPECT_EQ(looped.Count(), 2);
 }
 
+TEST(FileAdder, AFolderIsAddedInTheOrderAFileManagerShows) {
+  TempDir dir;
+  // Created out of order, so that the directory's own order is not the answer.
+  for (const char* name : {"10 终曲.mp3", "Disc/01.mp3", "02 b.mp3", "1 序.mp3", "03 C.mp3", "2 a.mp3"}) {
+    fs::create_directories((dir / "album" / name).parent_path());
+    fs::copy_file(Generated("tone440_stereo_44k.mp3"), dir / "album" / name);
+  }
+  Playlist list;
+  AddFolder(list, P(dir / "album"), false);
+  EXPECT_EQ(Names(list), (std::vector<std::string>{"1 序.mp3", "02 b.mp3", "2 a.mp3", "03 C.mp3", "10 终曲.mp3",
+                                                    "01.mp3"}));
+}
+
 TEST(FileAdder, NotifiesTheWindowAndQueuesUnknownLengths) {
   SetUiThread();
   TempDir dir;

@@ -66,16 +66,19 @@ std::string Utf16Le(const std::u16string& text, bool bom) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ForeignFormats,
     ::testing::Values(
-        // Extended M3U: only a path after #EXTINF counts; comments and stray paths are ignored.
+        // Extended M3U: every line that is not a "#" line names an entry, with or
+        // without an #EXTINF before it (as every other player reads them).
         FormatCase{"a.m3u8",
                    "\xEF\xBB\xBF#EXTM3U\r\n#EXTINF:123,Title\r\nmusic\\一.mp3\r\n/abs/stray.mp3\r\n# comment\r\n"
                    "  #extinf:1,x  \r\n\r\n  /abs/b.flac  \r\n",
                    0,
-                   {"@/music/一.mp3", "/abs/b.flac"}},
+                   {"@/music/一.mp3", "/abs/stray.mp3", "/abs/b.flac"}},
         // Without #EXTM3U the file is a plain list: every line naming a supported file.
         FormatCase{"b.m3u", "x.mp3\r\nnotes.txt\r\n#EXTINF:1,y\r\n/abs/y.ogg\r\n", 0, {"@/x.mp3", "/abs/y.ogg"}},
-        // #EXTM3U alone: read, nothing added.
-        FormatCase{"c.m3u", "#EXTM3U\n/abs/stray.mp3\n", -1, {}},
+        // #EXTM3U and plain paths, as many tools write them; a header alone adds nothing.
+        FormatCase{"c.m3u", "#EXTM3U\n/abs/1.mp3\n#EXTINF:1,x\n/abs/2.mp3\n/abs/3.mp3\n", 0,
+                   {"/abs/1.mp3", "/abs/2.mp3", "/abs/3.mp3"}},
+        FormatCase{"c2.m3u", "#EXTM3U\n#EXTINF:1,nothing after it\n", -1, {}},
         FormatCase{"d.pls",
                    "[playlist]\nfile1=/abs/a.mp3\nTitle1=x.mp3\nFILE2=D:\\x.mp3\nLength2=10\nNumberOfEntries=2\n"
                    "File3 = rel.wma\n",

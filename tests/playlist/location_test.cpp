@@ -71,6 +71,22 @@ TEST(Location, WindowsWrittenRelativePathsAreFoundIgnoringCase) {
   EXPECT_EQ(ResolveLocation(u"Music\\Album\\missing.mp3", lists), P(dir / "lists/Music/Album/missing.mp3"));
 }
 
+TEST(Location, NaturalOrderComparesNumbersByValueAndIgnoresLetterCase) {
+  // Each name before the next.
+  const std::vector<std::u16string> ordered = {u"", u"01a", u"1", u"1a", u"02 x", u"2", u"2 x", u"10", u"a",
+                                               u"a2", u"A10", u"b", u"B.mp3", u"b1", u"track 9", u"Track 10",
+                                               u"歌 2", u"歌 11"};
+  for (size_t i = 0; i + 1 < ordered.size(); ++i) {
+    EXPECT_TRUE(NaturalLess(ordered[i], ordered[i + 1])) << U8(ordered[i]) << " < " << U8(ordered[i + 1]);
+    EXPECT_FALSE(NaturalLess(ordered[i + 1], ordered[i])) << U8(ordered[i + 1]) << " !< " << U8(ordered[i]);
+  }
+  // Names equal but for letter case still have an order, and nothing is before itself.
+  EXPECT_NE(NaturalLess(u"abc", u"ABC"), NaturalLess(u"ABC", u"abc"));
+  EXPECT_FALSE(NaturalLess(u"abc", u"abc"));
+  // Long digit runs do not overflow.
+  EXPECT_TRUE(NaturalLess(u"99999999999999999999999", u"100000000000000000000000"));
+}
+
 TEST(Location, FileUrisBecomeLocalPaths) {
   struct {
     std::u16string uri;

@@ -203,7 +203,7 @@ TEST_F(Manager, StartUpCreatesTheDefaultListAndSaveAllWritesTheManagerFile) {
   EXPECT_EQ(next.FirstSelected(), 2);
   // The list marked for editing is the one in the edited slot.
   EXPECT_NE(&next.EditingList(), &next.PlayingList());
-  EXPECT_EQ(next.SlotPath(next.EditingSlot()), ListFile(3));
+  EXPECT_EQ(next.EditingId(), next.IdAt(2));
 }
 
 TEST_F(Manager, SlotsFollowEditingAndPlaying) {
@@ -212,23 +212,19 @@ TEST_F(Manager, SlotsFollowEditingAndPlaying) {
   m.NewList(u"B");
   m.NewList(u"C");
   m.SetEditing(1);
-  EXPECT_NE(m.EditingSlot(), m.PlayingSlot());
+  EXPECT_NE(&m.EditingList(), &m.PlayingList());
   PlaylistEntry e;
   e.path = u"/m/b.mp3";
   m.EditingList().Append(e, false);
   EXPECT_FALSE(m.IsPlayingList(1));
   m.SetPlaying(1);  // already loaded: its slot becomes the playing slot
-  EXPECT_EQ(m.PlayingSlot(), m.EditingSlot());
+  EXPECT_EQ(&m.PlayingList(), &m.EditingList());
   EXPECT_EQ(m.PlayingList().Count(), 1);
   m.SetEditing(2);  // loaded into the slot that is not playing; nothing is lost
   EXPECT_EQ(m.PlayingList().Count(), 1);
-  m.SetEditing(0);  // slot of C is reloaded with the default list; C flushed first
+  m.SetEditing(0);  // the slot of C takes the default list
   m.SetEditing(1);
   EXPECT_EQ(m.EditingList().Count(), 1);
-  m.SetManagementView(true);
-  EXPECT_EQ(&m.ViewList(), &m.EditingList());
-  m.SetManagementView(false);
-  EXPECT_EQ(&m.ViewList(), &m.PlayingList());
 }
 
 TEST_F(Manager, DeleteListUnloadsRemovesTheFileAndNeverTheLastList) {
@@ -247,7 +243,7 @@ TEST_F(Manager, DeleteListUnloadsRemovesTheFileAndNeverTheLastList) {
   EXPECT_EQ(stopped, 1);
   EXPECT_FALSE(fs::exists(dir / "Playlist/user0001.lvx"));
   EXPECT_EQ(m.Count(), 1);
-  EXPECT_EQ(m.PlayingSlot(), m.EditingSlot());
+  EXPECT_EQ(&m.PlayingList(), &m.EditingList());
   EXPECT_TRUE(m.IsPlayingList(0));
   // The removed list was not saved anywhere.
   m.SaveAll();

@@ -11,12 +11,14 @@
 #include <set>
 
 #include "config/keyboard.h"
+#include "config/options.h"
 #include "engine/player.h"
 #include "gui/gui_window.h"
 #include "media/track.h"
 #include "platform/audio/audio_output.h"
 #include "platform/audio/audio_sink.h"
 #include "platform/clock.h"
+#include "platform/fs/paths.h"
 #include "platform/ui/ui_loop.h"
 #include "playlist/file_add_worker.h"
 #include "playlist/playlist.h"
@@ -152,9 +154,10 @@ TEST_F(BaseWindowTest, KeyActionsBecomeCommandsAndVolumeSteps) {
   EXPECT_EQ(player_.Volume(), 46);
 }
 
-TEST_F(BaseWindowTest, PlayWithAnEmptyListAsksForFilesThroughTheWorker) {
+TEST_F(BaseWindowTest, OpenFilesGoesToThePlayedListAndClearsItOnlyWhenTheSettingsSaySo) {
   test::TempDir dir;
-  PlaylistManager manager(dir.path());
+  test::WriteFile(dir / "a.wav", "RIFF");  // any file: an entry is added, measured later
+  PlaylistManager manager(dir / "data");
   manager.StartUp();
   std::atomic<int> asked{0};
   std::u16string title;
@@ -162,21 +165,46 @@ TEST_F(BaseWindowTest, PlayWithAnEmptyListAsksForFilesThroughTheWorker) {
   hooks.open_files = [&](WindowId, const std::u16string& t, const std::vector<FileFilter>&) {
     title = t;
     ++asked;
-    return std::vector<std::u16string>{};
+    return std::vector<std::u16string>{U16FromPath(dir / "a.wav")};
   };
   FileAddWorker worker(manager, hooks);
   worker.Start();
   TheWindows().worker = &worker;
+  TheWindows().manager = &manager;
   player_.SetPlaylist(&manager.PlayingList());
-
-  base_.OnMessage(MSG_COMMAND, 0, kCmdPlay);
-  for (int i = 0; i < 500 && asked == 0; ++i) {
-    DispatchMessages();
-    RealClock().SleepMs(5);
-  }
-  EXPECT_EQ(asked, 1);
+  // The management view edits another list meanwhile: it is not the target.
+  manager.NewList(u"B");
+  manager.SetEditing(1);
+  auto ask = [&](intptr_t command) {
+    const int before = asked;
+    base_.OnMessage(MSG_COMMAND, 0, command);
+    for (int i = 0; i < 1000 && (asked == before || worker.Busy() || worker.Queued() > 0); ++i) {
+      DispatchMessages();
+      RealClock().SleepMs(5);
+    }
+    EXPECT_EQ(asked, before + 1);
+  };
+  // Play with an empty list asks for files.
+  ask(kCmdPlay);
   EXPECT_EQ(title, u"打开歌曲文件");
+  PlaylistEntry other;
+  other.path = u"/m/other.mp3";
+  manager.PlayingList().Append(other, false);
+  struct Case {
+    bool clear;
+    const char16_t* title;
+    int count;  // entries of the played list afterwards
+  };
+  for (const Case& c : {Case{false, u"打开歌曲文件", 2}, Case{true, u"打开歌曲文件 (当前播放列表内容将被全部清除)", 1}}) {
+    TheOptions().clear_playinglist_when_open = c.clear;
+    ask(kCmdOpenFiles);
+    EXPECT_EQ(title, c.title);
+    EXPECT_EQ(manager.PlayingList().Count(), c.count);
+    EXPECT_EQ(manager.EditingList().Count(), 0);
+  }
+  TheOptions().clear_playinglist_when_open = false;
   worker.Stop();
+  TheWindows().manager = nullptr;
 }
 
 TEST_F(BaseWindowTest, TrayMenuFollowsThePlayerAndTheSettingsDialog) {

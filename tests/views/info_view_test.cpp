@@ -502,6 +502,34 @@ TEST_F(InfoViewTest, MenuEnablesResetAndUnlinksOnlyWhenThereIsSomethingToUndo) {
   EXPECT_EQ(view_.correction(), 500);
 }
 
+TEST_F(InfoViewTest, ALinkChosenWhileTheSongChangedGoesToTheSongItWasChosenFor) {
+  const int first = AddTrack((dir_ / "first.mp3").u16string());
+  const int second = AddTrack((dir_ / "second.mp3").u16string());
+  list_.SetCurrent(first);
+  Open();
+  view_.SettleLoads();
+  const struct {
+    int command;
+    CompactText TrackItem::*field;
+  } cases[] = {{kInfoLinkLyrics, &TrackItem::lyrics},
+               {kInfoLinkAlbumPicture, &TrackItem::picture},
+               {kInfoLinkArtistPicture, &TrackItem::artist_picture}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    list_.SetCurrent(first);
+    view_.SettleLoads();
+    // The next song starts while the dialog is open.
+    view_.choose_file = [&](const std::u16string&, const std::u16string&) -> std::optional<std::u16string> {
+      list_.SetCurrent(second);
+      view_.SettleLoads();
+      return u"/chosen/file";
+    };
+    view_.RunCommand(c.command);
+    EXPECT_EQ(list_.CopyAt(first).value().*c.field, u"/chosen/file");
+    EXPECT_TRUE((list_.CopyAt(second).value().*c.field).empty());
+  }
+}
+
 TEST_F(InfoViewTest, DraggingTheLyricsPreviewsTimesAndReleaseSeeks) {
   test::WriteFile(dir_ / "song.lrc", "[00:01.00]第一行\n[00:04.00]第二行\n[00:07.00]第三行\n");
   AddTrack((dir_ / "song.mp3").u16string());

@@ -362,6 +362,17 @@ TEST_F(PlaylistWindowTest, ListCommandsAskFirst) {
   window_.RunCommand(kListDelete);
   EXPECT_EQ(manager_.Count(), 1);
 
+  // 7: emptying a list asks the same way; no keeps every entry.
+  Fill(3);
+  asked_.clear();
+  answer_ = false;
+  window_.RunCommand(kListRemoveAll);
+  EXPECT_EQ(asked_, std::vector<std::u16string>{u"播放列表 \"[默认]\" 中的全部歌曲将被删除, 请确认"});
+  EXPECT_EQ(Playing().Count(), 3);
+  answer_ = true;
+  window_.RunCommand(kListRemoveAll);
+  EXPECT_EQ(Playing().Count(), 0);
+
   // 13 (F2): the title is edited in place; Enter takes it, an empty one is ignored.
   Key(kVkF2);
   auto* box = dynamic_cast<EditBox*>(window_.focused_widget());
@@ -379,6 +390,26 @@ TEST_F(PlaylistWindowTest, ListCommandsAskFirst) {
   box->SetText(u"");
   box->OnKeyDown(kVkEnter, 0);
   EXPECT_EQ(manager_.Descriptors()[0].title, u"我的最爱");
+}
+
+TEST_F(PlaylistWindowTest, PreviousAndNextListSwitchWhatPlaysAndTheMarkerFollows) {
+  Fill(2);
+  ASSERT_EQ(manager_.NewList(u"B"), 1);
+  ASSERT_EQ(manager_.NewList(u"C"), 2);
+  manager_.SetEditing(1);
+  manager_.EditingList().Append(Entry(u"乙", u"/m/b.mp3"), false);
+  window_.SetView(PlaylistWindow::kManagement);
+  EXPECT_TRUE(window_.next_list_button().enabled);
+  EXPECT_EQ(window_.next_list_button().tool_tip, u"后一列表: B");
+  window_.next_list_button().on_click();
+  EXPECT_TRUE(manager_.IsPlayingList(1));
+  EXPECT_EQ(player_.playlist(), &manager_.PlayingList());
+  EXPECT_EQ(manager_.EditingIndex(), 1);  // what is edited stays
+  EXPECT_EQ(window_.previous_list_button().tool_tip, u"前一列表: [默认]");
+  window_.previous_list_button().on_click();
+  window_.previous_list_button().on_click();  // wraps to the last list
+  EXPECT_TRUE(manager_.IsPlayingList(2));
+  EXPECT_EQ(player_.playlist(), &manager_.PlayingList());
 }
 
 TEST_F(PlaylistWindowTest, DisplayModeCommandsSetTheModeAndForgetTexts) {

@@ -21,6 +21,8 @@
 #include "playlist/duration_scan.h"
 #include "playlist/file_adder.h"
 #include "playlist/playlist.h"
+#include "playlist/playlist_manager.h"
+#include "views/program_windows.h"
 #include "tests/test_util.h"
 
 namespace lyravox {
@@ -262,6 +264,86 @@ TEST_F(TagEditorTest, TabsShowTheRawTagsAndWhatTheInfoViewWouldShow) {
   EXPECT_TRUE(editor_.fields_list().visible);
   editor_.SelectTab(TagEditor::kProperties);
   EXPECT_FALSE(editor_.fields_list().visible);
+}
+
+TEST_F(TagEditorTest, ConfirmAfterRereadTakesTheTagsAndKeepsTheEntrysOwnLinks) {
+  test::TempDir dir;
+  const fs::path file = dir / "a.mp3";
+  fs::copy_file(test::Generated("tone440_stereo_44k.mp3"), file);
+  PlaylistEntry e;
+  e.path = U16FromPath(file);
+  e.title = u"改过的标题";
+  e.lyrics = u"/l/a.lrc", e.picture = u"/p/a.jpg", e.artist_picture = u"/p/singer.jpg";
+  e.lyrics_offset = 300;
+  e.flag = kFlagLyricDownloadTried;
+  list_.Append(e, false);
+  ASSERT_TRUE(editor_.Edit(list_, 2));
+  editor_.Reread();
+  for (int i = 0; i < 3000 && editor_.busy(); ++i) {
+    editor_.Tick(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_FALSE(editor_.busy());
+  const std::u16string file_title = editor_.field(TagEditor::kTitle).text();
+  EXPECT_EQ(editor_.lyrics_box().text(), u"/l/a.lrc");  // the fields show the links still
+  editor_.Confirm();
+  const PlaylistEntry now = *list_.CopyAt(2);
+  EXPECT_EQ(now.title, file_title);
+  EXPECT_EQ(now.lyrics, u"/l/a.lrc");
+  EXPECT_EQ(now.picture, u"/p/a.jpg");
+  EXPECT_EQ(now.artist_picture, u"/p/singer.jpg");
+  EXPECT_EQ(now.lyrics_offset, 300);
+  EXPECT_TRUE(now.flag & kFlagLyricDownloadTried);
+}
+
+TEST_F(TagEditorTest, ConfirmKeepsWhatChangedTheEntryWhileTheDialogWasOpen) {
+  ASSERT_TRUE(editor_.Edit(list_, 0));
+  // Meanwhile a download links a lyric file and the user corrects the timing.
+  const PlaylistEntry before = *list_.CopyAt(0);
+  list_.SetLyrics(before, u"/l/downloaded.lrc");
+  list_.WithEntriesMutable([](std::vector<ListedEntry*>& entries) { entries[0]->lyrics_offset = -200; });
+  editor_.field(TagEditor::kTitle).SetText(u"晴天 (Live)");
+  editor_.Confirm();
+  const PlaylistEntry now = *list_.CopyAt(0);
+  EXPECT_EQ(now.title, u"晴天 (Live)");
+  EXPECT_EQ(now.lyrics, u"/l/downloaded.lrc");
+  EXPECT_EQ(now.lyrics_offset, -200);
+  EXPECT_EQ(now.artist, u"周杰伦");
+}
+
+TEST_F(TagEditorTest, EscapeClosesLikeCancel) {
+  ASSERT_TRUE(editor_.Edit(list_, 0));
+  editor_.Open(false, false);
+  editor_.field(TagEditor::kTitle).SetText(u"别的");
+  editor_.OnNativeKeyDown(27, 0, false);
+  EXPECT_FALSE(editor_.IsVisible());
+  EXPECT_EQ(list_.CopyAt(0)->title, u"晴天");
+}
+
+TEST_F(TagEditorTest, TheEditGoesToTheListItWasOpenedOnWhicheverListTakesItsPlace) {
+  test::TempDir dir;
+  PlaylistManager manager(dir.path());
+  manager.StartUp();
+  TheWindows().manager = &manager;
+  PlaylistEntry e = *list_.CopyAt(0);
+  manager.NewList(u"A");
+  manager.NewList(u"B");
+  manager.SetEditing(2);
+  manager.EditingList().Append(e, false);  // B holds the same track
+  manager.SetEditing(1);
+  manager.EditingList().Append(e, false);
+  ASSERT_TRUE(manager.SaveChanged());
+  Playlist& shown = manager.EditingList();
+  ASSERT_TRUE(editor_.Edit(shown, 0, manager.EditingId()));
+  manager.SetEditing(2);  // B now sits where A sat
+  ASSERT_EQ(&manager.EditingList(), &shown);
+  editor_.field(TagEditor::kTitle).SetText(u"只给 A");
+  editor_.Confirm();
+  EXPECT_EQ(manager.EditingList().CopyAt(0)->title, u"晴天");
+  ASSERT_TRUE(manager.SaveChanged());
+  manager.SetEditing(1);
+  EXPECT_EQ(manager.EditingList().CopyAt(0)->title, u"只给 A");
+  TheWindows().manager = nullptr;
 }
 
 TEST_F(TagEditorTest, PicturesOfTheTabs) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "config/keyboard.h"
+#include "config/options.h"
 #include "engine/player.h"
 #include "gfx/icon_png.h"
 #include "gfx/skin_images.h"
@@ -11,6 +12,7 @@
 #include "gui/message_box.h"
 #include "playlist/file_add_worker.h"
 #include "playlist/playlist.h"
+#include "playlist/playlist_manager.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/url_opener.h"
 #include "views/program_windows.h"
@@ -162,8 +164,11 @@ void BaseWindow::OnCommand(intptr_t command) {
 void BaseWindow::OpenFileDialog() {
   ProgramWindows& w = TheWindows();
   // The worker runs the dialog; while it is busy with another job the request
-  // waits its turn.
-  if (w.worker) w.worker->Post(kAddOpenFiles, w.base, /*open, clearing the list*/ 1);
+  // waits its turn. The files go to the played list (whatever the playlist
+  // window shows), which they replace only when the settings say so.
+  if (!w.worker || !w.manager) return;
+  w.worker->Post(kAddOpenFiles, w.manager->PlayingId(), w.base,
+                 kOpenTitled | (TheOptions().clear_playinglist_when_open ? kOpenClearFirst : 0));
 }
 
 void BaseWindow::OnKeyAction(int action) {

@@ -19,6 +19,7 @@
 #include "platform/ui/file_dialogs.h"
 #include "playlist/file_add_worker.h"
 #include "playlist/playlist.h"
+#include "playlist/playlist_manager.h"
 #include "views/info/lyric_search_dialog.h"
 #include "views/info/lyric_wrap.h"
 #include "views/program_windows.h"
@@ -500,19 +501,38 @@ void InfoView::RunCommand(int command) {
 }
 
 void InfoView::LinkFile(int command) {
+  // The track and list as they are now: the dialog may stay open while the
+  // song changes, and the file is for the song the menu was opened on.
+  Playlist* list = PlayingList();
+  if (!list || !content_->track) return;
+  const TrackItem track = *content_->track;
+  PlaylistManager* manager = TheWindows().manager;
+  const int list_id = manager && list == &manager->PlayingList() ? manager->PlayingId() : 0;
+  auto choose = [this](const std::u16string& title, const std::u16string& filter) {
+    return choose_file ? choose_file(title, filter) : ChooseFile(title, u"", filter);
+  };
   std::optional<std::u16string> file;
   if (command == kInfoLinkLyrics) {
-    file = ChooseFile(u"关联歌词文件", u"", u"歌词文件 (*.Lrc *.lrc *.LRC)");
+    file = choose(u"关联歌词文件", u"歌词文件 (*.Lrc *.lrc *.LRC)");
   } else {
-    file = ChooseFile(command == kInfoLinkAlbumPicture ? u"关联专辑图片" : u"关联歌手图片", u"",
-                      u"图片文件 (*.bmp *.gif *.jpg *.jpeg *.BMP *.GIF *.JPG *.JPEG)");
+    file = choose(command == kInfoLinkAlbumPicture ? u"关联专辑图片" : u"关联歌手图片",
+                  u"图片文件 (*.bmp *.gif *.jpg *.jpeg *.BMP *.GIF *.JPG *.JPEG)");
   }
-  Playlist* list = PlayingList();
-  if (!file || !list || !content_->track) return;
-  const TrackItem& track = *content_->track;
-  if (command == kInfoLinkLyrics) list->SetLyrics(track, *file), ReloadLyrics();
-  else if (command == kInfoLinkAlbumPicture) list->SetPicture(track, *file), ReloadPictures();
-  else list->SetArtistPicture(track, *file), ReloadPictures();
+  if (!file) return;
+  // That list by its id, wherever it is now (another may play by now).
+  PlaylistManager::Hold hold;
+  if (list_id != 0) {
+    hold = manager->HoldList(list_id);
+    list = hold ? &*hold : nullptr;
+  }
+  if (!list) return;
+  if (command == kInfoLinkLyrics) list->SetLyrics(track, *file);
+  else if (command == kInfoLinkAlbumPicture) list->SetPicture(track, *file);
+  else list->SetArtistPicture(track, *file);
+  // Shown again only when it is still the song shown.
+  if (!content_->track || !SameTrack(*content_->track, track)) return;
+  if (command == kInfoLinkLyrics) ReloadLyrics();
+  else ReloadPictures();
 }
 
 void InfoView::UnlinkFile(int command) {

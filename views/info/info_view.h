@@ -81,6 +81,9 @@ class InfoView : public GuiWindow {
   void ChangeCorrection(int32_t delta);
   // Waits for the loader and takes what it found (tests and benchmarks).
   void SettleLoads();
+  // The file dialog of the link commands (title, filter); empty: the platform's.
+  std::function<std::optional<std::u16string>(const std::u16string& title, const std::u16string& filter)>
+      choose_file;
 
   int brightness() const { return brightness_; }
   int picture_scale() const { return picture_scale_; }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "config/options.h"
 #include "config/window_settings.h"
 #include "engine/player.h"
 #include "engine/stream_info.h"
@@ -14,6 +15,7 @@
 #include "playlist/file_add_worker.h"
 #include "playlist/playlist.h"
 #include "gui/wheel.h"
+#include "playlist/playlist_manager.h"
 #include "views/program_windows.h"
 
 namespace lyravox {
@@ -80,7 +82,7 @@ MainWindow::MainWindow()
       shuffle_(this, 4, 4, &IconButtonImage(), IconCell(1), ShuffleTip(false)),
       repeat_(this, 4, 20, &IconButtonImage(), IconCell(2), RepeatTip(0)),
       mute_(this, 300, 4, &IconButtonImage(), IconCell(MuteCell(false, 88)), MuteTip(false)) {
-  position_label_ = std::make_unique<TimeLabel>(this, 62, 47, true, u"播放时间");
+  position_label_ = std::make_unique<TimeLabel>(this, 62, 47, true, remaining_time() ? u"剩余时间" : u"播放时间");
   MakeLengthLabel(258);
   seek_bar_.on_drag_end = [this] {
     if (Player* p = player(); p && seek_bar_.seekable()) p->Seek(seek_bar_.value());
@@ -106,8 +108,8 @@ MainWindow::MainWindow()
   };
   position_label_->on_click = [this] {
     if (!length_shown_) length_shown_ = true;
-    else remaining_ = !remaining_;
-    position_label_->tool_tip = remaining_ ? u"剩余时间" : u"播放时间";
+    else TheOptions().time_rest = !TheOptions().time_rest;
+    position_label_->tool_tip = TheOptions().time_rest ? u"剩余时间" : u"播放时间";
     dirty_ = true;
   };
   // Nothing is open yet.
@@ -153,6 +155,8 @@ void MainWindow::Create(GuiObject* owner) {
   Layout();
   RefreshToggles();
 }
+
+bool MainWindow::remaining_time() const { return TheOptions().time_rest; }
 
 void MainWindow::SaveSettings() const {
   MainWindowSettings& s = TheWindowSettings().main;
@@ -236,7 +240,7 @@ void MainWindow::RefreshToggles() {
 
 void MainWindow::ShowPosition() {
   const bool length_known = length_ms_ > 0 && !length_unknown_;
-  position_label_->SetValue(remaining_ && length_known ? position_ms_ - length_ms_ : position_ms_);
+  position_label_->SetValue(TheOptions().time_rest && length_known ? position_ms_ - length_ms_ : position_ms_);
 }
 
 // --- messages ----------------------------------------------------------------------------
@@ -417,7 +421,9 @@ void MainWindow::OnCustomButton(int index) {
 void MainWindow::OnDropFiles(std::vector<std::u16string> paths, int x, int y) {
   (void)x, (void)y;
   const ProgramWindows& windows = TheWindows();
-  if (windows.worker && !paths.empty()) windows.worker->Post(kAddDrop, windows.base, kDropPlay, std::move(paths));
+  // Into the played list, and played.
+  if (windows.worker && windows.manager && !paths.empty())
+    windows.worker->Post(kAddDrop, windows.manager->PlayingId(), windows.base, kDropPlay, std::move(paths));
 }
 
 // --- the tick --------------------------------------------------------------------------------------

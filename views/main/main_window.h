@@ -80,7 +80,8 @@ class MainWindow : public GuiWindow {
   int extraction_percent() const { return spin_percent_; }
   int title_counter() const { return title_counter_; }
   bool title_swapped() const { return title_swapped_; }
-  bool remaining_time() const { return remaining_; }
+  // One flag with the mini bar's, kept in the settings ("time" "rest").
+  bool remaining_time() const;
   // The line shown in the second row now: the title or the artist.
   const std::u16string& SecondLine() const;
   const std::u16string& title() const { return title_; }
@@ -148,7 +149,6 @@ class MainWindow : public GuiWindow {
   std::u16string title_, artist_, album_;
   bool title_swapped_ = false;
   int title_counter_ = kFirstSwapTicks;
-  bool remaining_ = false;
   bool length_shown_ = true;
   bool menu_open_ = false;
   // What the tick read from the player last.

@@ -16,6 +16,7 @@
 #include "gui/wheel.h"
 #include "playlist/file_add_worker.h"
 #include "playlist/playlist.h"
+#include "playlist/playlist_manager.h"
 #include "platform/ui/desktop.h"
 #include "views/program_windows.h"
 
@@ -337,7 +338,9 @@ void MiniBar::OpenMenu() {
 }
 
 void MiniBar::OnDropFiles(std::vector<std::u16string> paths, int, int) {
-  if (FileAddWorker* worker = TheWindows().worker) worker->Post(kAddDrop, TheWindows().base, kDropPlay, std::move(paths));
+  // Into the played list, and played.
+  const ProgramWindows& w = TheWindows();
+  if (w.worker && w.manager) w.worker->Post(kAddDrop, w.manager->PlayingId(), w.base, kDropPlay, std::move(paths));
 }
 
 void MiniBar::OnSize() { dirty_ = true; }

@@ -213,7 +213,16 @@ void PlaylistWindow::AfterRemoval(Playlist& list, int first_removed, bool curren
 
 void PlaylistWindow::RemoveAll() {
   Playlist& list = ShownList();
-  const bool playing_list = &list == &manager().PlayingList();
+  if (list.Count() == 0) return;
+  // As many entries as a whole list can hold go only when the user says so,
+  // as deleting the list itself asks.
+  PlaylistManager& m = manager();
+  const int index = m.IndexOfId(ShownListId());
+  const std::vector<PlaylistDescriptor> lists = m.Descriptors();
+  const std::u16string title = index >= 0 ? lists[static_cast<size_t>(index)].title : u"";
+  if (!services.confirm || !services.confirm(this, u"播放列表 \"" + title + u"\" 中的全部歌曲将被删除, 请确认")) return;
+  if (&list != &ShownList()) return;  // the lists changed while the box was open
+  const bool playing_list = &list == &m.PlayingList();
   list.Clear();
   InvalidateRandomCycle();
   list.InvalidateTotal();
@@ -246,14 +255,9 @@ void PlaylistWindow::DeleteList() {
   if (index < 0 || index >= static_cast<int>(lists.size())) return;
   const std::u16string text = u"播放列表 \"" + lists[static_cast<size_t>(index)].title + u"\" 将被删除, 请确认";
   if (!services.confirm || !services.confirm(this, text)) return;
+  // The manager makes the list now at its place the edited one, and the
+  // edited one the played one when it was played; the player follows.
   m.DeleteList(index);
-  if (Player* p = player()) p->SetPlaylist(&m.PlayingList());
-  // Some list is always the edited one: the one now where the deleted one was.
-  if (m.EditingIndex() < 0 && m.Count() > 0) {
-    const int next = std::min(index, m.Count() - 1);
-    m.SetEditing(next);
-    m.SelectOnly(next);
-  }
   FillTable();
 }
 

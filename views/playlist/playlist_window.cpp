@@ -344,7 +344,11 @@ void PlaylistWindow::OpenTagEditor(Playlist& list, int entry) {
     TheWindows().tag_editor = tag_editor_.get();
   }
   if (tag_editor_->busy()) return;  // still reading the tags of the last one
-  if (tag_editor_->Edit(list, entry)) tag_editor_->Open(true);
+  // The editor names the list by its id: switching lists meanwhile does not
+  // send the edit elsewhere.
+  PlaylistManager& m = manager();
+  const int id = &list == &m.PlayingList() ? m.PlayingId() : &list == &m.EditingList() ? m.EditingId() : 0;
+  if (tag_editor_->Edit(list, entry, id)) tag_editor_->Open(true);
 }
 
 PlaylistManager& PlaylistWindow::manager() const {
@@ -356,8 +360,12 @@ Player* PlaylistWindow::player() const { return TheWindows().player; }
 
 Playlist& PlaylistWindow::ShownList() {
   PlaylistManager& m = manager();
-  m.SetManagementView(view_ == kManagement);
-  return m.ViewList();
+  return view_ == kManagement ? m.EditingList() : m.PlayingList();
+}
+
+int PlaylistWindow::ShownListId() const {
+  PlaylistManager& m = manager();
+  return view_ == kManagement ? m.EditingId() : m.PlayingId();
 }
 
 void PlaylistWindow::Create(GuiObject* owner) {
@@ -387,6 +395,7 @@ void PlaylistWindow::Create(GuiObject* owner) {
 void PlaylistWindow::SaveSettings() const {
   PlaylistWindowSettings& s = TheWindowSettings().playlist;
   s.rect = {screen_rect_.x + kMarginX, screen_rect_.y + kMarginY, client_rect_.w, client_rect_.h};
+  if (native()) s.show = IsVisible();  // it opens again at the next start
   s.reflect = reflection();
   s.topmost = topmost();
   s.bar = view_;
@@ -509,7 +518,6 @@ void PlaylistWindow::SetView(int view) {
   if (rename_box_) EndRename(true);
   EndSearch();
   view_ = view;
-  manager().SetManagementView(view_ == kManagement);
   if (view_ == kManagement) {
     PlaylistManager& m = manager();
     if (m.EditingIndex() < 0 && m.PlayingIndex() >= 0) m.SetEditing(m.PlayingIndex());
@@ -596,7 +604,6 @@ void PlaylistWindow::StepMessage() {
 // --- messages ---------------------------------------------------------------------------------
 
 intptr_t PlaylistWindow::OnMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
-  (void)wparam;
   switch (msg) {
     case MSG_COMMAND:
       RunCommand(static_cast<int>(lparam));
@@ -605,8 +612,9 @@ intptr_t PlaylistWindow::OnMessage(uint32_t msg, uintptr_t wparam, intptr_t lpar
       Rebuild();
       break;
     case MSG_ENTRIES_ADDED:
-      if (view_ == kNowPlaying) {
-        // The view follows a running addition: its last entry alone is selected.
+      // The view follows a running addition to the list it shows: its last
+      // entry alone is selected (an addition to another list leaves it be).
+      if (view_ == kNowPlaying && (wparam == 0 || wparam == reinterpret_cast<uintptr_t>(&manager().PlayingList()))) {
         Playlist& list = manager().PlayingList();
         const int last = list.Count() - 1;
         if (last >= 0) {
@@ -922,8 +930,14 @@ void PlaylistWindow::ScrollShownIntoView(int row) {
 void PlaylistWindow::SwitchPlaying(int index) {
   PlaylistManager& m = manager();
   if (index < 0 || index >= m.Count()) return;
+  const bool switched = !m.IsPlayingList(index);
   m.SetPlaying(index);
-  if (Player* p = player()) p->SetPlaylist(&m.PlayingList());
+  if (Player* p = player()) {
+    p->SetPlaylist(&m.PlayingList());
+    // A player that plays goes on with the new list's current entry; the
+    // windows redraw from its messages.
+    if (switched && p->IsPlaying() && m.PlayingList().Count() > 0) p->PlayCurrent();
+  }
   Rebuild();
 }
 
@@ -1044,7 +1058,6 @@ void PlaylistWindow::OnDropFiles(std::vector<std::u16string> paths, int x, int y
     SetView(kManagement);
     flags = kDropNameAfterFolder;
   }
-  manager().SetManagementView(view_ == kManagement);
   PostWorker(kAddDrop, flags, std::move(paths));
   Rebuild();
 }
@@ -1052,9 +1065,10 @@ void PlaylistWindow::OnDropFiles(std::vector<std::u16string> paths, int x, int y
 void PlaylistWindow::PostWorker(int command, uint32_t flags, std::vector<std::u16string> paths) {
   FileAddWorker* worker = TheWindows().worker;
   if (!worker) return;
-  manager().SetManagementView(view_ == kManagement);
-  // A command left while another runs waits behind it.
-  if (!worker->Post(command, TheWindows().base, flags, std::move(paths))) ShowMessage(u"正在添加文件, 请稍候");
+  // The list shown now is the target, whatever the window shows when the
+  // command's turn comes. A command left while another runs waits behind it.
+  if (!worker->Post(command, ShownListId(), TheWindows().base, flags, std::move(paths)))
+    ShowMessage(u"正在添加文件, 请稍候");
 }
 
 // --- tick -------------------------------------------------------------------------------------

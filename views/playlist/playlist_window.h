@@ -156,6 +156,8 @@ class PlaylistWindow : public GuiWindow {
   // The list the general commands address: the playing list in view 0, the
   // edited one in view 1.
   Playlist& ShownList();
+  // Its id (the target of the additions the window posts).
+  int ShownListId() const;
   PlaylistManager& manager() const;
   // Whether a window position is over the panel's rating area (view 0).
   bool InRatingArea(int x, int y) const;

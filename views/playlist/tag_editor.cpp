@@ -16,6 +16,8 @@
 #include "platform/ui/file_dialogs.h"
 #include "playlist/file_adder.h"
 #include "playlist/playlist.h"
+#include "playlist/playlist_manager.h"
+#include "views/program_windows.h"
 
 namespace lyravox {
 
@@ -157,12 +159,15 @@ void TagEditor::Create(GuiObject* owner) {
   if (native()) native()->SetTitle(u"LyraVox 编辑歌曲信息");
 }
 
-bool TagEditor::Edit(Playlist& list, int index) {
+bool TagEditor::Edit(Playlist& list, int index, int list_id) {
   const std::optional<PlaylistEntry> entry = list.CopyAt(index);
   if (!entry) return false;
   JoinWorker();
   list_ = &list;
+  list_id_ = list_id;
   copy_ = *entry;  // the record only: marks and rating stay with the entry
+  shown_ = copy_;
+  tags_reread_ = false;
   busy_ = false;
   FillFields();
   // Both tag buttons need a file of its own; writing also a type written safely.
@@ -249,11 +254,50 @@ void TagEditor::Confirm() {
 }
 
 void TagEditor::Commit() {
-  // The entry SameTrack as the copy takes every field of it; its display
-  // text is built again from the new tags.
-  list_->UpdateTags(copy_, true);
+  // The list by its id: the one the entry was opened from, wherever it is now.
+  PlaylistManager::Hold hold;
+  Playlist* target = list_;
+  if (list_id_ != 0 && TheWindows().manager) {
+    hold = TheWindows().manager->HoldList(list_id_);
+    target = hold ? &*hold : nullptr;
+  }
+  std::optional<PlaylistEntry> now;
+  if (target) now = target->CopyAt(target->FindTrack(copy_));
+  if (now) {
+    // The entry as it is now takes what this dialog changed; the rest (links
+    // set meanwhile, the offset, the download mark) stays as it is.
+    TrackItem result = *now;
+    auto take = [](auto& into, const auto& value, const auto& before) {
+      if (!(value == before)) into = value;
+    };
+    take(result.title, copy_.title, shown_.title);
+    take(result.artist, copy_.artist, shown_.artist);
+    take(result.album, copy_.album, shown_.album);
+    take(result.genre, copy_.genre, shown_.genre);
+    take(result.comment, copy_.comment, shown_.comment);
+    take(result.year, copy_.year, shown_.year);
+    take(result.track_index, copy_.track_index, shown_.track_index);
+    take(result.track_total, copy_.track_total, shown_.track_total);
+    take(result.lyrics, copy_.lyrics, shown_.lyrics);
+    take(result.picture, copy_.picture, shown_.picture);
+    take(result.artist_picture, copy_.artist_picture, shown_.artist_picture);
+    if (tags_reread_) {
+      // What the file says of its length and embedded content.
+      if (copy_.time >= 0) result.time = copy_.time;
+      const uint32_t embedded = kFlagEmbeddedLyrics | kFlagEmbeddedPicture;
+      result.flag = (result.flag & ~embedded) | (copy_.flag & embedded);
+    }
+    // Its display text is built again from the new tags.
+    target->UpdateTags(result, true);
+  }
   Hide();
   if (on_confirmed) on_confirmed();
+}
+
+void TagEditor::OnKeyDown(uint32_t key, uint32_t flags) {
+  (void)flags;
+  constexpr uint32_t kVkEscape = 27;
+  if (key == kVkEscape) Cancel();
 }
 
 void TagEditor::SetWriting(bool on) {
@@ -393,7 +437,10 @@ void TagEditor::FinishReread() {
     result_.reset();
   }
   if (found) {
-    copy_ = *found;
+    // The file's tags replace the tags only: the entry's links, offset and
+    // marks are the list's, not the file's.
+    static_cast<TrackTags&>(copy_) = static_cast<const TrackTags&>(*found);
+    tags_reread_ = true;
     opened_ = copy_;  // what the user changes from here is measured against the file's tags
     FillFields();
   }

@@ -53,9 +53,14 @@ class TagEditor : public GuiWindow {
 
   // Makes the dialog, hidden, centred over owner (or at the screen's corner).
   void Create(GuiObject* owner);
-  // Copies entry `index` of list and shows it; false when there is no such entry.
-  bool Edit(Playlist& list, int index);
-  // "确认": the copy takes the fields and goes to the list; the dialog closes.
+  // Copies entry `index` of list and shows it; false when there is no such
+  // entry. list_id: the list's id in the program's playlist manager (0: none,
+  // the edit then goes to `list` itself); "确认" reaches that list wherever
+  // it is by then, not whatever list sits where it was.
+  bool Edit(Playlist& list, int index, int list_id = 0);
+  // "确认": the fields the user changed (and what "重读标签" read) go to the
+  // entry as it is now, so that what changed it meanwhile (a correction, a
+  // downloaded lyric) stays; the dialog closes.
   // With writing on, the file takes them first (on a worker; busy meanwhile).
   void Confirm();
   // "写回标签": writing on or off (only while the button is enabled). The
@@ -89,6 +94,8 @@ class TagEditor : public GuiWindow {
   ListView& fields_list() { return *fields_list_; }
 
   void OnClose() override { Cancel(); }
+  // Escape closes it as "取消" does.
+  void OnKeyDown(uint32_t key, uint32_t flags) override;
   void Tick(bool visible) override;
   void PaintContent(Surface& canvas) override;
 
@@ -123,7 +130,10 @@ class TagEditor : public GuiWindow {
   TextButton reread_, write_, ok_, cancel_;
 
   Playlist* list_ = nullptr;
+  int list_id_ = 0;
   TrackItem copy_;
+  TrackItem shown_;           // the entry's record when the dialog opened
+  bool tags_reread_ = false;  // copy_ holds tags read again from the file
   bool busy_ = false;
   int busy_frame_ = 0;
   // The re-read: its worker, and the record it found (when it found one).
