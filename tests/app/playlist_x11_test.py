@@ -201,7 +201,8 @@ def run(program, work, display, bus_address):
     music = os.path.join(work, "music")
     good = {"01. 月亮代表我的心.wav": "月亮代表我的心", "02. 中国话.wav": "中国话", "03. 乐园.wav": "乐园",
             "04. 小城故事.wav": "小城故事"}
-    bad = {"坏文件一.wav": "坏文件一", "坏文件二.wav": "坏文件二"}
+    # Among the good ones in the folder's order: each has one that plays after it.
+    bad = {"02. 坏文件一.wav": "坏文件一", "03. 坏文件二.wav": "坏文件二"}
     for i, name in enumerate(good):
         write_tone(os.path.join(music, name), 20, 330 + 110 * i)
     for name in bad:

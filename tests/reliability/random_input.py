@@ -97,28 +97,43 @@ class Run:
             return ""
 
     def windows(self):
-        """[(x, y, w, h)] of the program's visible windows (menus and dialogs included)."""
+        """[(id, (x, y, w, h), name)] of the program's visible windows (menus and dialogs
+        included), from one xdotool run."""
         if not self.alive():
             return []
+        out = self.xdotool("search", "--onlyvisible", "--pid", str(self.proc.proc.pid), "--name", ".*",
+                           "getwindowgeometry", "--shell", "%@", "getwindowname", "%@")
+        blocks, names, current = [], [], None
+        for line in out.splitlines():
+            key, sep, value = line.partition("=")
+            if sep and key in ("WINDOW", "X", "Y", "WIDTH", "HEIGHT", "SCREEN"):
+                if key == "WINDOW":
+                    current = {"WINDOW": value}
+                    blocks.append(current)
+                elif current is not None:
+                    current[key] = value
+            else:
+                names.append(line)
         found = []
-        for wid in self.xdotool("search", "--onlyvisible", "--pid", str(self.proc.proc.pid)).split():
-            shell = self.xdotool("getwindowgeometry", "--shell", wid)
-            v = dict(line.split("=", 1) for line in shell.split() if "=" in line)
+        for i, b in enumerate(blocks):
             try:
-                rect = (int(v["X"]), int(v["Y"]), int(v["WIDTH"]), int(v["HEIGHT"]))
+                rect = (int(b["X"]), int(b["Y"]), int(b["WIDTH"]), int(b["HEIGHT"]))
             except (KeyError, ValueError):
                 continue
+            name = names[i] if i < len(names) else ""
+            # The search also reports the root window: never a target.
+            if rect[:2] == (0, 0) and rect[2] >= 1280 and rect[3] >= 800:
+                continue
             if rect[2] > 4 and rect[3] > 4:
-                found.append((wid, rect))
+                found.append((b["WINDOW"], rect, name))
         return found
 
-    def dialog_open(self):
+    def dialog_open(self, windows):
         """A file or folder dialog of the program (Qt's, with a title of ours)."""
-        for title in ("添加歌曲文件", "打开歌曲文件", "添加播放列表", "选择歌曲文件夹", "关联歌词文件", "关联专辑图片",
-                      "关联歌手图片", "设置专辑封面", "设置歌手图片", "设置歌词文件"):
-            ids = self.xdotool("search", "--onlyvisible", "--name", "^" + title).split()
-            if ids:
-                return ids[0], title
+        for wid, _, name in windows:
+            if name.startswith(("添加歌曲文件", "打开歌曲文件", "添加播放列表", "选择歌曲文件夹", "关联", "设置专辑封面",
+                                "设置歌手图片", "设置歌词文件")):
+                return wid, name
         return None
 
     # --- random input ---------------------------------------------------------------------
@@ -130,7 +145,8 @@ class Run:
     def act(self):
         rng = self.rng
         self.counts["actions"] += 1
-        dialog = self.dialog_open()
+        windows = self.windows()
+        dialog = self.dialog_open(windows)
         if dialog and rng.random() < 0.7:
             # Files chosen in a dialog: a folder of the music typed, then some
             # of its files by name (or, in the folder dialog, the folder).
@@ -150,13 +166,12 @@ class Run:
                     self.xdotool("type", "--delay", "5", " ".join('"%s"' % n for n in chosen))
             self.xdotool("key", "Return")
             time.sleep(0.3)
-            if self.dialog_open() and rng.random() < 0.5:
+            if self.dialog_open(self.windows()) and rng.random() < 0.5:
                 self.xdotool("key", "Escape")
             return
-        windows = self.windows()
         if not windows:
             return
-        wid, rect = rng.choice(windows)
+        wid, rect, _ = rng.choice(windows)
         kind = rng.random()
         if kind < 0.30:
             x, y = self.point_in(rect)
@@ -170,7 +185,7 @@ class Run:
             self.xdotool("mousemove", str(x), str(y), "click", "3")
             time.sleep(0.3)
             if rng.random() < 0.75:
-                before = {known for known, _ in windows}
+                before = {known for known, _, _ in windows}
                 after = [w for w in self.windows() if w[0] not in before]
                 if after:
                     for _ in range(rng.randrange(1, 3)):
