@@ -74,6 +74,8 @@ class Run:
         self.proc = None
         self.looks = []  # (time asked, {file: set of entries} of the played and edited lists, set of files)
         self.findings = []
+        self.verbose = False
+        self.began = time.monotonic()
         self.counts = {"starts": 0, "kills": 0, "terms": 0, "actions": 0, "handovers": 0, "looks": 0, "checks": 0}
 
     # --- the program ------------------------------------------------------------------------
@@ -148,6 +150,7 @@ class Run:
         windows = self.windows()
         dialog = self.dialog_open(windows)
         if dialog and rng.random() < 0.7:
+            self.note(f"dialog {dialog[1]!r}")
             # Files chosen in a dialog: a folder of the music typed, then some
             # of its files by name (or, in the folder dialog, the folder).
             wid, title = dialog
@@ -171,8 +174,9 @@ class Run:
             return
         if not windows:
             return
-        wid, rect, _ = rng.choice(windows)
+        wid, rect, name = rng.choice(windows)
         kind = rng.random()
+        self.note(f"act {kind:.2f} on {name!r}")
         if kind < 0.30:
             x, y = self.point_in(rect)
             self.xdotool("mousemove", str(x), str(y), "click", "1")
@@ -315,8 +319,13 @@ class Run:
         code = self.proc.proc.returncode
         raise Finding(f"the program ended by itself ({code})")
 
+    def note(self, what):
+        if self.verbose:
+            print(f"{time.monotonic() - self.began:8.2f} {what}", flush=True)
+
     def session(self, seconds):
         """One start: random input for a while, looks every half second, then an end."""
+        self.note(f"start, {seconds:.1f} s")
         self.start()
         end_at = time.monotonic() + seconds
         next_look = 0.0
@@ -329,7 +338,9 @@ class Run:
             self.act()
         if not self.alive():
             self.died()
-        self.end("term" if self.rng.random() < 0.15 else "kill")
+        how = "term" if self.rng.random() < 0.15 else "kill"
+        self.note(how)
+        self.end(how)
 
 
 def make_music(music, rng):
@@ -356,6 +367,7 @@ def main():
     parser.add_argument("--seconds", type=float, default=30)
     parser.add_argument("--seed", type=int, default=None)
     parser.add_argument("--keep", default=None, help="keep the work folder here when something is found")
+    parser.add_argument("--verbose", action="store_true", help="say what is done when")
     args = parser.parse_args()
     for tool in ("Xvfb", "xdotool", "openbox"):
         if not shutil.which(tool):
@@ -391,6 +403,15 @@ def main():
     names = "".join(base + "".join(dirs + files) for base, dirs, files in os.walk(os.path.join(work, "music")))
     Desktop(env).map_characters(names)
     run = Run(args.program, work, env, rng, sys.stdout)
+    run.verbose = args.verbose
+
+    def stuck(signo, frame):
+        raise Finding(f"the run itself got stuck (in {frame.f_code.co_name})")
+
+    # Everything here is bounded; should something not be, the run still ends
+    # and cleans up.
+    signal.signal(signal.SIGALRM, stuck)
+    signal.alarm(int(args.seconds) + 240)
     found = None
     end_at = time.monotonic() + args.seconds
     try:
@@ -400,7 +421,10 @@ def main():
             except Finding as f:
                 found = str(f)
                 break
+    except Finding as f:
+        found = str(f)
     finally:
+        signal.alarm(0)
         output = run.proc.output() if run.proc else ""
         if run.proc and run.proc.proc.poll() is None:
             run.proc.proc.kill()

@@ -258,6 +258,7 @@ void PlaylistWindow::DeleteList() {
   // The manager makes the list now at its place the edited one, and the
   // edited one the played one when it was played; the player follows.
   m.DeleteList(index);
+  if (Player* p = player()) p->SetPlaylist(&m.PlayingList());
   FillTable();
 }
 
