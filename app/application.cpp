@@ -245,8 +245,10 @@ int64_t Application::SettingsTurn(int64_t now_ms) {
   if (now_ms < settings_due_ms_) return settings_due_ms_ - now_ms;
   settings_due_ms_ = -1;
   if (!followed_root_.empty() && DataRoot() != followed_root_) {
-    // The settings now go to the new data folder: the lists go with them.
+    // The settings now go to the new data folder, all of them at once; the
+    // lists go with them.
     if (manager_->MoveTo(DataRoot())) followed_root_ = DataRoot();
+    saved_settings_.reset();
   }
   if (collect_settings_) collect_settings_();
   Configuration settings = CollectConfiguration();

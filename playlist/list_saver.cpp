@@ -51,9 +51,14 @@ bool ListSaver::WriteFiles() {
 void ListSaver::Run() {
   using Clock = std::chrono::steady_clock;
   constexpr auto kForever = std::chrono::hours(24);
+  // First the count, then what waits: a change made in between is seen twice
+  // rather than never (one made before the thread started waits already).
   uint64_t seen = ChangeSignal::Generation();
-  // Changes made before the thread started (a list filled from the command line).
   bool pending = manager_.HasUnsaved();
+  {
+    std::lock_guard lock(files_mutex_);
+    pending = pending || !files_.empty();
+  }
   while (running_) {
     if (!pending) {
       const uint64_t now_seen = ChangeSignal::WaitPast(seen, Clock::now() + kForever);

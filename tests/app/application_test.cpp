@@ -95,6 +95,40 @@ TEST_F(ApplicationTest, StoredSettingsReachTheirOwnersAndComeBackAtShutdown) {
   EXPECT_TRUE(fs::exists(root_ / "lstuser.xml"));
 }
 
+TEST_F(ApplicationTest, ChangedSettingsAreWrittenWithoutAnExitAndTheListsFollowANewDataFolder) {
+  PlaylistManager manager(root_);
+  Application app(player_, clock_, &manager);
+  app.LoadSettings();
+  app.Start({});
+  auto eventually = [](auto done) {
+    for (int i = 0; i < 1000 && !done(); ++i) RealClock().SleepMs(5);
+    return done();
+  };
+  auto saved_volume = [](const fs::path& file) {
+    Configuration c;
+    return ReadConfigurationFile(file, c) ? c.player.volume : -1;
+  };
+  // A change, then the loop's turns: written within the check's second.
+  player_.SetVolume(33);
+  EXPECT_GT(app.SettingsTurn(clock_.NowMs()), 0);  // armed: the loop comes back for it
+  clock_.Advance(Application::kSettingsCheckMs * 1000);
+  EXPECT_EQ(app.SettingsTurn(clock_.NowMs()), -1);
+  EXPECT_TRUE(eventually([&] { return saved_volume(root_ / "lyravox.cfg") == 33; }));
+
+  // The data folder is moved in the settings: the lists go along.
+  const fs::path elsewhere = dir_ / "elsewhere";
+  fs::create_directories(elsewhere);
+  SetDataRoot(elsewhere);
+  app.SettingsTurn(clock_.NowMs());
+  clock_.Advance(Application::kSettingsCheckMs * 1000);
+  app.SettingsTurn(clock_.NowMs());
+  EXPECT_EQ(manager.DataRootPath(), elsewhere);
+  EXPECT_TRUE(fs::exists(elsewhere / "lstuser.xml"));
+  EXPECT_TRUE(eventually([&] { return saved_volume(elsewhere / "lyravox.cfg") == 33; }));
+  app.Shutdown();
+  SetDataRoot(root_);
+}
+
 TEST_F(ApplicationTest, TheBaseWindowTakesForwardedFilesAndCommands) {
   test::WriteSilentWav(dir_ / "a.wav", 3000);
   test::WriteSilentWav(dir_ / "b.wav", 3000);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <utility>
 
+#include "config/options.h"
 #include "config/window_settings.h"
 #include "engine/player.h"
 #include "engine/stream_info.h"
@@ -562,6 +563,7 @@ TEST_F(MainWindowTest, TimeLabelsWhileAFilePlays) {
   Click(position.x, position.y);
   run(kGuiTickMs);
   EXPECT_TRUE(w().remaining_time());
+  EXPECT_TRUE(TheOptions().time_rest);  // the mini bar's flag too, kept in the settings
   EXPECT_EQ(w().position_label().text(), u"-0:59");
   EXPECT_EQ(w().position_label().tool_tip, u"剩余时间");
   EXPECT_EQ(w().position_label().x + w().position_label().width, 62);  // still ends at 62

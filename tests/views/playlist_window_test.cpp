@@ -392,6 +392,14 @@ TEST_F(PlaylistWindowTest, ListCommandsAskFirst) {
   EXPECT_EQ(manager_.Descriptors()[0].title, u"我的最爱");
 }
 
+TEST_F(PlaylistWindowTest, TheSettingsKeepWhetherTheWindowIsOpen) {
+  window_.SaveSettings();
+  EXPECT_TRUE(TheWindowSettings().playlist.show);  // it opens again at the next start
+  window_.OnClose();
+  window_.SaveSettings();
+  EXPECT_FALSE(TheWindowSettings().playlist.show);
+}
+
 TEST_F(PlaylistWindowTest, PreviousAndNextListSwitchWhatPlaysAndTheMarkerFollows) {
   Fill(2);
   ASSERT_EQ(manager_.NewList(u"B"), 1);
