@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -163,5 +164,11 @@ int main(int argc, char** argv) {
   // freed. glibc's sliding threshold would move them into the heap, where the
   // long-lived entries loaded meanwhile keep their pages resident.
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  // Tests that ask for pictures (SIGUSR1) and lists (SIGUSR2) may ask before
+  // the windows listen: until then the signals are ignored, not fatal.
+  if (std::getenv("LYRAVOX_SNAPSHOT_DIR")) {
+    std::signal(SIGUSR1, SIG_IGN);
+    std::signal(SIGUSR2, SIG_IGN);
+  }
   return lyravox::Run(argc, argv);
 }

@@ -68,7 +68,9 @@ class Finding(Exception):
 class Run:
     def __init__(self, program, work, env, rng, log):
         self.program, self.work, self.env, self.rng, self.log = program, work, env, rng, log
-        self.root = os.path.join(work, "data", "Lyravox")
+        self.root = self.default_root = os.path.join(work, "data", "Lyravox")
+        # The portable folder beside the program's copy: the settings may choose it.
+        self.portable_root = os.path.join(os.path.dirname(os.path.abspath(program)), "LYRAVOX.DAT")
         self.snapshots = env["LYRAVOX_SNAPSHOT_DIR"]
         self.music = os.path.join(work, "music")
         self.proc = None
@@ -88,6 +90,17 @@ class Run:
             raise Finding("the program showed no window within 30 s")
         if self.proc.proc.poll() is not None:
             raise Finding(f"the program ended at start ({self.proc.proc.returncode})")
+
+    def stacks(self):
+        """Where the program's threads are, when gdb is there to say."""
+        if not shutil.which("gdb") or not self.alive():
+            return ""
+        try:
+            out = subprocess.run(["gdb", "-p", str(self.proc.proc.pid), "-batch", "-ex", "thread apply all bt 30"],
+                                 capture_output=True, text=True, timeout=120).stdout
+        except subprocess.TimeoutExpired:
+            return ""
+        return "\n--- threads ---\n" + out[-12000:]
 
     def alive(self):
         return self.proc and self.proc.proc.poll() is None
@@ -239,9 +252,21 @@ class Run:
         if os.path.exists(path):
             os.remove(path)
         asked = time.monotonic()
+
+        def answered():
+            # Asked again every second: right after a start the program may
+            # not listen yet (it ignores the signal until then).
+            if os.path.exists(path) or not self.alive():
+                return True
+            if time.monotonic() - answered.last >= 1.0:
+                answered.last = time.monotonic()
+                self.proc.proc.send_signal(signal.SIGUSR2)
+            return False
+
+        answered.last = asked
         self.proc.proc.send_signal(signal.SIGUSR2)
-        if not harness.wait_for(lambda: os.path.exists(path) or not self.alive(), ANSWER_S, 0.02):
-            raise Finding("the program did not write its lists within %d s (hung?)" % ANSWER_S)
+        if not harness.wait_for(answered, ANSWER_S, 0.02):
+            raise Finding("the program did not write its lists within %d s (hung?)%s" % (ANSWER_S, self.stacks()))
         if not self.alive():
             return
         held, files = {}, set()
@@ -252,9 +277,25 @@ class Run:
         self.looks.append((asked, held, files))
         self.counts["looks"] += 1
 
+    def data_root(self):
+        """The data folder the program uses now: random clicks may have moved it in the
+        settings (a pointer file in the default folder, or the portable folder)."""
+        pointer = os.path.join(self.default_root, "UserData.url")
+        try:
+            with open(pointer, "rb") as f:
+                for line in f.read().decode("utf-16").splitlines():
+                    if line.strip() and os.path.isdir(line.strip()):
+                        return line.strip()
+        except (OSError, UnicodeError):
+            pass
+        if os.path.isdir(self.portable_root):
+            return self.portable_root
+        return self.default_root
+
     def check_saved(self, ended_at):
         """After an end: every named list loads, and what was held long enough is there."""
         self.counts["checks"] += 1
+        self.root = self.data_root()
         manager_file = os.path.join(self.root, "lstuser.xml")
         try:
             manager = ET.parse(manager_file).getroot()
@@ -402,7 +443,14 @@ def main():
     make_music(os.path.join(work, "music"), rng)
     names = "".join(base + "".join(dirs + files) for base, dirs, files in os.walk(os.path.join(work, "music")))
     Desktop(env).map_characters(names)
-    run = Run(args.program, work, env, rng, sys.stdout)
+    # A copy of the program in the work folder (its modules where they were
+    # built): the portable data folder, which the settings may choose, is then
+    # beside the copy and goes with the rest.
+    program = os.path.join(work, "bin", "lyravox")
+    os.makedirs(os.path.dirname(program))
+    shutil.copy2(args.program, program)
+    env["LYRAVOX_MODULE_DIR"] = os.path.dirname(os.path.abspath(args.program))
+    run = Run(program, work, env, rng, sys.stdout)
     run.verbose = args.verbose
 
     def stuck(signo, frame):
@@ -432,6 +480,7 @@ def main():
         for process in (wm, xvfb):
             process.kill()
             process.wait()
+
     print(", ".join(f"{k} {v}" for k, v in run.counts.items()), flush=True)
     sanitizer = [line for line in output.splitlines() if "Sanitizer" in line or "runtime error" in line]
     if sanitizer and not found:
@@ -441,8 +490,11 @@ def main():
         print("--- the program's last output ---")
         print(output[-6000:])
         if args.keep:
-            shutil.copytree(work, args.keep, dirs_exist_ok=True)
-            print("kept:", args.keep)
+            try:
+                shutil.copytree(work, args.keep, dirs_exist_ok=True, ignore=shutil.ignore_patterns("*.sock", "bin"))
+                print("kept:", args.keep)
+            except (OSError, shutil.Error) as e:
+                print("could not keep the work folder:", e)
         shutil.rmtree(work, ignore_errors=True)
         return 1
     shutil.rmtree(work, ignore_errors=True)
