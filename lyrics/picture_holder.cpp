@@ -74,6 +74,20 @@ std::vector<std::u16string> PictureHolder::LoadedPictureSources(const TrackItem*
 
 namespace {
 
+constexpr char kCoverPrefix[] = "lyravox-cover-";
+
+// "lyravox-cover-<digits>.<type>", as written below.
+bool IsCoverName(std::string_view name) {
+  if (!name.starts_with(kCoverPrefix)) return false;
+  name.remove_prefix(sizeof(kCoverPrefix) - 1);
+  const size_t dot = name.find('.');
+  if (dot == 0 || dot == std::string_view::npos) return false;
+  for (size_t i = 0; i < dot; ++i)
+    if (name[i] < '0' || name[i] > '9') return false;
+  const std::string_view ext = name.substr(dot);
+  return ext == ".jpg" || ext == ".png" || ext == ".gif" || ext == ".bmp" || ext == ".img";
+}
+
 // The file type of picture bytes, for the exported file's name.
 const char* PictureExtension(std::string_view bytes) {
   if (bytes.starts_with("\xFF\xD8")) return ".jpg";
@@ -98,7 +112,7 @@ void PictureHolder::StartTagReader(const TrackItem& track, uint64_t generation) 
     // Written before taking the flag: the window thread never waits for a disk.
     std::filesystem::path written;
     if (folder && !image.empty()) {
-      const std::filesystem::path file = *folder / ("cover-" + std::to_string(generation) + PictureExtension(image));
+      const std::filesystem::path file = *folder / (kCoverPrefix + std::to_string(generation) + PictureExtension(image));
       if (WriteFileAtomically(file, image)) written = file;
     }
     {
@@ -120,6 +134,15 @@ void PictureHolder::SetCoverFolder(std::optional<std::filesystem::path> folder) 
   std::lock_guard lock(flag_);
   RemoveCoverLocked();
   cover_folder_ = std::move(folder);
+  if (!cover_folder_) return;
+  // Covers a run that ended without its shutdown left behind (one program
+  // runs per user; the folder may be the user's whole runtime folder, so only
+  // names of ours go).
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(*cover_folder_, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (IsCoverName(name) && entry.is_regular_file(ec)) std::filesystem::remove(entry.path(), ec);
+  }
 }
 
 std::u16string PictureHolder::ExportedCover(const TrackItem* current) {

@@ -53,8 +53,9 @@ class PictureHolder {
 
   // Where the current track's cover read from its tags is also written as a
   // file, for the desktop's media controls (which take a picture by URL):
-  // "cover-<n>.<type>" in folder, removed when the track changes, when the
+  // "lyravox-cover-<n>.<type>" in folder, removed when the track changes, when the
   // folder is set again (none: nothing written) and when the holder goes.
+  // Setting a folder also removes covers an earlier run left there.
   void SetCoverFolder(std::optional<std::filesystem::path> folder);
   // That file for current, once written; empty otherwise.
   std::u16string ExportedCover(const TrackItem* current);

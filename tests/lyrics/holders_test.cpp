@@ -166,10 +166,14 @@ TEST_F(HoldersTest, CoverFromTheTagsIsExportedWhileItsTrackIsCurrent) {
   const TrackItem jpeg_track = Track("music/t.mp3", kFlagEmbeddedPicture);
   const TrackItem png_track = Track("covers/c.m4a", kFlagEmbeddedPicture);
   fs::path first;
+  test::WriteFile(folder / "lyravox-cover-7.jpg", "left by a run that crashed");
+  test::WriteFile(folder / "cover-1.jpg", "another program's");
   {
     ReferenceStores stores;
     PictureHolder holder(stores);
     holder.SetCoverFolder(folder.path());
+    EXPECT_FALSE(fs::exists(folder / "lyravox-cover-7.jpg"));
+    EXPECT_TRUE(fs::exists(folder / "cover-1.jpg"));  // only names of ours go
     holder.CurrentPictures(&jpeg_track);
     holder.WaitForReaders();
     first = PathFromU16(holder.ExportedCover(&jpeg_track));
@@ -188,7 +192,7 @@ TEST_F(HoldersTest, CoverFromTheTagsIsExportedWhileItsTrackIsCurrent) {
     first = second;
   }
   EXPECT_FALSE(fs::exists(first));  // the holder went
-  EXPECT_TRUE(fs::is_empty(folder.path()));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(HoldersTest, PicturesFromFilesAndFromTags) {
