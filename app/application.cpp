@@ -274,6 +274,15 @@ void Application::OnCommand(intptr_t command) {
   }
 }
 
+LookupResets LookupResetsFor(uint32_t msg) {
+  switch (msg) {
+    case MSG_DOWNLOAD_TAGS:
+    case MSG_DOWNLOAD_PICTURE: return {true, true};
+    case MSG_DOWNLOAD_LYRICS: return {true, false};
+    default: return {};
+  }
+}
+
 intptr_t Application::OnBaseMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
   intptr_t result = 0;
   switch (msg) {
@@ -284,19 +293,12 @@ intptr_t Application::OnBaseMessage(uint32_t msg, uintptr_t wparam, intptr_t lpa
     case MSG_COMMAND:
       OnCommand(lparam);
       break;
-    case MSG_DOWNLOAD_TAGS:  // the track's tags changed: look both up again
-      LyricsHolder::Instance().ResetTrackCopy();
-      PictureHolder::Instance().ResetTrackCopy();
-      break;
-    case MSG_DOWNLOAD_LYRICS:
-      LyricsHolder::Instance().ResetTrackCopy();
-      break;
-    case MSG_DOWNLOAD_PICTURE:
-      PictureHolder::Instance().ResetTrackCopy();
-      break;
     default:
       break;
   }
+  const LookupResets resets = LookupResetsFor(msg);
+  if (resets.lyrics) LyricsHolder::Instance().ResetTrackCopy();
+  if (resets.pictures) PictureHolder::Instance().ResetTrackCopy();
   if (relay_) relay_(msg, wparam, lparam);
   return result;
 }

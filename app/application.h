@@ -38,6 +38,15 @@ enum BaseCommand : intptr_t {
   kCommandExit = 31,
 };
 
+// Which of the current track's lookups a download's message makes the lyric
+// and picture holders run again: changed tags and a stored picture both, a
+// stored lyric file the lyrics only.
+struct LookupResets {
+  bool lyrics = false, pictures = false;
+  bool operator==(const LookupResets&) const = default;
+};
+LookupResets LookupResetsFor(uint32_t msg);
+
 // The player's stored settings (volume, mute, random, repeat) travel between
 // the configuration and the player through this link; gapless is handed over
 // once.

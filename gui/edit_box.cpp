@@ -124,10 +124,10 @@ void EditBox::Undo() {
 }
 
 void EditBox::ExtendTo(int caret) {
-  if (!HasSelection()) anchor_ = now_.caret;
+  const int anchor = HasSelection() ? Anchor() : now_.caret;
   now_.caret = std::clamp(caret, 0, static_cast<int>(now_.text.size()));
-  now_.sel_start = std::min(anchor_, now_.caret);
-  now_.sel_end = std::max(anchor_, now_.caret);
+  now_.sel_start = std::min(anchor, now_.caret);
+  now_.sel_end = std::max(anchor, now_.caret);
   CaretMoved();
 }
 
@@ -243,11 +243,12 @@ bool EditBox::OnMouseMove(int x, int y) {
   bool repaint = false;
   if (Inside(x, y) != hovered_) hovered_ = !hovered_, repaint = true;
   if (selecting_) {
+    drag_anchor_ = std::min(drag_anchor_, static_cast<int>(now_.text.size()));  // typed into while dragging
     const int caret = BoundaryAt(x);
     if (caret != now_.caret) {
       now_.caret = caret;
-      now_.sel_start = std::min(anchor_, caret);
-      now_.sel_end = std::max(anchor_, caret);
+      now_.sel_start = std::min(drag_anchor_, caret);
+      now_.sel_end = std::max(drag_anchor_, caret);
       CaretMoved();
       repaint = true;
     }
@@ -270,8 +271,8 @@ bool EditBox::OnLeftDown() {
       return true;
     }
   }
-  anchor_ = BoundaryAt(mouse_x);
-  MoveTo(anchor_);
+  drag_anchor_ = BoundaryAt(mouse_x);
+  MoveTo(drag_anchor_);
   selecting_ = true;
   return true;
 }

@@ -53,6 +53,10 @@ class EditBox : public Widget {
     int caret = 0, sel_start = 0, sel_end = 0;
   };
   bool HasSelection() const { return now_.sel_end > now_.sel_start; }
+  // The fixed end of the selection: the end the caret is not on. Derived from
+  // the state rather than remembered, so that Select All, undo and deleting
+  // can never leave it pointing past the text.
+  int Anchor() const { return now_.caret == now_.sel_start ? now_.sel_end : now_.sel_start; }
   void Remember();               // copies the state into the undo buffer
   void Changed();                // after a modification
   void CaretMoved();             // scrolls the caret into view
@@ -73,7 +77,7 @@ class EditBox : public Widget {
   State now_, undo_;
   std::vector<int> positions_;  // positions_[i]: pixels before character i
   int offset_ = 0;
-  int anchor_ = 0;              // the fixed end of a selection being made
+  int drag_anchor_ = 0;         // where the mouse selection started
   bool selecting_ = false;      // the mouse drags a selection
   bool hovered_ = false;
   int blink_ = 500;

@@ -160,6 +160,13 @@ bool GuiObject::RouteLeftDown() {
   return false;
 }
 
+bool GuiObject::RouteDoubleClick() {
+  for (Widget* w : widgets_) {
+    if (w->IsEnabled() && w->IsVisible() && w->OnDoubleClick()) return true;
+  }
+  return RouteLeftDown();
+}
+
 bool GuiObject::RouteLeftUp() {
   Widget* w = pressed_widget_;
   pressed_widget_ = nullptr;

@@ -111,6 +111,10 @@ class GuiObject : public NativeWindowListener {
   bool RouteMouseMove(int x, int y);
   // Offers the press to the widgets in list order; true when one took it.
   bool RouteLeftDown();
+  // The second press of a double click: a widget with a double-click action
+  // takes it as such, any other widget as a press of its own (a control
+  // clicked twice quickly acts twice); false when no widget took it.
+  bool RouteDoubleClick();
   bool RouteLeftUp();
   bool RouteWheel(int delta);
   // Where widget coordinates start inside the window.

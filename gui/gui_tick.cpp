@@ -1,5 +1,6 @@
 #include "gui/gui_tick.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "gui/gui_object.h"
@@ -12,7 +13,7 @@ namespace {
 
 struct TickState {
   Clock* clock = nullptr;
-  int64_t next_due_ms = INT64_MIN;
+  GuiTickSchedule schedule;
   bool installed = false;
   std::function<void()> after;
 };
@@ -31,18 +32,23 @@ bool AnyNeedsTick() {
 
 }  // namespace
 
+bool GuiTickSchedule::Take(int64_t now_us) {
+  if (due_us != std::numeric_limits<int64_t>::min() && now_us < due_us - kGuiTickSlackUs) return false;
+  const int64_t start = due_us == std::numeric_limits<int64_t>::min() ? now_us : std::max(now_us, due_us);
+  due_us = start + int64_t{kGuiTickMs} * 1000;
+  return true;
+}
+
 Clock& GuiClock() { return State().clock ? *State().clock : RealClock(); }
 
 void SetGuiClock(Clock* clock) {
   State().clock = clock;
-  State().next_due_ms = INT64_MIN;
+  State().schedule = {};
 }
 
 void GuiTick() {
   TickState& s = State();
-  const int64_t now = GuiClock().NowMs();
-  if (now >= s.next_due_ms) {
-    s.next_due_ms = now + kGuiTickMs;
+  if (s.schedule.Take(GuiClock().NowUs())) {
     const uint64_t generation = GuiObjectsGeneration();
     const auto& objects = GuiObjects();
     for (size_t i = 0; i < objects.size(); ++i) {

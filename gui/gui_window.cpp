@@ -45,6 +45,33 @@ void GuiWindow::Open(bool zoom, bool activate) {
   Show(activate);
 }
 
+namespace {
+
+EdgeRect VisibleOfClient(const ScreenRect& c) {
+  return VisibleRect({c.x - GuiWindow::kMarginX, c.y - GuiWindow::kMarginY, c.w + 2 * GuiWindow::kMarginX,
+                      c.h + 2 * GuiWindow::kMarginY},
+                     true);
+}
+
+// The client rectangle of size w x h whose visible part has its top-left corner at (left, top).
+ScreenRect ClientWithVisibleCorner(int left, int top, int w, int h) {
+  const ScreenRect probe = {0, 0, w, h};
+  const EdgeRect v = VisibleOfClient(probe);
+  return {left - v.left, top - v.top, w, h};
+}
+
+}  // namespace
+
+ScreenRect GuiWindow::ClientBelow(const ScreenRect& c, int w, int h) {
+  const EdgeRect above = VisibleOfClient(c);
+  return ClientWithVisibleCorner(above.left, above.bottom, w, h);  // sharing the edge row, as snapping leaves them
+}
+
+ScreenRect GuiWindow::ClientRightOf(const ScreenRect& c, int w, int h) {
+  const EdgeRect left = VisibleOfClient(c);
+  return ClientWithVisibleCorner(left.right, left.top, w, h);
+}
+
 void GuiWindow::CreateCentred(GuiObject* owner, int client_w, int client_h) {
   const ScreenRect m = MonitorRectAtCursor();
   const int ww = client_w + 2 * kMarginX, wh = client_h + 2 * kMarginY;

@@ -37,6 +37,12 @@ class GuiWindow : public SnapWindow {
   // Creates the platform window hidden with a client area of client_w x client_h
   // (raised to the minimum) at client position (x, y) on screen.
   void Create(GuiObject* owner, int x, int y, int client_w, int client_h);
+  // Where a frame window with a client area of w x h stands edge to edge with
+  // another frame window whose client area is c (client rectangles on screen):
+  // below it, left edges aligned, or to its right, top edges aligned. Their
+  // visible edges meet, so they touch and move together with the leader.
+  static ScreenRect ClientBelow(const ScreenRect& c, int w, int h);
+  static ScreenRect ClientRightOf(const ScreenRect& c, int w, int h);
   // The same, centred on the monitor under the cursor (dialogs).
   void CreateCentred(GuiObject* owner, int client_w, int client_h);
   void Destroy() override;

@@ -124,10 +124,8 @@ bool GuiWindow::OnLeftDown() {
   if (last_press_ms_ >= 0 && mouse_x_ == last_press_x_ && mouse_y_ == last_press_y_ &&
       now - last_press_ms_ <= DoubleClickTimeMs()) {
     last_press_ms_ = -1;
-    for (Widget* w : widgets_) {
-      if (w->IsEnabled() && w->IsVisible() && w->OnDoubleClick()) return true;
-    }
-    OnDoubleClick();
+    // Only the frame and empty places have the window's own double click.
+    if (!RouteDoubleClick()) OnDoubleClick();
     return true;
   }
   last_press_x_ = mouse_x_, last_press_y_ = mouse_y_, last_press_ms_ = now;

@@ -17,6 +17,9 @@ namespace lyravox {
 
 namespace {
 
+constexpr int kButtonGap = 8;               // between "确定" and "取消"
+constexpr int kTextTop = 12, kTextHeight = 20;  // the text's line in the client area
+
 GuiWindow*& Active() {
   static GuiWindow* active = nullptr;
   return active;
@@ -33,7 +36,8 @@ class BoxWindow : public GuiWindow {
   void Build(const ScreenRect& client, bool ok_only, int buttons_y) {
     Create(owner_, client.x - kMarginX, client.y - kMarginY, client.w, client.h);
     const int w = client_rect().w;
-    ok_ = std::make_unique<TextButton>(this, ok_only ? w - 101 : w - 180, buttons_y, 80, 20, u"确定");
+    // "取消" at the right, "确定" a gap before it (the two never touch).
+    ok_ = std::make_unique<TextButton>(this, ok_only ? w - 101 : w - 101 - 80 - kButtonGap, buttons_y, 80, 20, u"确定");
     ok_->on_click = [this] { Finish(true); };
     if (!ok_only) {
       cancel_ = std::make_unique<TextButton>(this, w - 101, buttons_y, 80, 20, u"取消");
@@ -42,7 +46,9 @@ class BoxWindow : public GuiWindow {
   }
   void AddEdit(const std::u16string& initial) {
     const ScreenRect c = client_rect();
-    edit_ = std::make_unique<EditBox>(this, 20, c.h - 58, c.w - 40, 15, 255);
+    // Under a prompt the field keeps clear of its line (and of the buttons).
+    const int y = text_.empty() ? c.h - 58 : kTextTop + kTextHeight + 8;
+    edit_ = std::make_unique<EditBox>(this, 20, y, c.w - 40, 15, 255);
     edit_->SetText(initial);
     edit_->SelectAll();
     edit_->on_enter = [this] { Finish(true); };
@@ -87,7 +93,7 @@ class BoxWindow : public GuiWindow {
     const ScreenRect c = client_rect();
     const uint32_t body = TheOptions().color_body & 0xFFFFFFu;
     canvas.SetPen(0xFF000000u | (AddSaturating(body, 0x808080u) & 0xFFFFFFu));
-    canvas.DrawText(UiFont(), text_, c.x, c.y + 12, c.w, 20, kTextCentre | kTextVCentre | kTextSingleLine);
+    canvas.DrawText(UiFont(), text_, c.x, c.y + kTextTop, c.w, kTextHeight, kTextCentre | kTextVCentre | kTextSingleLine);
   }
 
  private:
@@ -122,7 +128,7 @@ bool AskBox(GuiObject* owner, const std::u16string& text, bool ok_only) {
 
 bool InputBox(GuiObject* owner, const std::u16string& prompt, std::u16string& text) {
   BoxWindow box(owner, prompt);
-  const int w = ClientWidthFor(prompt), h = prompt.empty() ? 70 : 90;
+  const int w = ClientWidthFor(prompt), h = prompt.empty() ? 70 : 96;
   // Its horizontal centre at the cursor, its bottom 20 pixels above it.
   const ScreenPoint cursor = CursorPosition();
   const int ww = w + 2 * GuiWindow::kMarginX, wh = h + 2 * GuiWindow::kMarginY;

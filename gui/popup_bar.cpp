@@ -139,7 +139,7 @@ bool PopupBar::OnLeftDown() {
   const ScreenPoint at = drag_cursor_;
   if (last_press_ms_ >= 0 && at == last_press_ && now - last_press_ms_ <= DoubleClickTimeMs()) {
     last_press_ms_ = -1;
-    OnDoubleClick();
+    if (!RouteDoubleClick()) OnDoubleClick();  // a control clicked twice acts twice
     return true;
   }
   last_press_ = at, last_press_ms_ = now;

@@ -45,9 +45,9 @@ class PopupBar : public SnapWindow {
   int ZoneAt(int x, int y) const;
 
   // --- handlers -------------------------------------------------------------------
-  // A press the concrete bar did not take: a double click (same place, within
-  // the platform's double-click time) goes to OnDoubleClick, else to the
-  // widgets, else the bar starts moving.
+  // A press the concrete bar did not take goes to the widgets, else the bar
+  // starts moving; a second press at the same place within the platform's
+  // double-click time that no widget takes goes to OnDoubleClick.
   bool OnLeftDown() override;
   virtual void OnDoubleClick() {}
   virtual void OnMove() {}

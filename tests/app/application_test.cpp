@@ -129,6 +129,16 @@ TEST_F(ApplicationTest, ChangedSettingsAreWrittenWithoutAnExitAndTheListsFollowA
   SetDataRoot(root_);
 }
 
+TEST(LookupResets, ADownloadedPictureOrChangedTagsLookBothUpAgain) {
+  const std::pair<uint32_t, LookupResets> cases[] = {
+      {MSG_DOWNLOAD_TAGS, {true, true}},
+      {MSG_DOWNLOAD_LYRICS, {true, false}},
+      {MSG_DOWNLOAD_PICTURE, {true, true}},
+      {MSG_PICTURES_CHANGED, {false, false}},
+  };
+  for (const auto& [msg, resets] : cases) EXPECT_EQ(LookupResetsFor(msg), resets) << msg;
+}
+
 TEST_F(ApplicationTest, TheBaseWindowTakesForwardedFilesAndCommands) {
   test::WriteSilentWav(dir_ / "a.wav", 3000);
   test::WriteSilentWav(dir_ / "b.wav", 3000);

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "gfx/font.h"
+#include "gfx/surface.h"
 #include "gui/gui_window.h"
 #include "gui/text_button.h"
 #include "platform/ui/desktop.h"
@@ -94,6 +96,60 @@ TEST_F(EditBoxTest, KeysMoveSelectAndDelete) {
     EXPECT_EQ(box.caret(), s.caret);
     EXPECT_EQ(box.selection_start(), s.sel_start);
     EXPECT_EQ(box.selection_end(), s.sel_end);
+  }
+}
+
+// After Select All, a double click, undo or deleting, Shift+arrow keys grow or
+// shrink the selection from the caret's side and never reach past the text
+// (painting reads a pixel position for each end of the selection).
+TEST_F(EditBoxTest, TheSelectionsFixedEndFollowsEveryChange) {
+  struct Op {
+    char kind;  // 't' type, 'k' key, 'c' character code, 'd' double click, 'p' paste
+    std::u16string text;
+    uint32_t key = 0, flags = 0;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Op> ops;
+    std::u16string text;
+    int caret, sel_start, sel_end;
+  };
+  const Op shift_left{'k', {}, kLeft, kModShift}, back{'k', {}, kBack, 0}, select_all{'c', u"\x01"};
+  const Case cases[] = {
+      {"select all after deleting", {{'t', u"abcdefgh"}, shift_left, back, back, back, back, select_all, shift_left},
+       u"abcd", 3, 0, 3},
+      {"double click", {{'t', u"abcdefgh"}, shift_left, {'k', {}, kDelete, 0}, {'d', {}}, shift_left}, u"abcdefg", 6, 0, 6},
+      {"undo brings back a selection made backwards",
+       {{'t', u"abcdef"}, {'k', {}, kHome, kModShift}, back, {'c', u"\x1a"}, {'k', {}, kRight, kModShift}},
+       u"abcdef", 1, 1, 6},
+      {"undo brings back a shorter text",
+       {{'t', u"ab"}, select_all, {'p', u"xyzuvw"}, shift_left, {'c', u"\x1a"}, shift_left}, u"ab", 1, 0, 1},
+  };
+  Surface canvas;
+  canvas.Create(400, 100, true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EditBox box(&window_, 10, 10, 200, 18, 50);
+    window_.SetFocusWidget(&box);
+    for (const Op& op : c.ops) {
+      switch (op.kind) {
+        case 't': Type(box, op.text); break;
+        case 'k': box.OnKeyDown(op.key, op.flags); break;
+        case 'c': box.OnChar(op.text[0]); break;
+        case 'd': box.OnMouseMove(20, 9), box.OnDoubleClick(); break;
+        case 'p': SetClipboardText(op.text), box.OnChar(22); break;
+      }
+      const int length = static_cast<int>(box.text().size());
+      ASSERT_LE(0, box.selection_start());
+      ASSERT_LE(box.selection_start(), box.selection_end());
+      ASSERT_LE(box.selection_end(), length);
+      ASSERT_TRUE(box.caret() == box.selection_start() || box.caret() == box.selection_end());
+      box.Paint(canvas, 10, 10);
+    }
+    EXPECT_EQ(box.text(), c.text);
+    EXPECT_EQ(box.caret(), c.caret);
+    EXPECT_EQ(box.selection_start(), c.sel_start);
+    EXPECT_EQ(box.selection_end(), c.sel_end);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "gfx/surface.h"
 #include "gui/gui_tick.h"
@@ -73,7 +74,10 @@ class GuiWindowTest : public ::testing::Test {
     ASSERT_TRUE(kOffscreen);
     SetGuiClock(&clock_);
   }
-  void TearDown() override { SetGuiClock(nullptr); }
+  void TearDown() override {
+    HideHint();  // a hint a test left showing would keep the next test's tick running
+    SetGuiClock(nullptr);
+  }
 
   // Advances the clock by one tick period and runs the tick.
   void Ticks(int n) { test::RunGuiTicks(clock_, n); }
@@ -218,6 +222,29 @@ TEST_F(GuiWindowTest, TheTickTimerStopsWhenNoWindowIsShown) {
   EXPECT_TRUE(UiTickRunning());
 }
 
+// Timer callbacks come a little early or late; each one near its due time runs
+// the tick, and the cadence stays one run per period.
+TEST(GuiTickScheduleTest, CallbacksNearTheDueTimeRunAndKeepTheCadence) {
+  struct Case {
+    const char* name;
+    std::vector<int64_t> callbacks_us;  // absolute times of the timer's callbacks
+    std::vector<bool> runs;
+  };
+  const Case cases[] = {
+      {"on time", {0, 40000, 80000, 120000}, {true, true, true, true}},
+      {"a fraction of a millisecond early", {0, 39900, 79500, 119999}, {true, true, true, true}},
+      {"a few milliseconds early or late", {0, 36000, 83000, 120000, 159000}, {true, true, true, true, true}},
+      {"half a period is not yet due", {0, 20000, 40000}, {true, false, true}},
+      // A late run moves the next one a period past its own start, not back to the old grid.
+      {"after a late run", {0, 70000, 100000, 110000}, {true, true, false, true}},
+  };
+  for (const Case& c : cases) {
+    GuiTickSchedule schedule;
+    for (size_t i = 0; i < c.callbacks_us.size(); ++i)
+      EXPECT_EQ(schedule.Take(c.callbacks_us[i]), c.runs[i]) << c.name << ", callback " << i;
+  }
+}
+
 TEST_F(GuiWindowTest, PressNobodyTakesMovesTheWindowAndASecondPressIsADoubleClick) {
   TestWindow w;
   OpenWindow(w, 200, 200);
@@ -260,6 +287,33 @@ TEST_F(GuiWindowTest, ARightPressEndsADrag) {
   const ScreenRect after = w.screen_rect();
   Mouse(w, MouseAction::kMove, 190, 110);
   EXPECT_EQ(w.screen_rect(), after);
+}
+
+TEST_F(GuiWindowTest, AControlClickedTwiceQuicklyTakesBothClicks) {
+  TestWindow w;
+  OpenWindow(w, 200, 200);
+  ProbeWidget probe;
+  probe.x = 20, probe.y = 20, probe.width = 40, probe.height = 20;
+  w.AddWidget(&probe);
+  const int px = GuiWindow::kMarginX + 30, py = GuiWindow::kMarginY + 30;
+  for (int i = 0; i < 2; ++i) {
+    Mouse(w, MouseAction::kMove, px, py);
+    Mouse(w, MouseAction::kPress, px, py);
+    Mouse(w, MouseAction::kRelease, px, py);
+    clock_.Advance(100 * 1000);
+  }
+  EXPECT_EQ(probe.downs, 2);
+  EXPECT_EQ(probe.ups, 2);
+  EXPECT_EQ(w.double_clicks, 0);
+  // The window's own double click stays on the places no control takes.
+  for (int i = 0; i < 2; ++i) {
+    Mouse(w, MouseAction::kMove, 150, 100);
+    Mouse(w, MouseAction::kPress, 150, 100);
+    Mouse(w, MouseAction::kRelease, 150, 100);
+  }
+  EXPECT_EQ(w.double_clicks, 1);
+  EXPECT_EQ(probe.downs, 2);
+  w.RemoveWidget(&probe);
 }
 
 TEST_F(GuiWindowTest, ReflectionGrowsOverTwelveTicksToSixtyFourRows) {

@@ -75,8 +75,9 @@ TEST(AskBox, OkCancelAndTheOwnerDimmedMeanwhile) {
       TextButton* ok = Button(box, u"确定");
       TextButton* cancel = Button(box, u"取消");
       ASSERT_TRUE(ok && cancel);
-      EXPECT_EQ(ok->x, 300 - 180);
       EXPECT_EQ(cancel->x, 300 - 101);
+      EXPECT_GE(cancel->x - (ok->x + ok->width), 6);  // the two buttons do not touch
+      EXPECT_EQ(ok->y, cancel->y);
       EXPECT_EQ(ok->y, 44);
       Click(box, *ok);
     });
@@ -137,9 +138,15 @@ TEST(InputBox, EditsTheTextOrLeavesIt) {
   std::u16string text = u"新列表";
   {
     BoxDriver driver([&](GuiWindow& box) {
-      EXPECT_EQ(box.client_rect().h, 90);
       auto* edit = dynamic_cast<EditBox*>(box.focused_widget());
       ASSERT_NE(edit, nullptr);
+      // The field keeps clear of the prompt's line (12 to 32) and of the
+      // buttons, its focus frame (2 pixels around it) included.
+      TextButton* ok = Button(box, u"确定");
+      EXPECT_GE(edit->y - 2, 32 + 4);
+      EXPECT_GE(ok->y, edit->y + edit->height + 2 + 6);
+      EXPECT_LE(ok->y + ok->height, box.client_rect().h - 8);
+      EXPECT_GE(Button(box, u"取消")->x - (ok->x + ok->width), 6);
       EXPECT_EQ(edit->capacity(), 255);
       EXPECT_EQ(edit->selection_end() - edit->selection_start(), 3);  // all of it, ready to replace
       box.OnNativeChar(u'歌');

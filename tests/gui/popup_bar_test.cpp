@@ -10,6 +10,7 @@
 #include "gfx/surface.h"
 #include "gui/gui_tick.h"
 #include "gui/gui_window.h"
+#include "gui/text_button.h"
 #include "platform/clock.h"
 #include "platform/ui/desktop.h"
 #include "tests/gui_ticks.h"
@@ -210,6 +211,22 @@ TEST_F(PopupBarTest, TwoPressesInOnePlaceWithinTheDoubleClickTimeAreADoubleClick
   EXPECT_EQ(bar.double_clicks, 1);
   // Presses that moved nothing left the bar where it was.
   EXPECT_EQ(bar.screen_rect(), start);
+}
+
+TEST_F(PopupBarTest, AControlOnTheBarClickedTwiceQuicklyActsTwice) {
+  TestBar bar;
+  OpenBar(bar, 200, 200);
+  int clicks = 0;
+  TextButton button(&bar, 10, 0, 40, 18, u"播放");
+  button.on_click = [&] { ++clicks; };
+  const int x = bar.client_rect().x + 20, y = bar.client_rect().y + 8;
+  for (int i = 0; i < 2; ++i) {
+    Mouse(bar, MouseAction::kMove, x, y);
+    Mouse(bar, MouseAction::kPress, x, y);
+    Mouse(bar, MouseAction::kRelease, x, y);
+  }
+  EXPECT_EQ(clicks, 2);
+  EXPECT_EQ(bar.double_clicks, 0);
 }
 
 TEST_F(PopupBarTest, HoverFadeRisesInsideAndFallsAfterLeaving) {

@@ -12,8 +12,10 @@
 
 #include "config/keyboard.h"
 #include "config/options.h"
+#include "config/window_settings.h"
 #include "engine/player.h"
 #include "gui/gui_window.h"
+#include "gui/popup_bar.h"
 #include "media/track.h"
 #include "platform/audio/audio_output.h"
 #include "platform/audio/audio_sink.h"
@@ -258,6 +260,51 @@ TEST_F(BaseWindowTest, LeftClicksOnTheTrayHideAndShowEveryWindow) {
   base_.OnTrayClick(TrayIcon::Click::kLeft);
   EXPECT_FALSE(base_.hidden());
   EXPECT_TRUE(main.IsVisible());
+}
+
+// The info view's toggle (its button on the main window and the mini bar) opens
+// one form or closes what is open, the form chosen by the mode's settings.
+TEST_F(BaseWindowTest, TheInfoToggleOpensOneFormAsTheModesSettingsSayOrClosesIt) {
+  class Strip : public PopupBar {
+    void PaintBar(Surface&) override {}
+  };
+  struct Case {
+    const char* name;
+    bool mini_mode;
+    int32_t remembered;          // the mode's stored form: 0 none, 1 the view, 2 the small form
+    std::vector<int> after_each;  // the form open after each press
+  };
+  const Case cases[] = {
+      {"mini mode, nothing stored", true, 0, {2, 0, 2, 0}},
+      {"mini mode, the view stored", true, 1, {1, 0, 1, 0}},
+      {"normal mode, nothing stored", false, 0, {1, 0, 1}},
+      {"normal mode, the small form stored", false, 2, {2, 0, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GuiWindow info;
+    Strip small;
+    info.Create(nullptr, 10, 10, 320, 200);
+    small.Create(nullptr, 10, 300, 200, 20);
+    ProgramWindows& w = TheWindows();
+    w.info = &info, w.info_mini = &small, w.mini_mode = c.mini_mode;
+    ModeSwitchSettings& stored = TheWindowSettings().minibar_switch;
+    stored = {};
+    (c.mini_mode ? stored.mini_info : stored.norm_info) = c.remembered;
+    for (int expected : c.after_each) {
+      base_.OnMessage(MSG_COMMAND, 0, kCmdToggleInfo);
+      EXPECT_EQ(info.IsVisible(), expected == 1);
+      EXPECT_EQ(small.IsVisible(), expected == 2);
+    }
+    // Both open (left so by another way): one press closes both.
+    info.Open(false);
+    small.Show(false);
+    base_.OnMessage(MSG_COMMAND, 0, kCmdToggleInfoMain);
+    EXPECT_FALSE(info.IsVisible());
+    EXPECT_FALSE(small.IsVisible());
+    w.info = nullptr, w.info_mini = nullptr, w.mini_mode = false;
+  }
+  TheWindowSettings().minibar_switch = {};
 }
 
 // Hidden behind a tray icon that is not there, the windows could never come

@@ -18,6 +18,7 @@
 #include "gui/edit_box.h"
 #include "gui/gui_tick.h"
 #include "gui/hint_popup.h"
+#include "gui/snapping.h"
 #include "gui/window_snapshots.h"
 #include "media/track.h"
 #include "platform/audio/audio_output.h"
@@ -30,6 +31,7 @@
 #include "playlist/playlist.h"
 #include "playlist/playlist_manager.h"
 #include "tests/test_util.h"
+#include "views/info/info_view.h"
 #include "views/program_windows.h"
 
 namespace lyravox {
@@ -191,11 +193,56 @@ TEST(PlaylistWindowTexts, MenuTitleStatusAndVideoSearch) {
   EXPECT_EQ(url.find("&x"), std::string::npos);
 }
 
+// With nothing stored, the playlist window stands under the main window and
+// the info view to the right of both, frames touching: the first drag of the
+// main window takes both along.
+TEST_F(PlaylistWindowTest, AtFirstStartTheWindowsStandEdgeToEdgeAndFollowTheMainWindow) {
+  // A main window far enough up and left that all three fit on the off-screen monitor (800 x 600).
+  window_.Destroy();
+  TheWindowSettings().main.rect = {20, 30, 320, MainWindowSettings::kHeight};
+  window_.Create(nullptr);
+  window_.Open(false, false);
+  const WindowRect& m = TheWindowSettings().main.rect;
+  GuiWindow main;
+  main.Create(nullptr, m.x - GuiWindow::kMarginX, m.y - GuiWindow::kMarginY, m.w, m.h);
+  main.Open(false, false);
+  InfoView info;
+  info.Create(nullptr);
+  info.Open(false, false);
+  GuiWindow::SetLeader(&main);
+  EXPECT_TRUE(Touching(main.VisibleEdges(), window_.VisibleEdges()));
+  EXPECT_TRUE(Touching(window_.VisibleEdges(), info.VisibleEdges()));
+  const ScreenRect list0 = window_.screen_rect(), info0 = info.screen_rect();
+  MouseInput in;
+  in.x = 100, in.y = 10;  // the frame's top strip: nothing takes it, the window moves
+  in.screen_x = main.screen_rect().x + in.x, in.screen_y = main.screen_rect().y + in.y;
+  in.action = MouseAction::kMove;
+  main.OnNativeMouse(in);
+  in.action = MouseAction::kPress, in.button = MouseButton::kLeft, in.left_down = true;
+  main.OnNativeMouse(in);
+  EXPECT_TRUE(window_.docked());
+  EXPECT_TRUE(info.docked());
+  in.action = MouseAction::kMove, in.button = MouseButton::kNone;
+  in.screen_x += 40, in.screen_y += 25;
+  main.OnNativeMouse(in);
+  const int dx = main.screen_rect().x - (m.x - GuiWindow::kMarginX), dy = main.screen_rect().y - (m.y - GuiWindow::kMarginY);
+  EXPECT_EQ(window_.screen_rect(), (ScreenRect{list0.x + dx, list0.y + dy, list0.w, list0.h}));
+  EXPECT_EQ(info.screen_rect(), (ScreenRect{info0.x + dx, info0.y + dy, info0.w, info0.h}));
+  in.action = MouseAction::kRelease, in.button = MouseButton::kLeft, in.left_down = false;
+  main.OnNativeMouse(in);
+  GuiWindow::SetLeader(nullptr);
+  info.Destroy();
+}
+
 TEST_F(PlaylistWindowTest, SettingsComeFromAndGoBackToTheConfiguration) {
-  // Nothing stored: below the main window, at least 400 wide.
+  // Nothing stored: below the main window, left edges aligned, at least 400 wide.
   const WindowRect& main = TheWindowSettings().main.rect;
   EXPECT_EQ(window_.screen_rect().x + GuiWindow::kMarginX, main.x);
-  EXPECT_EQ(window_.screen_rect().y + GuiWindow::kMarginY, main.y + main.h + 2 * GuiWindow::kMarginY);
+  EXPECT_EQ(window_.VisibleEdges().top,
+            VisibleRect({main.x - GuiWindow::kMarginX, main.y - GuiWindow::kMarginY, main.w + 2 * GuiWindow::kMarginX,
+                         main.h + 2 * GuiWindow::kMarginY},
+                        true)
+                .bottom);
   EXPECT_EQ(window_.client_rect().w, PlaylistWindow::kDefaultWidth);
   window_.SetView(PlaylistWindow::kManagement);
   window_.SaveSettings();
@@ -353,7 +400,7 @@ TEST_F(PlaylistWindowTest, ListCommandsAskFirst) {
   // 12: the question names the list; no means no.
   asked_.clear();
   window_.RunCommand(kListDelete);
-  EXPECT_EQ(asked_, std::vector<std::u16string>{u"播放列表 \"夜曲\" 将被删除, 请确认"});
+  EXPECT_EQ(asked_, std::vector<std::u16string>{u"播放列表「夜曲」将被删除，请确认"});
   EXPECT_EQ(manager_.Count(), 2);
   answer_ = true;
   window_.RunCommand(kListDelete);

@@ -4,6 +4,7 @@
 
 #include "config/keyboard.h"
 #include "config/options.h"
+#include "config/window_settings.h"
 #include "engine/player.h"
 #include "gfx/icon_png.h"
 #include "gfx/skin_images.h"
@@ -36,6 +37,27 @@ void Toggle(GuiWindow* window) {
     window->OnClose();
   else
     window->Open(true);
+}
+
+// The info view has two forms. A toggle closes whichever is open and
+// remembers it for the mode; with none open it opens the form the mode's
+// settings remember (1 the view, 2 the small form), else in mini mode the
+// small form beside the bar and in normal mode the view.
+void ToggleInfoView() {
+  ProgramWindows& w = TheWindows();
+  ModeSwitchSettings& s = TheWindowSettings().minibar_switch;
+  int32_t& remembered = w.mini_mode ? s.mini_info : s.norm_info;
+  if (Shown(w.info) || Shown(w.info_mini)) {
+    remembered = Shown(w.info) ? 1 : 2;
+    if (Shown(w.info)) w.info->OnClose();
+    if (Shown(w.info_mini)) w.info_mini->Hide();
+    return;
+  }
+  const bool small = w.info_mini && (remembered == 2 || (remembered != 1 && w.mini_mode));
+  if (small)
+    w.info_mini->Show(true);
+  else if (w.info)
+    w.info->Open(true);
 }
 
 Playlist* PlayingList() {
@@ -133,15 +155,7 @@ void BaseWindow::OnCommand(intptr_t command) {
       break;
     case kCmdToggleInfo:
     case kCmdToggleInfoMain:
-      // The small form stands beside the mini bar when the settings ask for it.
-      if (w.mini_mode && w.info_mini && Shown(w.info_mini) != Shown(w.info)) {
-        if (Shown(w.info_mini))
-          w.info_mini->Hide();
-        else
-          w.info_mini->Show(true);
-      } else {
-        Toggle(w.info);
-      }
+      ToggleInfoView();
       break;
     case kCmdToggleShuffle:
       if (w.player) w.player->SetRandom(!w.player->Random());

@@ -93,10 +93,11 @@ void InfoView::Create(GuiObject* owner) {
   // Stored rectangles are the client area on screen.
   WindowRect r = s.rect;
   if (r.w <= 0 || r.h <= 0) {
-    // To the right of the main window and of the playlist window (400 wide
-    // at first) under it, frames touching.
+    // To the right of the main window and of the playlist window under it
+    // (at least 400 wide at first), top edges aligned, frames touching.
     const WindowRect& main = TheWindowSettings().main.rect;
-    r = {main.x + std::max(main.w, 400) + 2 * kMarginX, main.y, 360, 240};
+    const ScreenRect c = ClientRightOf({main.x, main.y, std::max(main.w, 400), main.h}, 360, 240);
+    r = {c.x, c.y, c.w, c.h};
   }
   SetMinClientSize(200, 100);
   SetResizeFlags(0xFF);

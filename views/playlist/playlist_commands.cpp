@@ -253,7 +253,8 @@ void PlaylistWindow::DeleteList() {
   const int index = view_ == kManagement ? m.EditingIndex() : m.PlayingIndex();
   const std::vector<PlaylistDescriptor> lists = m.Descriptors();
   if (index < 0 || index >= static_cast<int>(lists.size())) return;
-  const std::u16string text = u"播放列表 \"" + lists[static_cast<size_t>(index)].title + u"\" 将被删除, 请确认";
+  // Chinese quotation marks and punctuation around the (usually Chinese) name.
+  const std::u16string text = u"播放列表「" + lists[static_cast<size_t>(index)].title + u"」将被删除，请确认";
   if (!services.confirm || !services.confirm(this, text)) return;
   // The manager makes the list now at its place the edited one, and the
   // edited one the played one when it was played; the player follows.

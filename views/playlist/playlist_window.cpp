@@ -379,9 +379,10 @@ void PlaylistWindow::Create(GuiObject* owner) {
   snapshot_name = "playlist";
   WindowRect r = s.rect;
   if (r.w <= 0 || r.h <= 0) {
-    // Below the main window, as wide as it.
+    // Below the main window, at least as wide as it, frames touching (so it is docked).
     const WindowRect& main = TheWindowSettings().main.rect;
-    r = {main.x, main.y + main.h + 2 * kMarginY, std::max(main.w, kDefaultWidth), kDefaultHeight};
+    const ScreenRect c = ClientBelow({main.x, main.y, main.w, main.h}, std::max(main.w, kDefaultWidth), kDefaultHeight);
+    r = {c.x, c.y, c.w, c.h};
   }
   GuiWindow::Create(owner, r.x - kMarginX, r.y - kMarginY, std::max(r.w, 260), std::max(r.h, 160));
   PlaylistEntry::SetGlobalDisplayMode(TheOptions().playlist_display_style);
