@@ -126,6 +126,9 @@ class Playlist {
   // Selects the next entry (after the first selected one, wrapping once) whose
   // display text starts with the key or a character read with that initial.
   int TypeAhead(char16_t key);
+  // Keys typed in a quick row: the first selected entry stays when it still
+  // starts with them all, else the next one that does is selected; -1 none.
+  int TypeAhead(std::u16string_view keys);
 
   // --- play order ----------------------------------------------------------
   // forced: the user asked for the next track (false when one ended by itself).

@@ -174,4 +174,14 @@ int Playlist::TypeAhead(char16_t key) {
                             [&](ListedEntry& e) { return StartsWithKey(e.DisplayText(), key); });
 }
 
+int Playlist::TypeAhead(std::u16string_view keys) {
+  if (keys.size() == 1) return TypeAhead(keys[0]);
+  if (NormaliseForSearch(keys).empty()) return -1;
+  Guard g(lock_);
+  const int first = FirstSelectedLocked();
+  // From the selected entry itself: "h" chose it, "hl" may still fit it.
+  return SelectAroundLocked(first < 0 ? -1 : first - 1, 1,
+                            [&](ListedEntry& e) { return StartsWithKeys(e.DisplayText(), keys); });
+}
+
 }  // namespace lyravox

@@ -139,6 +139,18 @@ bool StartsWithKey(std::u16string_view text, char16_t key) {
   return Agrees(key, t[0], InitialsTable());
 }
 
+bool StartsWithKeys(std::u16string_view text, std::u16string_view keys) {
+  const std::u16string q = NormaliseForSearch(keys);
+  if (q.empty()) return false;
+  const std::u16string t = NormaliseForSearch(text);
+  if (t.size() < q.size()) return false;
+  const auto& initials = InitialsTable();
+  for (size_t k = 0; k < q.size(); ++k) {
+    if (!Agrees(q[k], t[k], initials)) return false;
+  }
+  return true;
+}
+
 std::u16string CleanTitle(std::u16string_view text) {
   constexpr std::u16string_view kOpen = u"([{<（［｛＜《〖【『";
   constexpr std::u16string_view kClose = u")]}>）］｝＞》〗】』";

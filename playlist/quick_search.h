@@ -34,6 +34,9 @@ bool MatchesNormalisedQuery(std::u16string_view text, std::u16string_view normal
 // Whether the normalised text starts with key (a letter A-Z also agreeing with
 // a character read with that initial).
 bool StartsWithKey(std::u16string_view text, char16_t key);
+// The same for several keys typed in a row: the normalised text starts with
+// them, each agreeing with its character (so HL finds 欢乐).
+bool StartsWithKeys(std::u16string_view text, std::u16string_view keys);
 
 // A title from a file name: bracketed parts and the leading run of digits,
 // blanks and full stops removed, traditional characters simplified. The caller

@@ -137,6 +137,36 @@ TEST(QuickSearch, MarksSelectionAndTypeAhead) {
   EXPECT_EQ(list.TypeAhead(u'b'), 3);  // the only match is the selected entry: the walk wraps to it
 }
 
+// Several keys typed in a row spell the start of a name, letters standing for
+// pinyin initials; the selected entry stays while it still fits.
+TEST(QuickSearch, TypeAheadOfSeveralKeys) {
+  PlaylistEntry::SetGlobalDisplayMode(0);
+  EXPECT_TRUE(StartsWithKeys(u"欢乐颂", u"hl"));
+  EXPECT_TRUE(StartsWithKeys(u"(Live) 欢乐", u"LIVEH"));  // brackets and blanks are left out
+  EXPECT_FALSE(StartsWithKeys(u"欢", u"hl"));
+  EXPECT_FALSE(StartsWithKeys(u"快乐", u"hl"));
+  EXPECT_FALSE(StartsWithKeys(u"欢乐", u"--"));
+  Playlist list;
+  for (const char* t : {"Hotel", "欢乐颂", "Hello", "欢乐谷"}) list.Append(Titled(t), false);
+  const struct {
+    const char16_t* keys;
+    int selected_before, selected_after;
+  } cases[] = {
+      {u"hl", -1, 1},   // from the top
+      {u"he", 0, 2},    // Hotel does not fit HE: on to Hello
+      {u"hl", 1, 1},    // the selected entry still fits
+      {u"hlg", 1, 3},   // 欢乐谷 (谷 is read gu)
+      {u"hlg", 3, 3},
+      {u"xy", 0, -1},   // nothing fits: the selection stays
+  };
+  for (const auto& c : cases) {
+    if (c.selected_before >= 0) list.SelectOnly(c.selected_before);
+    else list.ClearSelection();
+    EXPECT_EQ(list.TypeAhead(std::u16string_view(c.keys)), c.selected_after) << static_cast<int>(c.keys[1]);
+    if (c.selected_after < 0 && c.selected_before >= 0) EXPECT_EQ(list.FirstSelected(), c.selected_before);
+  }
+}
+
 // Where the walks start: the first selected entry, else the top (forward) or
 // the bottom (backward); the first match ignores the selection.
 TEST(QuickSearch, MatchWalksStartFromTheFirstSelectedEntryOrTheEnds) {

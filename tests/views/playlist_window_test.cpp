@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "config/options.h"
 #include "config/window_settings.h"
 #include "engine/player.h"
+#include "gfx/surface.h"
 #include "gui/edit_box.h"
 #include "gui/gui_tick.h"
 #include "gui/hint_popup.h"
@@ -563,6 +565,17 @@ TEST_F(PlaylistWindowTest, KeysOfTheNowPlayingView) {
   Playing().SelectOnly(0);
   window_.OnNativeChar(u'g');
   EXPECT_EQ(Selected(Playing()), std::vector<int>{1});
+  // Keys within a second spell a name's start; a lone repeated key walks on.
+  Playing().Append(Entry(u"欢乐颂", u"/m/hl.mp3"), false);
+  Playing().SelectOnly(1);
+  clock_.Advance(1500 * 1000);
+  for (char16_t c : std::u16string_view(u"hl")) window_.OnNativeChar(c);
+  EXPECT_EQ(Selected(Playing()), std::vector<int>{4});
+  clock_.Advance(1500 * 1000);  // a pause: "g" starts anew
+  window_.OnNativeChar(u'g');
+  EXPECT_EQ(Selected(Playing()), std::vector<int>{0});
+  window_.OnNativeChar(u'g');  // "gg" fits nothing: the next 歌 entry
+  EXPECT_EQ(Selected(Playing()), std::vector<int>{1});
   // Tab goes to the other view, not with Ctrl held.
   Key(kVkTab, kModCtrl);
   EXPECT_EQ(window_.view(), PlaylistWindow::kNowPlaying);
@@ -855,6 +868,33 @@ TEST_F(PlaylistWindowTest, DropZonesAndADropQueuedBehindABusyWorker) {
   EXPECT_EQ(window_.view(), PlaylistWindow::kManagement);
   worker.Stop();
   TheWindows().worker = nullptr;
+}
+
+// The selected row must be seen at a glance: it stands out from the stripes at
+// least as much as the row under the mouse does.
+TEST_F(PlaylistWindowTest, TheSelectedRowStandsOutAtLeastAsMuchAsTheHoveredOne) {
+  Fill(6);
+  Playing().SelectOnly(1);
+  PlaylistRows& rows = window_.now_rows();
+  const int hovered = 3, plain = 5;  // rows 1, 3 and 5 share the odd rows' shade
+  rows.OnMouseMove(rows.width / 2, hovered * PlaylistRows::kRowHeight + 9);
+  ASSERT_EQ(rows.hovered_row(), hovered);
+  Surface canvas;
+  ASSERT_TRUE(canvas.Create(rows.width, rows.height, true));
+  rows.Paint(canvas, 0, 0);
+  auto luma = [](uint32_t c) {
+    return 0.2126 * ((c >> 16) & 0xFF) + 0.7152 * ((c >> 8) & 0xFF) + 0.0722 * (c & 0xFF);
+  };
+  // Along the row's second pixel line, above any text: how far it is from the plain row.
+  auto distance = [&](int row) {
+    double sum = 0;
+    const int y = row * PlaylistRows::kRowHeight + 1, y0 = plain * PlaylistRows::kRowHeight + 1;
+    const int w = rows.width - PlaylistRows::kBarThickness;
+    for (int x = 0; x < w; ++x) sum += std::abs(luma(canvas.Pixel(x, y)) - luma(canvas.Pixel(x, y0)));
+    return sum / w;
+  };
+  EXPECT_GE(distance(1), distance(hovered));
+  EXPECT_GE(distance(1), 20.0);
 }
 
 TEST_F(PlaylistWindowTest, PicturesOfBothViews) {

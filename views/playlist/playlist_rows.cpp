@@ -16,15 +16,6 @@ namespace {
 
 constexpr int kFadeWidth = 16;  // the text fades out over this many pixels before the duration
 
-uint32_t Darker(uint32_t rgb, uint32_t amount) {
-  uint32_t out = 0;
-  for (int shift = 0; shift <= 16; shift += 8) {
-    const uint32_t c = (rgb >> shift) & 0xFF;
-    out |= (c > amount ? c - amount : 0) << shift;
-  }
-  return out;
-}
-
 }  // namespace
 
 PlaylistRows::PlaylistRows(GuiObject* owner, int x, int y, int w, int h)
@@ -184,7 +175,9 @@ void PlaylistRows::PaintRow(const RowLook& look, int row, int w) {
   s.SelectRegion(0, 0, w, kRowHeight);
   const uint32_t body = o.color_body & 0xFFFFFFu;
   uint32_t back = AddRgb(body, (row & 1) ? 0x10 : 0x08);
-  if (look.selected) back = Darker(body, 0x10);
+  // Selected rows are raised well above both shades of the stripes (a darker
+  // row hardly shows on a dark body), as the table's selected rows are.
+  if (look.selected) back = AddRgb(body, 0x38);
   s.FillRaw(0xFF000000u | back);
   if (look.icon >= 0) {
     Surface& sheet = IconButtonImage();
@@ -225,9 +218,8 @@ void PlaylistRows::PaintRow(const RowLook& look, int row, int w) {
     s.GradientFill(fade_x, 0, text_right - fade_x, kRowHeight, back, 0xFF000000u | back, false);
   }
   if (look.selected) {
-    // Darker, but on a dark body darker alone hardly shows: a bar of the click
-    // colour at the left edge and a faint glint mark the row as chosen.
-    PeakBand(s, 0, 0, w, kRowHeight, 0xFFFFFF, 0x18);
+    // A glow and a bar of the click colour mark the row as chosen.
+    PeakBand(s, 0, 0, w, kRowHeight, o.color_click, 0x30);
     s.SetPen(0xFF000000u | (o.color_click & 0xFFFFFFu));
     s.FillRect(0, 1, 2, kRowHeight - 2);
   }

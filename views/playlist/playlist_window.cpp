@@ -33,6 +33,7 @@ constexpr int kIconPlay = 11, kIconList = 12, kIconStar = 14, kIconSearch = 15, 
               kIconCross = 20, kIconArchive = 21;
 
 constexpr int kDefaultPaneWidth = 110;
+constexpr int64_t kTypeAheadPauseMs = 1000;  // a longer pause starts a new type-ahead
 constexpr int kCreateZoneHeight = 40;  // the strip at the bottom of the rows that makes a new list
 constexpr int64_t kDropForgetMs = 1500;
 
@@ -974,7 +975,18 @@ void PlaylistWindow::TypeAhead(char16_t key) {
   if (view_ == kManagement && pane_ == kListsPane) return;
   if (key >= u'a' && key <= u'z') key = static_cast<char16_t>(key - u'a' + u'A');
   Playlist& list = view_ == kManagement ? manager().EditingList() : manager().PlayingList();
-  const int row = list.TypeAhead(key);
+  // Keys typed within a second of each other spell the start of a name
+  // ("hl": 欢乐); when nothing starts so, the last key alone moves on (so
+  // "ss" walks through the names starting with S).
+  const int64_t now = GuiClock().NowMs();
+  if (now - typed_at_ms_ > kTypeAheadPauseMs || typed_.size() >= 32) typed_.clear();
+  typed_at_ms_ = now;
+  typed_.push_back(key);
+  int row = list.TypeAhead(typed_);
+  if (row < 0 && typed_.size() > 1) {
+    typed_.assign(1, key);
+    row = list.TypeAhead(key);
+  }
   if (row < 0) return;
   cursor_row_ = row;
   ScrollShownIntoView(row);

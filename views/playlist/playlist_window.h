@@ -253,6 +253,8 @@ class PlaylistWindow : public GuiWindow {
   int drag_gap_ = -1;
   int drag_list_target_ = -1;  // a lists-pane row under table rows being dragged
   int cursor_row_ = -1;        // the row keys move from
+  std::u16string typed_;       // type-ahead keys typed in a quick row
+  int64_t typed_at_ms_ = 0;    // when the last of them came
   int context_entry_ = -1;     // the entry a context menu was opened on
   // Lists pane drag.
   int list_pressed_ = -1;
