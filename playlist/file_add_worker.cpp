@@ -97,10 +97,7 @@ int DropPaths(PlaylistManager& manager, int target_id, const std::vector<std::u1
   if (!target) return -1;  // the list was deleted meanwhile
   if (flags & kDropPlay) manager.SetPlaying(manager.IndexOfId(target_id));
   Playlist& list = *target;
-  if (flags & kDropClearFirst) {
-    if (manager.PlayingId() == target_id) Call(hooks.stop);
-    list.Clear();
-  }
+  if (flags & kDropClearFirst) list.Clear();
   const bool scan_archives = Call(hooks.scan_archives_in_dropped_folders);
   int first = -1;
   std::u16string folder_name;
@@ -215,9 +212,10 @@ void FileAddWorker::Run() {
   }
 }
 
-void FileAddWorker::AfterDialog(int target, Playlist& list, int first_added) {
-  // Only the played list starts playing what was added, and only from silence.
-  if (first_added < 0 || manager_.PlayingId() != target || Call(hooks_.is_playing)) return;
+void FileAddWorker::AfterDialog(int target, Playlist& list, int first_added, bool stopped) {
+  // Only the played list starts playing what was added, and only from silence
+  // (the stop just asked for counts as silence: the player may not have taken it yet).
+  if (first_added < 0 || manager_.PlayingId() != target || (!stopped && Call(hooks_.is_playing))) return;
   list.SetCurrent(first_added);
   Call(hooks_.play_current);
 }
@@ -238,24 +236,23 @@ void FileAddWorker::Execute(const Mailbox& m) {
       if (open) title = list.Count() > 0 ? u"打开歌曲文件 (当前播放列表内容将被全部清除)" : u"打开歌曲文件";
       const std::vector<std::u16string> files = hooks_.open_files(m.window, title, AudioFileFilters());
       if (files.empty()) return;
-      if (open) {
-        if (manager_.PlayingId() == m.target) Call(hooks_.stop);
-        list.Clear();
-      }
-      AfterDialog(m.target, list, AddChosenFiles(list, files));
+      const bool stopped = open && manager_.PlayingId() == m.target;
+      if (stopped) Call(hooks_.stop);
+      if (open) list.Clear();
+      AfterDialog(m.target, list, AddChosenFiles(list, files), stopped);
       break;
     }
     case kAddPlaylists: {
       if (!hooks_.open_files) return;
       const std::vector<std::u16string> files = hooks_.open_files(m.window, u"添加播放列表", PlaylistFileFilters());
-      AfterDialog(m.target, list, AddChosenFiles(list, files));
+      AfterDialog(m.target, list, AddChosenFiles(list, files), false);
       break;
     }
     case kAddFolder: {
       if (!hooks_.choose_folder) return;
       const std::optional<std::u16string> folder = hooks_.choose_folder(m.window, u"选择歌曲文件夹");
       if (!folder) return;
-      AfterDialog(m.target, list, AddFolder(list, *folder, m.flags & 1));
+      AfterDialog(m.target, list, AddFolder(list, *folder, m.flags & 1), false);
       break;
     }
     default:

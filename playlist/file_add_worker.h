@@ -116,7 +116,7 @@ class FileAddWorker {
   };
   void Run();
   void Execute(const Mailbox& m);
-  void AfterDialog(int target, Playlist& list, int first_added);
+  void AfterDialog(int target, Playlist& list, int first_added, bool stopped);
 
   PlaylistManager& manager_;
   AddHooks hooks_;

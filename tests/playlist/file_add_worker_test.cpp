@@ -102,6 +102,7 @@ TEST(FileAddWorker, RunsOneCommandAtATimeBetweenBusyAndIdle) {
   ASSERT_TRUE(wait_idle());
   EXPECT_EQ(f.titles.back(), u"打开歌曲文件 (当前播放列表内容将被全部清除)");
   EXPECT_EQ(f.stops, 1);
+  EXPECT_EQ(f.play_commands, 2);  // what was opened plays, though something played
   ASSERT_EQ(list.Count(), 1);
   EXPECT_EQ(NamePart(list.CopyAt(0)->path), std::u16string_view(u"b.ogg"));
 
@@ -301,7 +302,6 @@ TEST(FileAddWorker, DropRules) {
   DropPaths(f.manager, f.manager.PlayingId(), {P(f.dir / "music/a.mp3")}, kDropClearFirst, f.hooks);
   EXPECT_EQ(f.manager.PlayingList().Count(), 1);
   EXPECT_EQ(f.play_commands, 1);
-  EXPECT_EQ(f.stops, 1);  // the played list is emptied: the player lets go first
 
   // A list deleted before its drop's turn came takes nothing.
   const int gone = f.manager.IdAt(0);
