@@ -78,7 +78,8 @@ class Run:
         self.findings = []
         self.verbose = False
         self.began = time.monotonic()
-        self.counts = {"starts": 0, "kills": 0, "terms": 0, "actions": 0, "handovers": 0, "looks": 0, "checks": 0}
+        self.counts = {"starts": 0, "kills": 0, "terms": 0, "exits": 0, "actions": 0, "handovers": 0, "looks": 0,
+                       "checks": 0}
 
     # --- the program ------------------------------------------------------------------------
 
@@ -236,11 +237,15 @@ class Run:
         for base, dirs, files in os.walk(self.music):
             choices += [os.path.join(base, f) for f in files] + [os.path.join(base, d) for d in dirs]
         target = self.rng.choice(choices)
+        if not self.alive():
+            return  # it would be a first start
         self.counts["handovers"] += 1
         try:
             second = subprocess.run([self.program, target], env=self.env, capture_output=True, timeout=ANSWER_S + 10)
         except subprocess.TimeoutExpired:
-            raise Finding("a second start did not end")
+            if self.alive():
+                raise Finding("a second start did not end")
+            return  # the program had ended meanwhile: that start was a first one
         if b"did not answer" in second.stdout + second.stderr and self.alive():
             raise Finding("the running program did not answer a second start")
 
@@ -357,8 +362,14 @@ class Run:
         self.check_saved(ended_at)
 
     def died(self):
+        """The program ended without being asked: by its own exit command (a menu's
+        "退出"), which must have saved everything, or by a crash."""
         code = self.proc.proc.returncode
-        raise Finding(f"the program ended by itself ({code})")
+        if code != 0:
+            raise Finding(f"the program ended by itself ({code})")
+        self.counts["exits"] += 1
+        self.note("exited by its own command")
+        self.check_saved(time.monotonic())
 
     def note(self, what):
         if self.verbose:
@@ -372,13 +383,13 @@ class Run:
         next_look = 0.0
         while time.monotonic() < end_at:
             if not self.alive():
-                self.died()
+                return self.died()
             if time.monotonic() >= next_look:
                 self.look()
                 next_look = time.monotonic() + 0.5
             self.act()
         if not self.alive():
-            self.died()
+            return self.died()
         how = "term" if self.rng.random() < 0.15 else "kill"
         self.note(how)
         self.end(how)

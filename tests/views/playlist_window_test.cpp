@@ -416,7 +416,7 @@ TEST_F(PlaylistWindowTest, ListCommandsAskFirst) {
   asked_.clear();
   answer_ = false;
   window_.RunCommand(kListRemoveAll);
-  EXPECT_EQ(asked_, std::vector<std::u16string>{u"播放列表 \"[默认]\" 中的全部歌曲将被删除, 请确认"});
+  EXPECT_EQ(asked_, std::vector<std::u16string>{u"播放列表「[默认]」中的全部歌曲将被删除，请确认"});
   EXPECT_EQ(Playing().Count(), 3);
   answer_ = true;
   window_.RunCommand(kListRemoveAll);

@@ -220,7 +220,7 @@ void PlaylistWindow::RemoveAll() {
   const int index = m.IndexOfId(ShownListId());
   const std::vector<PlaylistDescriptor> lists = m.Descriptors();
   const std::u16string title = index >= 0 ? lists[static_cast<size_t>(index)].title : u"";
-  if (!services.confirm || !services.confirm(this, u"播放列表 \"" + title + u"\" 中的全部歌曲将被删除, 请确认")) return;
+  if (!services.confirm || !services.confirm(this, u"播放列表「" + title + u"」中的全部歌曲将被删除，请确认")) return;
   if (&list != &ShownList()) return;  // the lists changed while the box was open
   const bool playing_list = &list == &m.PlayingList();
   list.Clear();
