@@ -322,8 +322,9 @@ void EditBox::Paint(Surface& canvas, int x, int y) {
     canvas.SetPen(0xFF000000u | body);
     canvas.FillRect(x - 2, y - 2, w + 4, h + 4);
   }
-  if (!placeholder_.empty()) {
-    canvas.SetPen(0xFF000000u | AddRgb(body, static_cast<uint32_t>(enabled ? fade / 8 + 16 : fade / 16)));
+  if (placeholder_shown()) {
+    // Readable as a hint (not as bright as the text), a little brighter under the cursor.
+    canvas.SetPen(0xFF000000u | AddRgb(body, static_cast<uint32_t>(enabled ? 0x60 + fade / 8 : 0x30)));
     canvas.DrawText(UiFont(), placeholder_, x, y, w - 2, h, kTextRight | kTextVCentre | kTextSingleLine);
   }
   // The face.

@@ -26,6 +26,10 @@ class EditBox : public Widget {
   void SelectAll();
   const std::u16string& text() const { return now_.text; }
   const std::u16string& placeholder() const { return placeholder_; }
+  // The placeholder is a hint for an empty box; placeholder_over_text keeps it
+  // beside a text (the search box's match count).
+  bool placeholder_shown() const { return !placeholder_.empty() && (now_.text.empty() || placeholder_over_text); }
+  bool placeholder_over_text = false;
   int capacity() const { return capacity_; }
   int caret() const { return now_.caret; }
   int selection_start() const { return now_.sel_start; }

@@ -5,7 +5,6 @@
 
 #include "config/options.h"
 #include "gfx/font.h"
-#include "gfx/pixel_math.h"
 #include "gfx/skin_images.h"
 #include "gfx/surface.h"
 #include "gui/gui_object.h"
@@ -19,6 +18,8 @@ namespace lyravox {
 namespace {
 
 constexpr int kFadeInMs = 250, kFadeOutMs = 500, kBoxHeight = 18;
+constexpr uint32_t kTextPen = 0xFFE0E0E0u;
+constexpr uint32_t kTextFormat = kTextCentre | kTextVCentre | kTextSingleLine;
 
 // Three passes of a 3 x 3 box blur spread the text's outline into a halo. Each
 // pass keeps three times the mean (clamped), so thin strokes still end up with
@@ -47,8 +48,10 @@ class HintPopup : public GuiObject {
     const TextExtent size = MeasureText(font, text);
     const int box_w = (size.cx + 24 + 1) / 2 * 2;
     box_.Create(box_w, kBoxHeight, false);
-    halo_ = DrawHaloText(box_, font, text, 0, 0, box_w, kBoxHeight, kTextCentre | kTextVCentre | kTextSingleLine,
-                         0xFFE0E0E0u, AddSaturating(TheOptions().color_body & 0xFFFFFFu, 0x202020u));
+    // The halo keeps the text opaque where the glass is not; the text itself
+    // goes straight onto the glass, so no box of another colour shows behind it.
+    halo_ = DrawHaloText(box_, font, text, 0, 0, box_w, kBoxHeight, kTextFormat, kTextPen, 0);
+    text_.assign(text);
 
     const ScreenPoint cursor = CursorPosition();
     const ScreenRect placed = KeepOnMonitor({cursor.x + 25, cursor.y - 36, box_w, kBoxHeight});
@@ -95,8 +98,9 @@ class HintPopup : public GuiObject {
     glass.SelectRegion(gw - edge, 0, edge, gh);
     canvas.Blit(glass, w - edge, 0, true);
     glass.SelectAll();
-    canvas.Blit(box_, 11, 11);
     canvas.UnionAlpha(halo_, 11, 11, 255);
+    canvas.SetPen(kTextPen);
+    canvas.DrawText(UiFont(), text_, 11, 11, box_.Width(), kBoxHeight, kTextFormat);
     canvas.SelectRegion(0, 0, w, h);
     canvas.FadeAlpha(0, 0, w, h, fade_);
     canvas.Premultiply();
@@ -108,6 +112,7 @@ class HintPopup : public GuiObject {
   int fade_ = 255;
   Surface box_;
   Plane halo_;
+  std::u16string text_;
 };
 
 HintPopup*& TheHint() {

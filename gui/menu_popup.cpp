@@ -78,6 +78,16 @@ bool MenuSession::Key(uint32_t key) {
   return true;
 }
 
+ScreenPoint SubmenuOrigin(const ScreenRect& parent, int item_top, int sub_width, const ScreenRect& monitor) {
+  // A panel shows 3 pixels of glass beside its content.
+  constexpr int kGlass = 3, kOverlap = 2;
+  const int right_x = parent.x + parent.w + kGlass - kOverlap + kGlass;
+  const int left_x = parent.x - kGlass + kOverlap - kGlass - sub_width;
+  const bool room_right = right_x + sub_width + kGlass <= monitor.x + monitor.w;
+  const bool room_left = left_x - kGlass >= monitor.x;
+  return {room_right || !room_left ? right_x : left_x, parent.y + item_top - Menu::kPadding};
+}
+
 MenuPopup::MenuPopup(Menu& menu, MenuPopup* parent, GuiObject* owner, MenuSession* session)
     : GuiObject(WindowKind::kPopup),
       menu_(menu),
@@ -157,7 +167,8 @@ void MenuPopup::OpenSubmenu(int item) {
   child_item_ = item;
   const ScreenRect c = ContentRect();
   if (native_) native_->SetCapture(false);
-  child_->Open(c.x + c.w - 16, c.y + cursor_y_ - 6);
+  const ScreenPoint at = SubmenuOrigin(c, menu_.ItemTop(static_cast<size_t>(item)), sub->Width(), MonitorRect(c));
+  child_->Open(at.x, at.y);
 }
 
 void MenuPopup::CloseSubmenu() {
@@ -199,7 +210,6 @@ void MenuPopup::StepHover(int direction) {
     i = i < 0 ? (direction > 0 ? 0 : n - 1) : (i + direction + n) % n;
     if (!menu_.ItemAt(static_cast<size_t>(i)).separator()) {
       rest_since_ms_ = GuiClock().NowMs();
-      cursor_y_ = menu_.ItemTop(static_cast<size_t>(i)) + Menu::kItemHeight / 2;
       SetHovered(i);
       WakeGuiTick();
       return;
@@ -259,7 +269,6 @@ void MenuPopup::Mouse(const MouseInput& in) {
   switch (in.action) {
     case MouseAction::kMove:
       rest_since_ms_ = GuiClock().NowMs();
-      cursor_y_ = y - Top();
       SetHovered(item);
       break;
     case MouseAction::kPress:
@@ -267,10 +276,7 @@ void MenuPopup::Mouse(const MouseInput& in) {
       button_down_ = true;
       pressed_ = item;
       dirty_ = true;
-      if (item >= 0 && menu_.ItemAt(static_cast<size_t>(item)).submenu && child_item_ != item) {
-        cursor_y_ = y - Top();
-        OpenSubmenu(item);
-      }
+      if (item >= 0 && menu_.ItemAt(static_cast<size_t>(item)).submenu && child_item_ != item) OpenSubmenu(item);
       break;
     case MouseAction::kRelease: {
       if (in.button != MouseButton::kLeft) break;

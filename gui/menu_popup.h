@@ -33,6 +33,12 @@ struct MenuSession {
 // wParam of the MSG_COMMAND a menu posts; lParam is the command.
 constexpr uintptr_t kMenuCommandTag = 0xF10000CDu;
 
+// Where a submenu's content stands: its panel beside the parent's (the two
+// glass edges overlapping by 2 pixels, so the parent's arrows stay in sight),
+// its first item level with the parent's item at item_top (content
+// coordinates); on the parent's left when the monitor has no room on its right.
+ScreenPoint SubmenuOrigin(const ScreenRect& parent_content, int item_top, int sub_width, const ScreenRect& monitor);
+
 class MenuPopup : public GuiObject {
  public:
   // session: the menus this one opens with (null: a session of its own).
@@ -90,7 +96,6 @@ class MenuPopup : public GuiObject {
   // A submenu to open (item) or close (-2) once the cursor rested 500 ms.
   int scheduled_ = -1;
   int64_t rest_since_ms_ = 0;
-  int cursor_y_ = 0;
 };
 
 // Opens menu at (x, y), waits until it closes and posts the chosen command to

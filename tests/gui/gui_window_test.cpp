@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "gfx/surface.h"
+#include "gfx/font.h"
+#include "gfx/skin_images.h"
 #include "gui/gui_tick.h"
 #include "gui/hint_popup.h"
 #include "gui/text_button.h"
@@ -446,6 +448,41 @@ TEST_F(GuiWindowTest, HintShownForOneSecondIsVisibleForSevenHundredFiftyMore) {
   EXPECT_LT(hidden_at, 1750 + kGuiTickMs);
   ShowHint(&w, u"", 1000);  // an empty text shows nothing
   EXPECT_FALSE(HintVisible());
+}
+
+// The hint's text lies on the hint's own glass: beside the letters every pixel
+// of the text's box is the glass as it is drawn elsewhere in its middle (no
+// darker box, no holes at the box's edges).
+TEST_F(GuiWindowTest, TheHintsTextLiesOnTheHintsOwnGlass) {
+  TestWindow w;
+  OpenWindow(w);
+  ShowHint(&w, u"关闭", 1000);
+  GuiObject* hint = HintObject();
+  ASSERT_NE(hint, nullptr);
+  const ScreenRect r = hint->screen_rect();
+  Ticks(8);  // past the fade-in
+  ASSERT_TRUE(HintVisible());
+  hint->Present();
+  Surface& canvas = WindowCanvas(hint, r.w, r.h);
+  Surface& glass = HintGlassImage();
+  const int middle = glass.Width() / 2;  // the column repeated across the hint
+  const int box_w = r.w - 20, text_w = MeasureText(UiFont(), u"关闭").cx;
+  const int margin = (box_w - text_w) / 2 - 2;  // left of the letters
+  ASSERT_GT(margin, 2);
+  for (int y = 10; y < r.h - 10; ++y) {
+    const uint32_t g = glass.Pixel(middle, y);
+    const uint32_t a = g >> 24;
+    for (int x : {11 + margin - 1, r.w - 1 - 11 - margin + 1}) {
+      if (x < middle || x >= r.w - middle) continue;  // only where the glass repeats its middle
+      const uint32_t c = canvas.Pixel(x, y), ca = c >> 24;  // premultiplied
+      EXPECT_GE(ca, a) << "alpha at " << x << "," << y;   // the halo may only make it more opaque
+      ASSERT_GT(ca, 0u);
+      for (int shift : {0, 8, 16}) {
+        const int straight = static_cast<int>(((c >> shift) & 0xFF) * 255 / ca);
+        EXPECT_NEAR(straight, static_cast<int>((g >> shift) & 0xFF), 3) << "at " << x << "," << y;
+      }
+    }
+  }
 }
 
 TEST_F(GuiWindowTest, MovingTheLeaderMovesItsDockGroupThroughAnIntermediateWindow) {

@@ -97,6 +97,34 @@ TEST_F(MenuTest, PlacementAroundTheContent) {
   EXPECT_EQ(popup.screen_rect().y + 8 + menu_.Height() + 20, m.y + m.h);
 }
 
+// A submenu's panel stands beside its parent's, overlapping only the glass
+// edge (so the parent's arrows stay in sight), and flips to the parent's left
+// where the monitor ends.
+TEST(SubmenuOrigin, BesideTheParentFlippedAtTheMonitorsEdge) {
+  const ScreenRect monitor{0, 0, 1280, 800};
+  struct Case {
+    ScreenRect parent;
+    int sub_w;
+    bool on_the_right;
+  } cases[] = {
+      {{100, 100, 120, 200}, 90, true},
+      {{1280 - 3 - 120 - 60, 100, 120, 200}, 90, false},  // no room on the right
+      {{10, 100, 1200, 200}, 90, true},                   // no room on either side: the right, kept on the monitor later
+  };
+  for (const Case& c : cases) {
+    const ScreenPoint at = SubmenuOrigin(c.parent, 24, c.sub_w, monitor);
+    EXPECT_EQ(at.y, c.parent.y + 24 - Menu::kPadding);  // the first item level with the parent's
+    const int parent_left = c.parent.x - 3, parent_right = c.parent.x + c.parent.w + 3;  // the visible panels
+    const int left = at.x - 3, right = at.x + c.sub_w + 3;
+    if (c.on_the_right) {
+      EXPECT_EQ(left, parent_right - 2);
+    } else {
+      EXPECT_EQ(right, parent_left + 2);
+      EXPECT_LE(right, monitor.w);
+    }
+  }
+}
+
 TEST_F(MenuTest, ReleaseOverTheItemPressedChooses) {
   MenuPopup popup(menu_, nullptr, nullptr);
   popup.Open(100, 100);
@@ -126,7 +154,10 @@ TEST_F(MenuTest, SubmenuOpensAfterHalfASecondsRestAndChoosesForTheRoot) {
   Ticks(60);  // the first 40-ms tick from 500 ms on opens it
   ASSERT_NE(popup.submenu(), nullptr);
   MenuPopup& child = *popup.submenu();
-  EXPECT_EQ(child.ContentRect().x, popup.ContentRect().x + popup.ContentRect().w - 16);
+  // Beside the parent, its first item level with the parent's item.
+  const ScreenRect pc = popup.ContentRect(), cc = child.ContentRect();
+  EXPECT_GE(cc.x - 3, pc.x + pc.w + 3 - 2);
+  EXPECT_EQ(cc.y + sub_.ItemTop(0), pc.y + menu_.ItemTop(3));
   // The grab sends the child's input through the root.
   popup.OnNativeMouse(At(child, sub_, 0, MouseAction::kMove));
   popup.OnNativeMouse(At(child, sub_, 0, MouseAction::kPress));

@@ -522,14 +522,34 @@ TEST_F(DataFolderTest, ChoicesAreCheckedAndTheChosenOneBecomesTheDataRoot) {
   EXPECT_EQ(ReadPointerFile(PointerFilePath(dir_ / "appdata/Lyravox")), d->result());
   EXPECT_EQ(DataRoot(), *d->result());
 
-  // From the settings: the field holds the folder in force, the own choice is
-  // selected, and a typed folder counts as it.
+  // From the settings: the folder in force is the choice selected; an own
+  // folder shows its path in the field, without the hint behind it, and a
+  // typed folder counts as the own choice.
+  struct Case {
+    std::filesystem::path root;
+    DataRootChoice choice;
+    bool path_in_field;
+  } cases[] = {
+      {dir_ / "bin/LYRAVOX.DAT", DataRootChoice::kPortable, false},
+      {dir_ / "appdata/Lyravox/", DataRootChoice::kDefault, false},
+      {dir_ / "mine", DataRootChoice::kCustom, true},
+  };
+  for (const Case& c : cases) {
+    SetDataRoot(c.root);
+    auto later = Make(false);
+    EXPECT_EQ(later->choice(), c.choice) << c.root;
+    EXPECT_EQ(later->field().text(), c.path_in_field ? U16FromPath(c.root) + u"/" : u"") << c.root;
+    EXPECT_EQ(later->field().placeholder_shown(), !c.path_in_field) << c.root;
+  }
   auto later = Make(false);
-  EXPECT_EQ(later->choice(), DataRootChoice::kCustom);
-  EXPECT_EQ(later->field().text(), U16FromPath(DataRoot()));
   later->SetChoice(DataRootChoice::kDefault);
+  later->field().SetText(u"");
   later->field().OnChar(u'x');
   EXPECT_EQ(later->choice(), DataRootChoice::kCustom);
+  EXPECT_FALSE(later->field().placeholder_shown());
+  // The portable choice names the real folder beside the program.
+  EXPECT_NE(later->ChoiceText(1).find(u"LYRAVOX.DAT/"), std::u16string::npos);
+  EXPECT_EQ(later->ChoiceText(1).find(u'\\'), std::u16string::npos);
 }
 
 TEST_F(DataFolderTest, RunWaitsForTheConfirmationOrTheClose) {

@@ -16,7 +16,31 @@ constexpr int kChoiceX = 18, kChoiceY = 32, kChoiceH = 20, kChoiceW = 300;
 constexpr int kCustomCaptionW = 68;  // "自定义" and its box, before the field
 constexpr int kMessageY = 96;
 
-const char16_t* const kChoiceText[3] = {u"操作系统默认文件目录", u"便携式目录 lyravox.exe\\LYRAVOX.DAT\\", u"自定义"};
+constexpr char16_t kPlaceholder[] = u"指定信息文件保存目录";
+constexpr char16_t kPortableCaption[] = u"便携式目录 ";
+
+// A folder as it is shown: with a slash at the end.
+std::u16string FolderText(const std::filesystem::path& folder) {
+  std::u16string text = U16FromPath(folder);
+  if (text.empty() || text.back() != u'/') text += u'/';
+  return text;
+}
+
+bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b) {
+  return FolderText(a.lexically_normal()) == FolderText(b.lexically_normal());
+}
+
+// The caption, then as much of the end of the path as fits after an ellipsis
+// (a folder is told by its last parts).
+std::u16string CaptionWithPath(std::u16string_view caption, const std::u16string& path, int width) {
+  std::u16string text = std::u16string(caption) + path;
+  if (MeasureText(UiFont(), text).cx <= width) return text;
+  for (size_t cut = 1; cut < path.size(); ++cut) {
+    text = std::u16string(caption) + u"…" + path.substr(cut);
+    if (MeasureText(UiFont(), text).cx <= width) return text;
+  }
+  return text;
+}
 
 int Index(DataRootChoice c) { return c == DataRootChoice::kDefault ? 0 : c == DataRootChoice::kPortable ? 1 : 2; }
 DataRootChoice ChoiceOf(int i) {
@@ -31,14 +55,15 @@ DataFolderDialog::DataFolderDialog(bool first_start)
       // At first start the system's folder is offered: beside an installed
       // program the portable one cannot be written, and beside a build it
       // would go with the build.
-      choice_(first_start ? DataRootChoice::kDefault : DataRootChoice::kCustom),
+      first_start_(first_start),
+      choice_(DataRootChoice::kDefault),
       field_(this, kChoiceX + kCustomCaptionW, kChoiceY + 2 * kChoiceH + 3, kClientW - kChoiceX - kCustomCaptionW - 14, 15,
              true, false),
       confirm_(this, kClientW - 96, kClientH - 30, 80, 20, u"确定") {
   SetFrameButtons(kButtonClose);
   snapshot_name = "data_folder";
-  field_.SetPlaceholder(u"指定信息文件保存目录");
-  if (!first_start) field_.SetText(U16FromPath(DataRoot()));
+  field_.SetPlaceholder(kPlaceholder);
+  SelectRootInForce();
   field_.chooser = [](bool, const std::u16string& start) -> std::optional<std::u16string> {
     std::optional<std::u16string> folder = ChooseFolder(u"选择歌曲信息文件保存目录", start);
     if (folder && (folder->empty() || folder->back() != u'/')) *folder += u'/';
@@ -55,6 +80,26 @@ DataFolderDialog::~DataFolderDialog() = default;
 void DataFolderDialog::SetRoots(std::filesystem::path default_root, std::filesystem::path portable_root) {
   default_root_ = std::move(default_root);
   portable_root_ = std::move(portable_root);
+  SelectRootInForce();
+}
+
+void DataFolderDialog::SelectRootInForce() {
+  // At first start the system's folder is offered: beside an installed
+  // program the portable one cannot be written, and beside a build it would
+  // go with the build. Later the folder in force is the one selected.
+  const std::filesystem::path root = DataRoot();
+  DataRootChoice choice = DataRootChoice::kDefault;
+  if (!first_start_ && !root.empty() && !SameFolder(root, default_root_))
+    choice = SameFolder(root, portable_root_) ? DataRootChoice::kPortable : DataRootChoice::kCustom;
+  choice_ = choice;
+  field_.SetText(choice == DataRootChoice::kCustom ? FolderText(root) : u"");
+  dirty_ = true;
+}
+
+std::u16string DataFolderDialog::ChoiceText(int choice) const {
+  if (choice == 0) return u"操作系统默认文件目录";
+  if (choice == 1) return CaptionWithPath(kPortableCaption, FolderText(portable_root_), kChoiceW - 17);
+  return u"自定义";
 }
 
 void DataFolderDialog::Create(GuiObject* owner) {
@@ -154,7 +199,8 @@ void DataFolderDialog::PaintContent(Surface& canvas) {
   const int cx = client_rect_.x, cy = client_rect_.y;
   // The title in the frame's glass, the caption over the choices.
   canvas.SetPen(0xFF000000u | AddRgb(body, 0xA0));
-  canvas.DrawText(UiFont(), u"设置", kMarginX + 6, 1, 120, kMarginY - 2, kTextVCentre | kTextSingleLine);
+  // Inside the glass's band (its top rows are shadow), not cut at its edge.
+  canvas.DrawText(UiFont(), u"设置", kMarginX + 6, 4, 120, kMarginY - 4, kTextVCentre | kTextSingleLine | kTextNoClip);
   canvas.SetPen(0xFF000000u | AddRgb(body, 0x90));
   canvas.DrawText(UiFont(), u"设置歌曲信息文件保存目录", cx + 12, cy + 8, kClientW - 24, 20, kTextVCentre | kTextSingleLine);
   for (int i = 0; i < 3; ++i) {
@@ -175,7 +221,8 @@ void DataFolderDialog::PaintContent(Surface& canvas) {
       canvas.FillRect(rx + 4, ry + 3, 3, 5);
     }
     canvas.SetPen(0xFF000000u | (hovered ? o.color_hover & 0xFFFFFFu : selected ? AddRgb(body, 0xA0) : AddRgb(body, 0x70)));
-    canvas.DrawText(UiFont(), kChoiceText[i], x + 17, y, kChoiceW - 17, kChoiceH, kTextVCentre | kTextSingleLine | kTextNoPrefix);
+    canvas.DrawText(UiFont(), ChoiceText(i), x + 17, y, kChoiceW - 17, kChoiceH,
+                    kTextVCentre | kTextSingleLine | kTextNoPrefix | kTextEndEllipsis);
   }
   if (!message_.empty()) {
     canvas.SetPen(0xFF000000u | (o.color_click & 0xFFFFFFu));

@@ -20,8 +20,8 @@ class DataFolderDialog : public GuiWindow {
  public:
   static constexpr int kClientW = 350, kClientH = 150;
 
-  // first_start: the portable choice is preselected; otherwise the field shows
-  // the data folder in force and the own folder is selected.
+  // first_start: the system's folder is preselected; otherwise the folder in
+  // force is (an own folder with its path in the field).
   explicit DataFolderDialog(bool first_start);
   ~DataFolderDialog() override;
 
@@ -43,6 +43,8 @@ class DataFolderDialog : public GuiWindow {
   DataRootChoice choice() const { return choice_; }
   void SetChoice(DataRootChoice choice);
   const std::u16string& message() const { return message_; }
+  // The text beside choice i (the portable one names its real folder).
+  std::u16string ChoiceText(int choice) const;
   const std::optional<std::filesystem::path>& result() const { return result_; }
   bool done() const { return done_; }
   PathBox& field() { return field_; }
@@ -60,8 +62,10 @@ class DataFolderDialog : public GuiWindow {
 
  private:
   void Finish();
+  void SelectRootInForce();
 
   std::filesystem::path default_root_, portable_root_;
+  bool first_start_;
   DataRootChoice choice_;
   int hover_ = -1, pressed_ = -1;
   std::u16string message_;
