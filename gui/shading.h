@@ -8,6 +8,18 @@ namespace lyravox {
 
 // The colour's R, G and B each raised by amount (saturating); alpha dropped.
 uint32_t AddRgb(uint32_t colour, uint32_t amount);
+// Texts a user must read stand out from their ground by at least this much
+// (the WCAG AA ratio for normal text); dimmed and disabled texts may not.
+inline constexpr double kReadableContrast = 4.5;
+// The WCAG 2 contrast ratio of two colours, 1 to 21 (alpha ignored).
+double ContrastRatio(uint32_t a, uint32_t b);
+// The smallest amount from at_least up that lifts base (AddRgb) to a readable
+// contrast against ground; 255 when none does.
+int LiftForContrast(uint32_t base, uint32_t ground, int at_least);
+// The smallest opacity from at_least up at which colour laid over ground is
+// readable against it; 255 when none is.
+int OpacityForContrast(uint32_t colour, uint32_t ground, int at_least);
+
 // A band whose alpha rises from 0 at both ends to `peak` in the middle: the
 // hover highlight of rows (h = 18) and the raised edges of blocks (h = 1).
 void PeakBand(Surface& surface, int x, int y, int w, int h, uint32_t rgb, uint32_t peak);

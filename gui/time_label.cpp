@@ -6,6 +6,7 @@
 #include "gfx/skin_images.h"
 #include "gfx/surface.h"
 #include "gui/gui_object.h"
+#include "gui/shading.h"
 
 namespace lyravox {
 
@@ -49,13 +50,16 @@ void TimeLabel::Paint(Surface& canvas, int px, int py) {
   const uint32_t pen = canvas.Pen();
   if (state == kPressed) canvas.SetPen(o.color_click);
   else if (state == kHovered) canvas.SetPen(o.color_hover);
+  // The white digits at 96 would read too faintly on the body (a little
+  // lighter where a window's sheen passes): as opaque as a readable time needs.
+  const int idle = OpacityForContrast(0xFFFFFFu, AddRgb(o.color_body, 0x10), 96);
   for (size_t i = 0; i < text_.size(); ++i) {
     const char16_t c = text_[i];
     const int cell = c == u':' ? 10 : c == u'-' ? 11 : c == u'.' ? 12 : c - u'0';
     if (cell < 0 || cell > 12) continue;
     font.SelectRegion(cell * 6, 0, 6, 7);
     const int cx = px + 7 * static_cast<int>(i);
-    if (state == kIdle) canvas.BlitAlpha(font, cx, py, 96);
+    if (state == kIdle) canvas.BlitAlpha(font, cx, py, idle);
     else canvas.BlitTint(font, cx, py, 32);
   }
   font.SelectAll();

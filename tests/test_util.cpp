@@ -30,6 +30,24 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+void WriteSparseWav(const fs::path& path, int64_t ms) {
+  const uint32_t data = static_cast<uint32_t>(ms * 16);
+  std::string h;
+  auto u32 = [&h](uint32_t v) {
+    for (int i = 0; i < 4; ++i) h.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  auto u16 = [&h](uint16_t v) { h.push_back(static_cast<char>(v)), h.push_back(static_cast<char>(v >> 8)); };
+  h += "RIFF";
+  u32(36 + data);
+  h += "WAVEfmt ";
+  u32(16);
+  u16(1), u16(1), u32(8000), u32(16000), u16(2), u16(16);
+  h += "data";
+  u32(data);
+  WriteFile(path, h);
+  fs::resize_file(path, h.size() + data);
+}
+
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;

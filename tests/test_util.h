@@ -1,5 +1,6 @@
 #pragma once
 // Shared helpers for the tests: fixture paths, temporary folders, running the CLI.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -27,6 +28,9 @@ class TempDir {
 
 void WriteFile(const fs::path& path, const std::string& bytes);
 std::string ReadFile(const fs::path& path);
+// A mono 8 kHz 16-bit WAV of ms milliseconds of silence; the samples are a
+// hole in the file, so a long one costs no disk.
+void WriteSparseWav(const fs::path& path, int64_t ms);
 
 // Runs lyravox-cli with the arguments; returns the exit code and fills out with stdout.
 int RunCli(const std::string& args, std::string* out);

@@ -7,11 +7,13 @@
 #include "gfx/font.h"
 #include "gfx/skin_images.h"
 #include "gfx/surface.h"
+#include "config/options.h"
 #include "gui/drag_image.h"
 #include "gui/gui_window.h"
 #include "gui/icon_button.h"
 #include "gui/path_box.h"
 #include "gui/search_box.h"
+#include "gui/shading.h"
 #include "gui/slider.h"
 #include "gui/tab_strip.h"
 #include "gui/text_button.h"
@@ -45,6 +47,49 @@ TEST(TimeLabel, WidthAnchorAndInclusiveHover) {
   EXPECT_EQ(label.state, ThreeStateWidget::kHovered);
   EXPECT_TRUE(label.OnMouseMove(label.width + 1, 3));
   EXPECT_EQ(label.state, ThreeStateWidget::kIdle);
+}
+
+TEST(Contrast, TheRatioAndTheLeastLiftOrOpacityThatIsReadable) {
+  const struct {
+    uint32_t a, b;
+    double ratio;
+  } ratios[] = {{0x000000, 0xFFFFFF, 21.0}, {0x808080, 0x808080, 1.0}, {0x777777, 0xFFFFFF, 4.48}, {0xFF0000, 0x000000, 5.25}};
+  for (const auto& r : ratios) {
+    EXPECT_NEAR(ContrastRatio(r.a, r.b), r.ratio, 0.01) << std::hex << r.a;
+    EXPECT_NEAR(ContrastRatio(r.b, r.a), r.ratio, 0.01);  // either way round
+  }
+  for (uint32_t ground : {0x202020u, 0x102040u, 0x404040u}) {
+    const int lift = LiftForContrast(ground, ground, 0);
+    EXPECT_GE(ContrastRatio(AddRgb(ground, static_cast<uint32_t>(lift)), ground), kReadableContrast);
+    EXPECT_LT(ContrastRatio(AddRgb(ground, static_cast<uint32_t>(lift - 1)), ground), kReadableContrast + 0.1);
+    EXPECT_EQ(LiftForContrast(ground, ground, 250), 250);  // never below what is asked for
+    const int opacity = OpacityForContrast(0xFFFFFF, ground, 0);
+    EXPECT_GT(opacity, 0);
+    EXPECT_LT(opacity, 255);
+  }
+  EXPECT_EQ(OpacityForContrast(0x808080, 0x808080, 0), 255);  // unreachable
+}
+
+// The time's digits are read, not glanced at: idle they stand out from the
+// body (a little lighter where a sheen passes) by the readable ratio.
+TEST(TimeLabel, IdleDigitsAreReadableOnTheBody) {
+  const Options saved = TheOptions();
+  for (uint32_t body : {0xFF202020u, 0xFF30303Cu}) {
+    TheOptions().color_body = body;
+    TimeLabel label(nullptr, 4, 4, false);
+    label.SetValue(83000);
+    Surface canvas;
+    ASSERT_TRUE(canvas.Create(60, 16, false));
+    const uint32_t ground = AddRgb(body, 0x10);
+    canvas.FillRaw(0xFF000000u | ground);
+    label.Paint(canvas, label.x, label.y);
+    uint32_t brightest = ground;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 60; ++x)
+        if (ContrastRatio(canvas.Pixel(x, y), ground) > ContrastRatio(brightest, ground)) brightest = canvas.Pixel(x, y);
+    EXPECT_GE(ContrastRatio(brightest, ground), kReadableContrast) << std::hex << body;
+  }
+  TheOptions() = saved;
 }
 
 TEST(IconButton, ReleaseActsOnlyOverTheButton) {

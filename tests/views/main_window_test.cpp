@@ -14,6 +14,8 @@
 #include "config/options.h"
 #include "config/window_settings.h"
 #include "engine/player.h"
+#include "gui/shading.h"
+#include "gfx/surface.h"
 #include "engine/stream_info.h"
 #include "gui/gui_tick.h"
 #include "gui/hint_popup.h"
@@ -351,6 +353,37 @@ TEST_F(MainWindowTest, TitleAndArtistTakeTurnsOnTheirCycle) {
   w().OnMessage(MSG_ENTRY_CHANGED, 0, 0);
   Ticks(300);
   EXPECT_EQ(w().SecondLine(), u"周杰伦");
+}
+
+// At rest (the cursor away) the second line is dimmer than the first, but
+// still readable on the body, whatever dark theme colour the user chose.
+TEST_F(MainWindowTest, TheSecondLineIsReadableAtRest) {
+  const Options saved = TheOptions();
+  AddEntry(u"晴天", u"周杰伦", u"叶惠美");
+  list_.SetCurrent(0);
+  for (uint32_t body : {0xFF202020u, 0xFF283048u}) {
+    TheOptions().color_body = body;
+    w().OnMessage(MSG_ENTRY_CHANGED, 0, 0);
+    Ticks(40);
+    ASSERT_EQ(w().fade_level(), 0);
+    Surface canvas;
+    ASSERT_TRUE(canvas.Create(w().screen_rect().w, w().screen_rect().h + GuiWindow::kBand, true));
+    w().Paint(canvas);
+    // The brightest pixel of each line against the body beside the text.
+    const ScreenRect c = w().client_rect();
+    auto brightest = [&](int top) {
+      uint32_t best = body;
+      for (int y = top; y < top + 16; ++y)
+        for (int x = c.x + 24; x < c.x + c.w - 24; ++x)
+          if (ContrastRatio(canvas.Pixel(x, y), body) > ContrastRatio(best, body)) best = canvas.Pixel(x, y);
+      return best;
+    };
+    const uint32_t ground = canvas.Pixel(c.x + 12, c.y + 33);
+    const uint32_t first = brightest(c.y + 6), second = brightest(c.y + 25);
+    EXPECT_GE(ContrastRatio(second, ground), kReadableContrast) << std::hex << body;
+    EXPECT_GT(ContrastRatio(first, ground), ContrastRatio(second, ground));  // still the dimmer line
+  }
+  TheOptions() = saved;
 }
 
 TEST_F(MainWindowTest, RelayedMessagesSwitchAndSpin) {

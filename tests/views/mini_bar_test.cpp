@@ -21,6 +21,9 @@
 #include "platform/ui/desktop.h"
 #include "playlist/playlist.h"
 #include "views/program_windows.h"
+#include "gui/shading.h"
+#include "platform/text/encoding.h"
+#include "tests/test_util.h"
 #include "tests/gui_ticks.h"
 
 namespace lyravox {
@@ -261,6 +264,56 @@ TEST_F(MiniBarTest, TimeTextFormats) {
   bar.Show();
   const ScreenPoint time{bar.client_rect().x + 8, bar.client_rect().y + bar.client_rect().h - 5};
   EXPECT_EQ(bar.HitTest(time.x, time.y), MiniBar::kNone);
+}
+
+// The bar is nearly clear, so its time is read against the desktop: laid over
+// a black and a white desktop, each digit's core stands out from the dark
+// shadow beside it, and on black from the desktop itself.
+TEST_F(MiniBarTest, TheTimeReadsOnDarkAndLightDesktops) {
+  test::TempDir dir;
+  test::WriteSparseWav(dir / "song.wav", 60 * 1000);
+  Playlist list;
+  PlaylistEntry entry;
+  entry.path = Utf8ToUtf16((dir / "song.wav").string());
+  entry.title = u"晴天";
+  list.Append(entry, false);
+  list.SetCurrent(0);
+  player_.SetPlaylist(&list);
+  player_.StartThread();
+  {
+    SimulatedClock::Participation taking_part(&player_clock_);
+    player_.PlayCurrent();
+    for (int i = 0; i < 200 && !player_.IsOpen(); ++i) player_clock_.SleepMs(10);
+  }
+  ASSERT_TRUE(player_.IsOpen());
+  MiniBar bar;
+  bar.Show();
+  Ticks(20);
+  ASSERT_EQ(bar.fade_level(), 0);
+  Surface picture = Picture(bar);  // premultiplied
+  const int x0 = bar.client_rect().x + 6, y0 = bar.client_rect().y + bar.client_rect().h - 9;
+  auto over = [&](int x, int y, uint32_t desktop) {
+    const uint32_t p = picture.Pixel(x, y), a = p >> 24;
+    uint32_t out = 0;
+    for (int shift : {0, 8, 16})
+      out |= std::min<uint32_t>(255, ((p >> shift) & 0xFF) + ((desktop >> shift) & 0xFF) * (255 - a) / 255) << shift;
+    return out;
+  };
+  int cores = 0;
+  for (int y = y0; y < y0 + 7; ++y) {
+    for (int x = x0; x < x0 + 4 * 7; ++x) {
+      if (picture.AlphaAt(x, y) < 250 || picture.AlphaAt(x + 1, y + 1) >= 250) continue;  // a core with its shadow
+      ++cores;
+      for (uint32_t desktop : {0x000000u, 0xFFFFFFu}) {
+        EXPECT_GE(ContrastRatio(over(x, y, desktop), over(x + 1, y + 1, desktop)), kReadableContrast)
+            << x << "," << y << " over " << std::hex << desktop;
+      }
+      EXPECT_GE(ContrastRatio(over(x, y, 0), 0), kReadableContrast);
+    }
+  }
+  EXPECT_GT(cores, 5);
+  player_.StopThread();
+  player_.SetPlaylist(nullptr);
 }
 
 TEST_F(MiniBarTest, TitleCyclesThroughTheNonEmptyLines) {

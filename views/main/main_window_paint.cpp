@@ -19,6 +19,8 @@ namespace {
 
 constexpr uint32_t kTitleFormat = kTextCentre | kTextVCentre | kTextSingleLine | kTextNoPrefix;  // 0x825
 
+constexpr int kSecondLineGrey = 79;  // the second line's grey at rest, before the lift
+
 uint32_t Grey(int level) { return static_cast<uint32_t>(std::clamp(level, 0, 255)); }
 
 // QUADFONT: capitals and digits advance 6 pixels, small letters 5, anything
@@ -77,8 +79,13 @@ void MainWindow::PaintTitle(Surface& canvas) {
   const uint32_t body = TheOptions().color_body & 0xFFFFFFu;
   const int fade = fade_level();
   const int x = c.x + 24, w = c.w - 48;
+  // The second line is the dimmer one, but at rest it stays readable on the
+  // body (and on the sheen passing over it): its grey is lifted as far as that
+  // needs, and the fades scale from there.
+  const int rest = LiftForContrast(body, AddRgb(body, 0x20), kSecondLineGrey);
   auto line = [&](std::u16string_view text, int y, int grey) {
     if (text.empty() || grey <= 0) return;
+    if (grey <= kSecondLineGrey) grey = grey * rest / kSecondLineGrey;
     canvas.SetPen(0xFF000000u | AddRgb(body, Grey(grey)));
     canvas.DrawText(UiFont(), text, x, y, w, 16, kTitleFormat);
   };

@@ -49,6 +49,8 @@ void UnionRect(Surface& canvas, int x, int y, int w, int h, int alpha) {
   canvas.UnionAlpha(p, x, y, 256);
 }
 
+constexpr int kTimeShadowAlpha = 208;
+
 int TimeCell(char16_t c) { return c == u':' ? 10 : c == u'-' ? 11 : c == u'.' ? 12 : c - u'0'; }
 
 // A button of a skin sheet (its cell selected) in one of its three looks.
@@ -99,7 +101,6 @@ void MiniBar::PaintBar(Surface& canvas) {
 
 void MiniBar::PaintTime(Surface& canvas, bool alpha_pass) {
   if (!stream_open_) return;
-  const int fade = fade_level();
   const bool pressed = pressed_ == kTime, hovered = hovered_ == kTime && !pressed;
   const int x0 = client_rect_.x + 6, y = client_rect_.y + client_rect_.h - 9;
   Surface& font = TimeFontImage();
@@ -109,16 +110,19 @@ void MiniBar::PaintTime(Surface& canvas, bool alpha_pass) {
     font.SelectRegion(cell * 6, 0, 6, 7);
     const int x = x0 + 7 * static_cast<int>(i);
     const bool lit = pressed || hovered;
+    // The bar is nearly clear: the time is read against whatever desktop lies
+    // behind it. Opaque white digits with a dark shadow one pixel right and
+    // down read on dark and light desktops alike.
     if (alpha_pass) {
-      canvas.UnionAlpha(font, x, y, lit ? 255 : fade / 4 + 96);
-      canvas.UnionAlpha(font, x + 1, y + 1, fade / 4 + 64);  // a shadow, one pixel right and down
+      canvas.UnionAlpha(font, x + 1, y + 1, kTimeShadowAlpha);
+      canvas.UnionAlpha(font, x, y, 255);
     } else if (lit) {
       const uint32_t pen = canvas.Pen();
       canvas.SetPen(pressed ? TheOptions().color_click : TheOptions().color_hover);
       canvas.BlitTint(font, x, y, 64);
       canvas.SetPen(pen);
     } else {
-      canvas.BlitAlpha(font, x, y, (fade / 4 + 128) & 0xFF);
+      canvas.BlitAlpha(font, x, y, 255);
     }
   }
   font.SelectAll();
