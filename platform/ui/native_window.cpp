@@ -78,6 +78,9 @@ class LyravoxQWindow : public QWindow {
 
  protected:
   bool event(QEvent* e) override {
+    // The deferred deletion deletes this window inside QObject::event: nothing
+    // of it may be touched after.
+    if (e->type() == QEvent::DeferredDelete) return QWindow::event(e);
     ++delivering_;
     const bool handled = Deliver(e);
     --delivering_;

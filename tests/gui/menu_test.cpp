@@ -252,6 +252,7 @@ TEST_F(MenuTest, APressOutsideWhileASubmenuIsOpenEndsTheMenuForEveryButton) {
     EXPECT_TRUE(submenu_opened);
     EXPECT_EQ(ActiveMenu(), nullptr);
     ProcessUiEvents();  // whatever Qt still had for the closed windows
+    FlushDeferredDeletes();
     UnregisterWindow(driver);
   }
 }

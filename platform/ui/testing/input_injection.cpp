@@ -1,5 +1,7 @@
 #include "platform/ui/testing/input_injection.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QTest>
 #include <QWindow>
@@ -32,6 +34,8 @@ void InjectMouse(NativeWindow& window, MouseAction action, MouseButton button, i
     default: break;
   }
 }
+
+void FlushDeferredDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 void InjectCloseRequest(NativeWindow& window) {
   // The platform window's close goes the way the window manager's does.

@@ -9,6 +9,8 @@ namespace lyravox {
 
 // A press, release or move of button at (x, y) in the window's coordinates.
 void InjectMouse(NativeWindow& window, MouseAction action, MouseButton button, int x, int y);
+// Runs the deletions of windows closed inside their own events now.
+void FlushDeferredDeletes();
 // The window manager's request to close the window (WM_DELETE_WINDOW on X11).
 void InjectCloseRequest(NativeWindow& window);
 
