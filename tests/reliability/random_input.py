@@ -117,7 +117,8 @@ class Run:
         included), from one xdotool run."""
         if not self.alive():
             return []
-        out = self.xdotool("search", "--onlyvisible", "--pid", str(self.proc.proc.pid), "--name", ".*",
+        # --all: the pid and the name both (xdotool's default is either).
+        out = self.xdotool("search", "--all", "--onlyvisible", "--pid", str(self.proc.proc.pid), "--name", ".*",
                            "getwindowgeometry", "--shell", "%@", "getwindowname", "%@")
         blocks, names, current = [], [], None
         for line in out.splitlines():
@@ -137,9 +138,6 @@ class Run:
             except (KeyError, ValueError):
                 continue
             name = names[i] if i < len(names) else ""
-            # The search also reports the root window: never a target.
-            if rect[:2] == (0, 0) and rect[2] >= 1280 and rect[3] >= 800:
-                continue
             if rect[2] > 4 and rect[3] > 4:
                 found.append((b["WINDOW"], rect, name))
         return found
