@@ -154,7 +154,7 @@ void ParseLrcLine(std::u16string_view line, LyricsContent& content) {
   constexpr size_t kUnset = std::u16string_view::npos;
   size_t open = kUnset;
   size_t last_close = kUnset;
-  bool has_stamp = false;
+  bool has_stamp = false, has_tag = false;
   for (size_t i = 0; i < line.size(); ++i) {
     const char16_t c = line[i];
     if (c == u'[') {
@@ -184,9 +184,14 @@ void ParseLrcLine(std::u16string_view line, LyricsContent& content) {
     } else {
       continue;  // unknown tag: a later "]" looks at it again
     }
+    has_tag = true;
     open = kUnset;
   }
-  if (has_stamp) content.lines.emplace_back(line.substr(last_close + 1));
+  if (has_stamp) {
+    content.lines.emplace_back(line.substr(last_close + 1));
+  } else if (!has_tag && content.untimed.size() < kMaxUntimedLines) {
+    content.untimed.emplace_back(TrimControlAndSpace(line));
+  }
 }
 
 void SortLyricStamps(std::vector<LyricStamp>& stamps) {
@@ -225,9 +230,8 @@ bool ReadLrcSource(std::u16string_view path, std::u16string_view archive, Lyrics
   TextFileReader reader;
   if (!reader.Open(path, archive)) return false;
   std::u16string line;
-  while (reader.ReadLine(line)) {
-    if (!line.empty()) ParseLrcLine(line, content);
-  }
+  // Blank lines too: between untimed lines they part the verses.
+  while (reader.ReadLine(line)) ParseLrcLine(line, content);
   SortLyricStamps(content.stamps);
   return true;
 }

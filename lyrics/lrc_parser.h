@@ -25,10 +25,17 @@ struct LyricsContent {
   std::u16string path;     // the lyric file (member name when archive is set)
   std::vector<std::u16string> lines;
   std::vector<LyricStamp> stamps;
+  // The text of lines with neither a stamp nor a known tag, in file order:
+  // lyrics written without times (a plain-text download) are shown as they are.
+  std::vector<std::u16string> untimed;
 };
 
+// No more untimed lines than this are kept (a text file is not a lyric file).
+inline constexpr size_t kMaxUntimedLines = 2000;
+
 // Scans one source line: tags update content, each valid time stamp appends a
-// stamp, and a line with at least one stamp appends its text after the last "]".
+// stamp, and a line with at least one stamp appends its text after the last "]";
+// a line with neither goes to the untimed lines.
 void ParseLrcLine(std::u16string_view line, LyricsContent& content);
 
 // Orders stamps by time exactly as the exchange sort the program has always

@@ -88,6 +88,17 @@ std::u16string Lyrics::LineText(int i) const {
   return content_.lines[static_cast<size_t>(i)];
 }
 
+int Lyrics::UntimedCount() const {
+  std::lock_guard lock(lock_);
+  return static_cast<int>(content_.untimed.size());
+}
+
+std::u16string Lyrics::UntimedLine(int i) const {
+  std::lock_guard lock(lock_);
+  if (i < 0 || static_cast<size_t>(i) >= content_.untimed.size()) return {};
+  return content_.untimed[static_cast<size_t>(i)];
+}
+
 int32_t Lyrics::StampTime(int i) const {
   std::lock_guard lock(lock_);
   if (i < 0 || static_cast<size_t>(i) >= content_.stamps.size()) return length_;

@@ -48,6 +48,9 @@ class Lyrics {
   // The line that stamp i belongs to, -1 for an index outside the list.
   int StampLine(int i) const;
   int32_t NextStampTime(int i) const;
+  // Lines written without a time (LyricsContent::untimed).
+  int UntimedCount() const;
+  std::u16string UntimedLine(int i) const;
 
   // The stamp index current at a play position in ms (correction and offset
   // applied), -1 when none is. Also kept as CurrentIndex().

@@ -133,6 +133,24 @@ TEST(LrcParser, OnlyTagsAndUnstampedTextGiveNoLines) {
   EXPECT_EQ(U8(content.title), "Song");
   EXPECT_EQ(U8(content.artist), "Singer");
   EXPECT_EQ(content.offset, 100);
+  ASSERT_EQ(content.untimed.size(), 1u);
+  EXPECT_EQ(U8(content.untimed[0]), "just words");
+}
+
+// Lyrics written without times (a plain-text download) are kept line by line
+// for showing as they are; tags, stamps and broken stamps are not among them.
+TEST(LrcParser, UntimedLinesKeepTheTextThatHasNeitherStampNorTag) {
+  LyricsContent content;
+  for (const char* line : {"[ti:T]", " 第一行 ", "[00:01]timed", "  ", "[x]odd", "[00:1a]broken", "最后一行\r"})
+    ParseLrcLine(U16(line), content);
+  std::vector<std::string> untimed;
+  for (const auto& l : content.untimed) untimed.push_back(U8(l));
+  EXPECT_EQ(untimed, (std::vector<std::string>{"第一行", "", "[x]odd", "最后一行"}));
+  EXPECT_EQ(content.lines.size(), 1u);
+  // A text file is no lyric file: only so many lines are kept.
+  LyricsContent big;
+  for (size_t i = 0; i < kMaxUntimedLines + 10; ++i) ParseLrcLine(u"line", big);
+  EXPECT_EQ(big.untimed.size(), kMaxUntimedLines);
 }
 
 std::vector<std::pair<int32_t, int32_t>> Sorted(std::vector<std::pair<int32_t, int32_t>> in) {

@@ -557,6 +557,43 @@ TEST_F(InfoViewTest, DraggingTheLyricsPreviewsTimesAndReleaseSeeks) {
   EXPECT_TRUE(player_.HasPendingSeek());
 }
 
+// Lyrics downloaded as plain text have no times: they stand still from the top
+// of the lyric area (not the "drop lyrics here" text), and the wheel scrolls them.
+TEST_F(InfoViewTest, UntimedLyricsShowAsTheyAreAndScroll) {
+  std::string text = "[ti:晴天]\n\n故事的小黄花\n从出生那年就飘着\n\n\n童年的荡秋千\n";
+  for (int k = 0; k < 40; ++k) text += "第" + std::to_string(k) + "行\n";
+  test::WriteFile(dir_ / "song.lrc", text + "\n\n");
+  AddTrack((dir_ / "song.mp3").u16string());
+  Open();
+  view_.SettleLoads();
+  ASSERT_EQ(view_.content().lyrics->StampCount(), 0);
+  const std::vector<std::u16string>& lines = view_.untimed_lines();
+  ASSERT_EQ(lines.size(), 4u + 40u);  // blank runs made one, none at the ends
+  EXPECT_EQ(lines[0], u"故事的小黄花");
+  EXPECT_EQ(lines[2], u"");
+  EXPECT_EQ(lines.back(), u"第39行");
+  // Drawn: the first rows of the lyric area hold text.
+  Ticks(2);
+  Surface canvas;
+  ASSERT_TRUE(canvas.Create(view_.screen_rect().w, view_.screen_rect().h + GuiWindow::kBand, true));
+  view_.Paint(canvas);
+  const SurfaceRect area = view_.LyricArea();
+  const uint32_t ground = canvas.Pixel(area.x + area.w - 2, area.y + view_.line_pitch());
+  int inked = 0;
+  for (int y = area.y; y < area.y + 2 * view_.line_pitch(); ++y)
+    for (int x = area.x; x < area.x + area.w; ++x) inked += canvas.Pixel(x, y) != ground;
+  EXPECT_GT(inked, 20);
+  // Two rows a notch, down to the end and no further; back up to the top.
+  Mouse(MouseAction::kMove, area.x + area.w / 2, area.y + area.h / 2);
+  view_.OnWheel(-120);
+  EXPECT_EQ(view_.untimed_scroll(), 2 * view_.line_pitch());
+  for (int i = 0; i < 100; ++i) view_.OnWheel(-120);
+  const int most = view_.untimed_scroll();
+  EXPECT_EQ(most, 45 * view_.line_pitch() - area.h);  // 44 lines and half a row above and below
+  view_.OnWheel(120 * 100);
+  EXPECT_EQ(view_.untimed_scroll(), 0);
+}
+
 TEST_F(InfoViewTest, PicturesOfTheViewForPeopleToLookAt) {
   // LYRAVOX_INFO_PICTURES=<dir> keeps them; otherwise a temporary folder.
   const char* keep = std::getenv("LYRAVOX_INFO_PICTURES");

@@ -302,6 +302,8 @@ void InfoView::OnWheel(int delta) {
   } else if (area == kAreaPicture && notches != 0) {
     picture_scale_ = std::clamp(picture_scale_ + 4 * notches, 64, 128);
     dirty_ = true;
+  } else if (area == kAreaLyrics && !untimed_.empty() && notches != 0) {
+    ScrollUntimed(-notches * 2 * pitch_);  // two rows a notch
   }
   WakeGuiTick();
 }
@@ -364,6 +366,16 @@ void InfoView::TakeContent() {
                                 (newer->track.has_value() != content_->track.has_value()) ||
                                 (newer->track && content_->track && !SameTrack(*newer->track, *content_->track));
   content_ = std::move(newer);
+  untimed_.clear();
+  untimed_scroll_ = 0;
+  if (content_->lyrics->StampCount() == 0) {
+    for (int i = 0, n = content_->lyrics->UntimedCount(); i < n; ++i) {
+      std::u16string line = content_->lyrics->UntimedLine(i);
+      if (line.empty() && (untimed_.empty() || untimed_.back().empty())) continue;
+      untimed_.push_back(std::move(line));
+    }
+    while (!untimed_.empty() && untimed_.back().empty()) untimed_.pop_back();
+  }
   // The listed entry holds the correction; the loader's copy may predate the
   // latest change.
   if (Playlist* list = PlayingList(); list && content_->track) {

@@ -105,6 +105,10 @@ class InfoView : public GuiWindow {
   SurfaceRect LyricArea() const;
   // The rows a lyric line takes in the lyric area: start index of each.
   const std::vector<size_t>& RowsOf(int line, const std::u16string& text, int width);
+  // Lyrics without times: the lines shown as they are (blank runs made one,
+  // none at either end), and how far they are scrolled up (the wheel).
+  const std::vector<std::u16string>& untimed_lines() const { return untimed_; }
+  int untimed_scroll() const { return untimed_scroll_; }
 
   // --- handlers ----------------------------------------------------------------------------
   bool OnMouseMove(int x, int y) override;
@@ -143,6 +147,10 @@ class InfoView : public GuiWindow {
   int PaintLine(Surface& layer, int stamp, int top, int width, const InfoColours& colours, bool current);
   int RowCount(int stamp, int width);
   void PaintEmpty(Surface& canvas, const InfoColours& colours);
+  void PaintUntimed(Surface& canvas, const InfoColours& colours);
+  // The height of all untimed lines, wrapped to the lyric area.
+  int UntimedHeight(int width);
+  void ScrollUntimed(int pixels);
 
   InfoLoader loader_;
   std::unique_ptr<LyricSearchDialog> search_dialog_;
@@ -175,6 +183,8 @@ class InfoView : public GuiWindow {
   std::unordered_map<int, std::vector<size_t>> rows_;
   std::unordered_map<char16_t, int> char_widths_;
   Surface layer_;  // the lyrics before their top and bottom fades
+  std::vector<std::u16string> untimed_;
+  int untimed_scroll_ = 0;
   // The shown picture at its drawn size, and its reflection.
   Surface scaled_, reflection_;
   int scaled_index_ = -1;

@@ -72,12 +72,54 @@ void InfoView::PaintContent(Surface& canvas) {
   canvas.SetPen(colours.background);
   canvas.FillRect(client_rect_.x, client_rect_.y, client_rect_.w, client_rect_.h);
   canvas.SelectRegion(client_rect_.x, client_rect_.y, client_rect_.w, client_rect_.h);
-  if (content_->pictures.empty() && content_->lyrics->StampCount() == 0) {
+  if (content_->pictures.empty() && content_->lyrics->StampCount() == 0 && untimed_.empty()) {
     PaintEmpty(canvas, colours);
     return;
   }
   PaintPicture(canvas, colours);
-  PaintLyrics(canvas, colours);
+  if (content_->lyrics->StampCount() == 0) PaintUntimed(canvas, colours);
+  else PaintLyrics(canvas, colours);
+}
+
+int InfoView::UntimedHeight(int width) {
+  int rows = 0;
+  for (size_t i = 0; i < untimed_.size(); ++i)
+    rows += static_cast<int>(RowsOf(-1 - static_cast<int>(i), untimed_[i], width).size());
+  return rows * pitch_;
+}
+
+void InfoView::ScrollUntimed(int pixels) {
+  const SurfaceRect area = LyricArea();
+  const int most = std::max(0, UntimedHeight(area.w - 8) + pitch_ - area.h);
+  const int scroll = std::clamp(untimed_scroll_ + pixels, 0, most);
+  if (scroll != untimed_scroll_) untimed_scroll_ = scroll, dirty_ = true;
+}
+
+void InfoView::PaintUntimed(Surface& canvas, const InfoColours& colours) {
+  // Lyrics without times cannot follow the song: they stand still from the
+  // top of the area, and the wheel scrolls them.
+  const SurfaceRect area = LyricArea();
+  if (untimed_.empty() || area.w < 16 || area.h < pitch_) return;
+  if (layer_.Width() != area.w || layer_.Height() != area.h) layer_.Create(area.w, area.h, true);
+  layer_.SelectAll();
+  layer_.FillRaw(0);
+  layer_.SetAlphaFlag(true);
+  const int width = area.w - 8;
+  int y = pitch_ / 2 - untimed_scroll_;
+  for (size_t i = 0; i < untimed_.size() && y < area.h; ++i) {
+    const std::u16string& text = untimed_[i];
+    const std::vector<size_t>& rows = RowsOf(-1 - static_cast<int>(i), text, width);
+    const std::u16string_view shown = std::u16string_view(text).substr(0, std::min(text.size(), kMaxWrappedChars));
+    for (size_t r = 0; r < rows.size(); ++r, y += pitch_) {
+      if (y + pitch_ <= 0 || y >= area.h) continue;
+      const size_t end = r + 1 < rows.size() ? rows[r + 1] : shown.size();
+      DrawColouredText(layer_, lyric_font_, shown.substr(rows[r], end - rows[r]), 4, y, width + 4, pitch_, colours.line);
+    }
+  }
+  // Where more lines lie beyond an edge, they fade into it.
+  if (untimed_scroll_ > 0) layer_.AlphaGradient(0, 0, area.w, pitch_, 0, 255, true);
+  if (y > area.h) layer_.AlphaGradient(0, area.h - pitch_, area.w, pitch_, 255, 0, true);
+  canvas.Blit(layer_, area.x, area.y);
 }
 
 void InfoView::PaintEmpty(Surface& canvas, const InfoColours& colours) {
