@@ -3,11 +3,23 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <filesystem>
 
+#include "platform/fs/paths.h"
 #include "playlist/playlist.h"
 
 namespace lyravox {
+
 namespace {
+
+// Why an entry would not open, as far as the file system tells: its file (or
+// the archive holding it) is gone, or it is there and could not be decoded.
+UnplayableReason WhyUnplayable(const TrackItem& t) {
+  std::error_code ec;
+  const std::u16string_view file = t.package.empty() ? std::u16string_view(t.path) : t.package.view();
+  return std::filesystem::exists(PathFromU16(file), ec) ? UnplayableReason::kUndecodable
+                                                         : UnplayableReason::kFileMissing;
+}
 
 constexpr int64_t kSwitchAhead = 1570000;  // 157 ms in 100-ns units
 constexpr int32_t kPrepareAheadMs = 10000;
@@ -309,7 +321,7 @@ void Player::PrepareNext() {
   prepared_ = Other(g);
   const bool ok = prepared_->Open(next->path, next->package);
   if (ok == next->unplayable) {
-    list_.load()->SetUnplayable(*next, !ok);
+    list_.load()->SetUnplayable(*next, !ok, ok ? UnplayableReason::kUnknown : WhyUnplayable(*next));
     Notify(MSG_ENTRY_CHANGED);
   }
   // Nothing is prepared when the file would not open: the advance then passes
@@ -376,7 +388,7 @@ void Player::OpenCurrentEntry(bool advance_on_failure) {
   SetCurrentTrack(*entry);
   const bool ok = OpenEntry(g, *entry);
   if (ok == entry->unplayable) {
-    list_.load()->SetUnplayable(*entry, !ok);
+    list_.load()->SetUnplayable(*entry, !ok, ok ? UnplayableReason::kUnknown : WhyUnplayable(*entry));
     Notify(MSG_ENTRY_CHANGED);
     // A newly dead entry is passed over: the walk goes on from the thread's
     // loop, not from here, so that no stack grows with the dead entries.
@@ -472,7 +484,7 @@ void Player::RetryDeadEntry() {
   list_.load()->SetCurrentTo(entry);
   const bool ok = OpenEntry(target, entry);
   if (ok == entry.unplayable) {
-    list_.load()->SetUnplayable(entry, !ok);
+    list_.load()->SetUnplayable(entry, !ok, ok ? UnplayableReason::kUnknown : WhyUnplayable(entry));
     Notify(MSG_ENTRY_CHANGED);
   }
   if (ok) SwitchTo(entry, false);

@@ -153,6 +153,8 @@ void HideHint() {
   if (TheHint()) TheHint()->Hide();
 }
 
+std::u16string HintText() { return TheHint() ? TheHint()->text_ : std::u16string(); }
+
 bool HintVisible() { return TheHint() && TheHint()->IsVisible(); }
 
 GuiObject* HintObject() { return TheHint(); }

@@ -3,6 +3,7 @@
 // haloed text. It fades in for 250 ms, stays for the time asked, fades out over
 // 500 ms and hides; every show replaces the previous hint.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace lyravox {
@@ -15,6 +16,8 @@ struct Plane;
 void ShowHint(GuiObject* owner, std::u16string_view text, int milliseconds);
 void HideHint();
 bool HintVisible();
+// The text of the hint shown last (empty before the first).
+std::u16string HintText();
 // The hint's haloed text, for any text that must stand out on a translucent
 // window: the box (x, y, w, h) of surface is filled with fill (0xRRGGBB), text
 // drawn in pen (format: TextFormat flags), and the alpha of the box made from

@@ -47,10 +47,14 @@ struct TrackItem : TrackTags {
   // a record is added to a list.
 };
 
+// Why the player marked an entry unplayable, as far as it could tell.
+enum class UnplayableReason : uint8_t { kUnknown = 0, kFileMissing, kUndecodable };
+
 struct PlaylistEntry : TrackItem {
   bool playing = false;
   bool selected = false;
   bool unplayable = false;
+  UnplayableReason unplayable_reason = UnplayableReason::kUnknown;
   int16_t rating = 0;
   int32_t order = -1;
   int32_t display_mode = -1;

@@ -224,11 +224,12 @@ bool Playlist::SetTime(const TrackItem& item, int32_t time) {
   return true;
 }
 
-bool Playlist::SetUnplayable(const TrackItem& item, bool unplayable) {
+bool Playlist::SetUnplayable(const TrackItem& item, bool unplayable, UnplayableReason reason) {
   Guard g(lock_);
   ListedEntry* e = FindLocked(item);
   if (!e) return false;
   e->unplayable = unplayable;
+  e->unplayable_reason = unplayable ? reason : UnplayableReason::kUnknown;
   return true;
 }
 

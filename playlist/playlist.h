@@ -68,7 +68,8 @@ class Playlist {
   void SetArtistPicture(const TrackItem& item, const std::u16string& path);
   // The track's length became known (duration scan, player); false when absent.
   bool SetTime(const TrackItem& item, int32_t time);
-  bool SetUnplayable(const TrackItem& item, bool unplayable);
+  bool SetUnplayable(const TrackItem& item, bool unplayable,
+                     UnplayableReason reason = UnplayableReason::kUnknown);
   void SetRating(int i, int16_t rating);
 
   // The largest order, kept up as entries are appended (adding a folder asks

@@ -247,6 +247,11 @@ TEST_F(PlayerTest, AllUnplayableEntriesStop) {
     EXPECT_TRUE(WaitIdle());
   });
   for (const auto& e : list_.Snapshot()) EXPECT_TRUE(e.unplayable);
+  // Each says why, as far as the player can tell: gone, or there but not sound.
+  const auto entries = list_.Snapshot();
+  EXPECT_EQ(entries[0].unplayable_reason, UnplayableReason::kUndecodable);
+  EXPECT_EQ(entries[1].unplayable_reason, UnplayableReason::kFileMissing);
+  EXPECT_EQ(entries[2].unplayable_reason, UnplayableReason::kUndecodable);
   EXPECT_FALSE(player_->IsOpen());
   ASSERT_FALSE(notes_.empty());
   EXPECT_EQ(notes_.back().msg, MSG_ENTRY_CHANGED);

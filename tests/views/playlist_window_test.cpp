@@ -870,6 +870,29 @@ TEST_F(PlaylistWindowTest, DropZonesAndADropQueuedBehindABusyWorker) {
   TheWindows().worker = nullptr;
 }
 
+// An entry the player could not play shows a ✕; under the cursor it says why.
+TEST_F(PlaylistWindowTest, AnUnplayableRowSaysWhyUnderTheCursor) {
+  Fill(3);
+  Playing().SetUnplayable(*Playing().CopyAt(0), true, UnplayableReason::kFileMissing);
+  Playing().SetUnplayable(*Playing().CopyAt(1), true, UnplayableReason::kUndecodable);
+  window_.OnMessage(MSG_ENTRY_CHANGED, 0, 0);
+  PlaylistRows& rows = window_.now_rows();
+  const struct {
+    int row;
+    bool shown;
+    const char16_t* text;
+  } cases[] = {{0, true, u"无法播放：文件不存在"}, {1, true, u"无法播放：无法解码"}, {2, false, u""}};
+  for (const auto& c : cases) {
+    rows.OnMouseMove(rows.width / 2, c.row * PlaylistRows::kRowHeight + 9);
+    EXPECT_EQ(HintVisible(), c.shown) << c.row;
+    if (c.shown) EXPECT_EQ(HintText(), c.text);
+  }
+  // Marked playable again, the reason goes with the mark.
+  Playing().SetUnplayable(*Playing().CopyAt(0), false, UnplayableReason::kFileMissing);
+  EXPECT_EQ(Playing().CopyAt(0)->unplayable_reason, UnplayableReason::kUnknown);
+  EXPECT_EQ(UnplayableHint(UnplayableReason::kUnknown), u"无法播放");
+}
+
 // The selected row must be seen at a glance: it stands out from the stripes at
 // least as much as the row under the mouse does.
 TEST_F(PlaylistWindowTest, TheSelectedRowStandsOutAtLeastAsMuchAsTheHoveredOne) {

@@ -7,6 +7,7 @@
 #include "gfx/pixel_math.h"
 #include "gfx/skin_images.h"
 #include "gui/gui_object.h"
+#include "gui/hint_popup.h"
 #include "gui/list_view.h"
 #include "gui/shading.h"
 
@@ -107,16 +108,26 @@ void PlaylistRows::SetInsertionLine(int before) {
 void PlaylistRows::UpdateHover() {
   const bool inside = mouse_x >= 0 && mouse_x < RowsWidth();
   const int row = inside ? RowAt(mouse_y) : -1;
-  std::u16string text;
+  std::u16string text, hint;
   if (row >= 0 && source_) {
     std::vector<RowLook> one(1);
     source_->Rows(row, one);
     text = std::move(one[0].text);
+    hint = std::move(one[0].hint);
   }
   if (row != hovered_row_ || text != hover_label_.text()) {
+    const bool new_row = row != hovered_row_;
     hovered_row_ = row;
     hover_label_.SetText(std::move(text));
     if (owner()) owner()->SetDirty();
+    // A row that says why it cannot play says so in a tool-tip.
+    if (new_row && !hint.empty()) {
+      ShowHint(owner(), hint, 2000);
+      hint_shown_ = true;
+    } else if (new_row && hint_shown_) {
+      HideHint();
+      hint_shown_ = false;
+    }
   }
 }
 

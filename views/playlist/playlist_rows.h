@@ -26,6 +26,7 @@ struct RowLook {
   int64_t duration_ms = -1;  // -1: no duration column
   bool selected = false;
   bool highlight = false;  // drawn in the highlight colour (the playing entry or list)
+  std::u16string hint;     // shown as a tool-tip while the row is under the cursor (why it cannot play)
 };
 
 class RowSource {
@@ -95,6 +96,7 @@ class PlaylistRows : public Widget {
   std::vector<RowLook> looks_;  // the rows on screen, reused frame to frame
   int hovered_row_ = -1;
   TextLabel hover_label_;
+  bool hint_shown_ = false;  // the hovered row's hint is up
   int insertion_ = -1;
   bool pressed_ = false;
 };

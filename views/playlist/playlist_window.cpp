@@ -70,6 +70,18 @@ std::u16string Number(int64_t n) {
   return std::u16string(buf, buf + std::char_traits<char>::length(buf));
 }
 
+}  // namespace
+
+std::u16string UnplayableHint(UnplayableReason reason) {
+  switch (reason) {
+    case UnplayableReason::kFileMissing: return u"无法播放：文件不存在";
+    case UnplayableReason::kUndecodable: return u"无法播放：无法解码";
+    default: return u"无法播放";
+  }
+}
+
+namespace {
+
 int IconFor(const ListedEntry& e) {
   if (e.match) return kIconSearch;
   if (e.unplayable) return kIconCross;
@@ -103,6 +115,7 @@ class PlaylistWindow::NowPlayingSource : public RowSource {
         look.duration_ms = e.time >= 0 ? e.time : -1;
         look.selected = e.selected;
         look.highlight = e.playing;
+        if (e.unplayable) look.hint = UnplayableHint(e.unplayable_reason);
         if (e.time < 0) unknown.push_back(e);
       }
     });

@@ -18,6 +18,7 @@
 #include "gui/list_view.h"
 #include "gui/menu.h"
 #include "gui/search_box.h"
+#include "media/track.h"
 #include "views/playlist/playlist_rows.h"
 #include "views/playlist/tag_editor.h"
 
@@ -50,6 +51,8 @@ enum PlaylistCommand : int {
 // The entry sub-menu's title: "『 " + title + " 』", a title longer than 32
 // characters cut to 32 and followed by "...".
 std::u16string EntryMenuTitle(std::u16string_view title);
+// The tool-tip of an entry the player could not play: why, as far as known.
+std::u16string UnplayableHint(UnplayableReason reason);
 // "%d   -   %ls": the entry count and the total time as duration text.
 std::u16string StatusText(int count, int64_t total_seconds);
 // The address of the music-video search for an entry (until the program has
