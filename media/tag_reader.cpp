@@ -85,6 +85,16 @@ bool AtMostOneChar(const TrackTags& t) {
 void SetTagReadOrder(int order) { g_read_order.store(order, std::memory_order_relaxed); }
 int TagReadOrder() { return g_read_order.load(std::memory_order_relaxed); }
 
+std::u16string OwnTagKind(std::u16string_view path) {
+  switch (TagFileTypeOfName(path)) {
+    case TagFileType::kFlac:
+    case TagFileType::kOgg: return u"Vorbis 注释";
+    case TagFileType::kMp4: return u"MP4";
+    case TagFileType::kAsf: return u"ASF";
+    default: return {};
+  }
+}
+
 void MergeTags(TrackTags& into, const TrackTags* const* records, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     const TrackTags* r = records[i];

@@ -2,6 +2,8 @@
 // The one entry point that reads every kind of tag of an audio file (on disk
 // or inside an archive) and merges them into a track record.
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "media/tag_content_sink.h"
 #include "media/track.h"
@@ -16,6 +18,10 @@ namespace lyravox {
 // The process-wide order is set from the configuration.
 void SetTagReadOrder(int order);
 int TagReadOrder();
+// The tags of a file's own format that come before the APEv2/ID3 read order
+// ("Vorbis 注释" for FLAC and Ogg, "MP4", "ASF" for WMA); empty where the read
+// order alone decides (MPEG, Monkey's Audio and the other APEv2/ID3 formats).
+std::u16string OwnTagKind(std::u16string_view path);
 
 // Reads the tags of item.path (a member of item.package when that is set)
 // and fills the fields of item's tags that are still empty, 0 or (time)

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "config/options.h"
 #include "gui/gui_tick.h"
 #include "gui/window_snapshots.h"
 #include "media/tag_reader.h"
@@ -109,6 +110,55 @@ TEST_F(TagEditorTest, CancelChangesNothing) {
   editor_.Cancel();
   EXPECT_EQ(list_.CopyAt(0)->title, u"晴天");
   EXPECT_FALSE(editor_.Edit(list_, 5));  // no such entry
+}
+
+// The program's tag read order, chosen in the dialog, is shown at once and
+// applied only by "确认"; "取消" leaves it. A file whose own tags come first
+// names them and offers no order.
+TEST_F(TagEditorTest, TheReadOrderShowsAndAppliesOnlyOnConfirm) {
+  const int before = TagReadOrder();
+  const int other = (before + 2) % 6;
+  ASSERT_TRUE(editor_.Edit(list_, 0));
+  EXPECT_EQ(editor_.field(TagEditor::kReadOrder).text(), TagReadOrderNames()[static_cast<size_t>(before)]);
+  editor_.ChooseReadOrder(other);
+  EXPECT_EQ(editor_.field(TagEditor::kReadOrder).text(), TagReadOrderNames()[static_cast<size_t>(other)]);
+  EXPECT_EQ(TagReadOrder(), before);
+  editor_.Cancel();
+  EXPECT_EQ(TagReadOrder(), before);
+  ASSERT_TRUE(editor_.Edit(list_, 0));
+  EXPECT_EQ(editor_.read_order(), before);  // a new edit starts from the program's order
+  editor_.ChooseReadOrder(other);
+  editor_.Confirm();
+  EXPECT_EQ(TagReadOrder(), other);
+  EXPECT_EQ(TheOptions().load_prop, other);
+  SetTagReadOrder(before);
+  TheOptions().load_prop = before;
+
+  const struct {
+    const char16_t* path;
+    const char16_t* shown;  // nullptr: the order's name
+  } files[] = {{u"/m/b.flac", u"Vorbis 注释"}, {u"/m/c.ogg", u"Vorbis 注释"}, {u"/m/d.m4a", u"MP4"},
+               {u"/m/e.wma", u"ASF"},          {u"/m/f.ape", nullptr},        {u"/m/g.mp3", nullptr}};
+  for (const auto& f : files) {
+    PlaylistEntry e;
+    e.path = f.path;
+    const int i = list_.Append(e, false);
+    ASSERT_TRUE(editor_.Edit(list_, i));
+    const std::u16string shown = f.shown ? f.shown : TagReadOrderNames()[static_cast<size_t>(before)];
+    EXPECT_EQ(editor_.field(TagEditor::kReadOrder).text(), shown);
+    editor_.ChooseReadOrder(other);  // not offered where it decides nothing
+    EXPECT_EQ(editor_.read_order() == other, f.shown == nullptr);
+    editor_.Cancel();
+  }
+}
+
+// Every label of the first tab ends clear of its field's frame.
+TEST_F(TagEditorTest, LabelsStandClearOfTheirFields) {
+  for (int f = 0; f < TagEditor::kFieldCount; ++f) {
+    const auto field = static_cast<TagEditor::Field>(f);
+    EXPECT_GE(editor_.field(field).x - 2, TagEditor::LabelRight(field) + 4) << f;
+    EXPECT_GE(editor_.field(field).width, 20) << f;
+  }
 }
 
 TEST_F(TagEditorTest, TagButtonsFollowTheEntry) {

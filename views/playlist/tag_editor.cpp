@@ -38,16 +38,27 @@ constexpr FieldPlace kFields[TagEditor::kFieldCount] = {
     {u"歌手", 218, 258, 34, 150, 255, false, false},      // artist
     {u"专辑", 10, 48, 58, 158, 255, false, false},        // album
     {u"流派", 218, 258, 58, 134, 255, false, false},      // genre (drop-down)
-    {u"年代", 10, 48, 82, 40, 4, false, false},           // year
-    {u"音轨", 94, 124, 82, 26, 3, false, false},          // track
-    {u"总轨", 156, 186, 82, 24, 3, false, false},         // total
-    {u"均衡", 218, 258, 82, 44, 16, true, true},          // balance (drop-down)
-    {u"增益", 324, 356, 82, 52, 8, false, true},          // gain
+    {u"年代", 10, 48, 82, 36, 4, false, false},           // year
+    {u"音轨", 92, 128, 82, 26, 3, false, false},          // track
+    {u"总轨", 162, 198, 82, 26, 3, false, false},         // total
+    {u"均衡", 232, 268, 82, 36, 16, true, true},          // balance (drop-down)
+    {u"增益", 326, 362, 82, 46, 8, false, true},          // gain
     {u"注释", 10, 48, 106, 360, 4096, false, false},      // comment
     {u"文件", 10, 48, 130, 360, 512, true, false},        // path
     {u"标签读入顺序", 10, 96, 154, 156, 64, true, false},  // read order (drop-down)
     {u"写入标签类型", 10, 96, 178, 156, 64, true, true},   // write type (drop-down)
 };
+
+constexpr int kLabelGap = 8;  // between a label's text and its field's frame
+
+// A field's place with room for its label: a label wider than planned pushes
+// the field's left edge right (its right end stays), so no label runs into it.
+FieldPlace Placed(const FieldPlace& f) {
+  FieldPlace p = f;
+  const int least = f.label_x + MeasureText(UiFont(), f.label).cx + kLabelGap;
+  if (p.x < least) p.w -= least - p.x, p.x = least;
+  return p;
+}
 
 std::u16string Decimal(int value) {
   const std::string s = std::to_string(value);
@@ -83,7 +94,8 @@ TagEditor::TagEditor()
       write_(this, 88, 214, 72, 22, u"写回标签"),
       ok_(this, 262, 214, 72, 22, u"确认"),
       cancel_(this, 340, 214, 72, 22, u"取消") {
-  for (const FieldPlace& f : kFields) {
+  for (const FieldPlace& planned : kFields) {
+    const FieldPlace f = Placed(planned);
     fields_.push_back(std::make_unique<EditBox>(this, f.x, f.y, f.w, kRowH, f.capacity, f.read_only));
     fields_.back()->enabled = !f.disabled;
   }
@@ -98,7 +110,7 @@ TagEditor::TagEditor()
     };
   }
   auto drop_button = [this](Field f) {
-    const FieldPlace& s = kFields[f];
+    const FieldPlace s = Placed(kFields[f]);
     auto button = std::make_unique<IconButton>(this, s.x + s.w + 3, s.y + (kRowH - 13) / 2, &WindowButtonImage(),
                                                SurfaceRect{13, 13, 13, 13});
     button->enabled = !s.disabled;
@@ -169,6 +181,7 @@ bool TagEditor::Edit(Playlist& list, int index, int list_id) {
   shown_ = copy_;
   tags_reread_ = false;
   busy_ = false;
+  read_order_ = TagReadOrder();
   FillFields();
   // Both tag buttons need a file of its own; writing also a type written safely.
   reread_.enabled = copy_.package.empty();
@@ -198,10 +211,7 @@ void TagEditor::FillFields() {
   field(kTotal).SetText(copy_.track_total > 0 ? Decimal(copy_.track_total) : u"");
   field(kComment).SetText(copy_.comment);
   field(kPath).SetText(copy_.path);
-  const int order = TagReadOrder();
-  const std::vector<std::u16string>& orders = TagReadOrderNames();
-  field(kReadOrder).SetText(order >= 0 && order < static_cast<int>(orders.size()) ? orders[static_cast<size_t>(order)]
-                                                                                   : u"WMA, Ogg, FLAC");
+  ShowReadOrder();
   picture_->SetText(copy_.picture);
   artist_picture_->SetText(copy_.artist_picture);
   lyrics_->SetText(copy_.lyrics);
@@ -245,6 +255,11 @@ void TagEditor::TakeFields() {
 
 void TagEditor::Confirm() {
   if (busy_ || !list_) return;
+  // The read order is the program's setting: chosen here, it applies from 确认 on.
+  if (read_order_ != TagReadOrder()) {
+    SetTagReadOrder(read_order_);
+    TheOptions().load_prop = read_order_;
+  }
   TakeFields();
   if (writing()) {
     StartWrite();
@@ -543,19 +558,36 @@ void TagEditor::OpenReadOrders() {
   const std::vector<std::u16string>& names = TagReadOrderNames();
   for (size_t i = 0; i < names.size(); ++i) {
     Menu::Item& item = menu.AddItem(names[i], kOrderCommand + static_cast<int>(i));
-    if (static_cast<int>(i) == TagReadOrder()) {
+    if (static_cast<int>(i) == read_order_) {
       item.icon_sheet = &MenuIconImage();
       item.icon_cell = SurfaceRect{0, 0, 14, 14};
     }
   }
   menu.Layout();
-  const int chosen = ShowDropDown(menu, field(kReadOrder)) - kOrderCommand;
-  if (chosen < 0 || chosen >= static_cast<int>(names.size())) return;
-  // The order is the program's setting: the next read (this dialog's too) uses it.
-  SetTagReadOrder(chosen);
-  TheOptions().load_prop = chosen;
-  field(kReadOrder).SetText(names[static_cast<size_t>(chosen)]);
+  ChooseReadOrder(ShowDropDown(menu, field(kReadOrder)) - kOrderCommand);
+}
+
+void TagEditor::ChooseReadOrder(int order) {
+  if (order < 0 || order >= static_cast<int>(TagReadOrderNames().size()) || !read_order_button_->enabled) return;
+  read_order_ = order;
+  ShowReadOrder();
+}
+
+void TagEditor::ShowReadOrder() {
+  // A file whose own tags come first (FLAC, Ogg, MP4, WMA) is read so whatever
+  // the order: the field names those tags, and the order is not offered there.
+  const std::u16string own = OwnTagKind(copy_.path);
+  const std::vector<std::u16string>& orders = TagReadOrderNames();
+  read_order_button_->enabled = own.empty();
+  field(kReadOrder).enabled = own.empty();
+  if (!own.empty()) field(kReadOrder).SetText(own);
+  else if (read_order_ >= 0 && read_order_ < static_cast<int>(orders.size()))
+    field(kReadOrder).SetText(orders[static_cast<size_t>(read_order_)]);
   dirty_ = true;
+}
+
+int TagEditor::LabelRight(Field f) {
+  return kFields[f].label_x + MeasureText(UiFont(), kFields[f].label).cx;
 }
 
 void TagEditor::PaintContent(Surface& canvas) {
@@ -569,7 +601,10 @@ void TagEditor::PaintContent(Surface& canvas) {
   };
   switch (tabs_.selected()) {
     case kProperties: {
-      for (const FieldPlace& f : kFields) text(f.label, f.label_x, f.y, f.x - f.label_x - 2, f.disabled ? dim : label);
+      for (const FieldPlace& planned : kFields) {
+        const FieldPlace f = Placed(planned);
+        text(f.label, f.label_x, f.y, f.x - f.label_x - kLabelGap, f.disabled ? dim : label);
+      }
       // The two embedded-content boxes: the file's marks, not to be ticked.
       int y = 154;
       for (const auto& [caption, bit] : {std::pair{u"内嵌歌词", kFlagEmbeddedLyrics}, std::pair{u"内嵌图片", kFlagEmbeddedPicture}}) {

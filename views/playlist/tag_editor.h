@@ -78,6 +78,12 @@ class TagEditor : public GuiWindow {
   // --- state for tests and pictures ----------------------------------------------------
   const TrackItem& copy() const { return copy_; }
   EditBox& field(Field f) { return *fields_[static_cast<size_t>(f)]; }
+  // Where a field's label text ends (client coordinates).
+  static int LabelRight(Field f);
+  // A read order chosen in the "标签读入顺序" drop-down: shown at once, the
+  // program's order only from "确认" on.
+  void ChooseReadOrder(int order);
+  int read_order() const { return read_order_; }
   PathBox& picture_box() { return *picture_; }
   PathBox& artist_picture_box() { return *artist_picture_; }
   PathBox& lyrics_box() { return *lyrics_; }
@@ -108,6 +114,7 @@ class TagEditor : public GuiWindow {
   void ShowTab(int tab);
   void OpenGenres();
   void OpenReadOrders();
+  void ShowReadOrder();
   // Runs menu under the drop-down's box; the chosen command or -1.
   int ShowDropDown(Menu& menu, const EditBox& box);
   void FinishReread();
@@ -134,6 +141,7 @@ class TagEditor : public GuiWindow {
   TrackItem copy_;
   TrackItem shown_;           // the entry's record when the dialog opened
   bool tags_reread_ = false;  // copy_ holds tags read again from the file
+  int read_order_ = 0;        // the order the drop-down shows
   bool busy_ = false;
   int busy_frame_ = 0;
   // The re-read: its worker, and the record it found (when it found one).
