@@ -15,5 +15,9 @@ class Surface;
 // of blending.
 void DrawColouredText(Surface& target, const Font& font, std::u16string_view text, int x, int y, int w, int h,
                       uint32_t colour, int scroll = 0, bool glow = false);
+// The same for a text that stands still: one too wide for the box ends in "…"
+// where it is cut, never in half a character.
+void DrawColouredTextCut(Surface& target, const Font& font, std::u16string_view text, int x, int y, int w, int h,
+                         uint32_t colour);
 
 }  // namespace lyravox

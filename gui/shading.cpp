@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "config/options.h"
 #include "gfx/pixel_math.h"
 #include "gfx/surface.h"
 
@@ -50,6 +51,26 @@ int OpacityForContrast(uint32_t colour, uint32_t ground, int at_least) {
     if (ContrastRatio(mixed, ground) >= kTarget) return a;
   }
   return 255;
+}
+
+void PaintCheckBox(Surface& canvas, int x, int y, bool checked, bool enabled, bool hovered, bool pressed) {
+  const Options& o = TheOptions();
+  const uint32_t body = o.color_body & 0xFFFFFFu, pen = canvas.Pen();
+  canvas.SetPen(0xFF000000u | (enabled ? AddRgb(body, 0x10) : body));
+  canvas.FillRect(x + 1, y + 1, 9, 9);
+  const uint32_t rim = !enabled ? AddRgb(body, 0x28) : hovered ? o.color_hover & 0xFFFFFFu : AddRgb(body, 0x60);
+  canvas.SetPen(0xFF000000u | rim);
+  canvas.FrameRect(x, y, 11, 11);
+  if (checked) {
+    const uint32_t mark = !enabled ? AddRgb(body, 0x40) : pressed ? o.color_hover & 0xFFFFFFu : o.color_click & 0xFFFFFFu;
+    canvas.SetPen(0xFF000000u | mark);
+    // A tick, two pixels thick.
+    for (int d = 0; d < 2; ++d) {
+      canvas.Line(x + 2, y + 4 + d, x + 4, y + 6 + d);
+      canvas.Line(x + 4, y + 6 + d, x + 8, y + 2 + d);
+    }
+  }
+  canvas.SetPen(pen);
 }
 
 void PeakBand(Surface& surface, int x, int y, int w, int h, uint32_t rgb, uint32_t peak) {

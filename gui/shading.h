@@ -20,6 +20,10 @@ int LiftForContrast(uint32_t base, uint32_t ground, int at_least);
 // readable against it; 255 when none is.
 int OpacityForContrast(uint32_t colour, uint32_t ground, int at_least);
 
+// The program's check box: an 11 x 11 sunken square at (x, y) with a tick in
+// the click colour when checked; lit at its rim under the cursor.
+void PaintCheckBox(Surface& canvas, int x, int y, bool checked, bool enabled, bool hovered, bool pressed);
+
 // A band whose alpha rises from 0 at both ends to `peak` in the middle: the
 // hover highlight of rows (h = 18) and the raised edges of blocks (h = 1).
 void PeakBand(Surface& surface, int x, int y, int w, int h, uint32_t rgb, uint32_t peak);

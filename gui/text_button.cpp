@@ -28,6 +28,10 @@ void TextButton::SetCaption(std::u16string caption) {
   if (owner()) owner()->SetDirty();
 }
 
+namespace {
+constexpr int kSheenRows = 10;
+}  // namespace
+
 void TextButton::Paint(Surface& canvas, int x, int y) {
   const Options& o = TheOptions();
   const int w = width, h = height;
@@ -66,7 +70,9 @@ void TextButton::Paint(Surface& canvas, int x, int y) {
     canvas.GradientFill(ix + iw - third, iy, third, ih, 0, 0x20000000u, false);
   }
   if (checked) canvas.GradientFill(ix, iy, iw, ih, 0x38000000u, 0x10000000u, true);  // sunk while on
-  canvas.GradientFill(ix, iy, iw, ih / 2, 0x50000000u | text, 0x30000000u | text, true);
+  // The sheen: the upper half of a one-line button; a taller one keeps it at
+  // its top (over half of it, the caption would look sunk below the middle).
+  canvas.GradientFill(ix, iy, iw, std::min(ih / 2, kSheenRows), 0x50000000u | text, 0x30000000u | text, true);
   canvas.SetPen(0x20000000u);
   canvas.Plot(ix, iy);
   canvas.Plot(ix + iw - 1, iy);

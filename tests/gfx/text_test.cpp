@@ -219,5 +219,47 @@ TEST(Text, TranslucentColouredText) {
   ASSERT_FALSE(g.Empty());
 }
 
+// A still text too wide for its box ends in "…" after the last whole
+// character that fits with it, never in half a character; one that fits is
+// drawn as it is.
+TEST(Text, ATextCutForItsBoxEndsInAnEllipsis) {
+  const std::u16string long_text = u"一首很长很长很长很长很长很长的歌名";
+  const int w = 120;
+  size_t k = 0;
+  while (k < long_text.size() &&
+         MeasureText(UiFont(), long_text.substr(0, k + 1) + u"…").cx <= w)
+    ++k;
+  ASSERT_GT(k, 2u);
+  ASSERT_LT(k, long_text.size());
+  auto draw = [&](auto fn, std::u16string_view text) {
+    Surface s;
+    s.Create(200, 24, true);
+    s.FillRaw(0);
+    fn(s, text);
+    return s;
+  };
+  const Surface cut = draw([&](Surface& s, std::u16string_view t) { DrawColouredTextCut(s, UiFont(), t, 4, 2, w, 20, 0xFFFFFFFF); },
+                           long_text);
+  const Surface expected = draw([&](Surface& s, std::u16string_view t) { DrawColouredText(s, UiFont(), t, 4, 2, w, 20, 0xFFFFFFFF); },
+                                long_text.substr(0, k) + u"…");
+  const Surface plain = draw([&](Surface& s, std::u16string_view t) { DrawColouredText(s, UiFont(), t, 4, 2, w, 20, 0xFFFFFFFF); },
+                             long_text);
+  int differ_expected = 0, differ_plain = 0;
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 200; ++x) {
+      differ_expected += cut.Pixel(x, y) != expected.Pixel(x, y);
+      differ_plain += cut.Pixel(x, y) != plain.Pixel(x, y);
+    }
+  EXPECT_EQ(differ_expected, 0);
+  EXPECT_GT(differ_plain, 0);
+  // A text that fits is left whole.
+  const Surface short_cut = draw([&](Surface& s, std::u16string_view t) { DrawColouredTextCut(s, UiFont(), t, 4, 2, w, 20, 0xFFFFFFFF); },
+                                 u"晴天");
+  const Surface short_plain = draw([&](Surface& s, std::u16string_view t) { DrawColouredText(s, UiFont(), t, 4, 2, w, 20, 0xFFFFFFFF); },
+                                   u"晴天");
+  for (int y = 0; y < 24; ++y)
+    for (int x = 0; x < 200; ++x) ASSERT_EQ(short_cut.Pixel(x, y), short_plain.Pixel(x, y));
+}
+
 }  // namespace
 }  // namespace lyravox

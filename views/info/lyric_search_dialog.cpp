@@ -8,6 +8,7 @@
 #include "gfx/font.h"
 #include "gui/edit_box.h"
 #include "gui/list_view.h"
+#include "gui/shading.h"
 #include "gui/gui_tick.h"
 #include "gui/text_button.h"
 #include "gui/widget.h"
@@ -98,9 +99,9 @@ class MatchList : public Widget {
         canvas.SetPen(row == selected_ ? ((o.color_click & 0xFFFFFFu) | 0x70000000u) : 0x20FFFFFFu);
         canvas.FillRect(px + 1, top + 1, width - 2, h - 2);
       }
-      DrawColouredText(canvas, UiFont(), m.title, px + 6, top + 2, width - 12, 18, 0xFFFFFFFFu);
-      DrawColouredText(canvas, UiFont(), m.artist + (m.album.empty() ? u"" : u" - " + m.album), px + 6, top + 19,
-                       width - 12, 17, 0xFFC8C8C8u);
+      DrawColouredTextCut(canvas, UiFont(), m.title, px + 6, top + 2, width - 12, 18, 0xFFFFFFFFu);
+      DrawColouredTextCut(canvas, UiFont(), m.artist + (m.album.empty() ? u"" : u" - " + m.album), px + 6, top + 19,
+                          width - 12, 17, 0xFFC8C8C8u);
       const std::u16string detail = RowDetail(m);
       if (!detail.empty()) DrawColouredText(canvas, UiFont(), detail, px + 6, top + 35, width - 12, 17, 0xFF909090u);
       canvas.SetPen(0x20FFFFFFu);
@@ -137,12 +138,8 @@ class OptionBox : public Widget {
   }
   void Paint(Surface& canvas, int px, int py) override {
     const bool hot = Inside(mouse_x, mouse_y);
-    canvas.SetPen(hot ? 0xC0FFFFFFu : 0x80FFFFFFu);
-    canvas.FrameRect(px, py + 3, 12, 12);
-    if (*option_) {
-      canvas.SetPen((TheOptions().color_click & 0xFFFFFFu) | 0xFF000000u);
-      canvas.FillRect(px + 3, py + 6, 6, 6);
-    }
+    // The same box with a tick as the settings' check boxes.
+    PaintCheckBox(canvas, px, py + (height - 11) / 2, *option_, true, hot, false);
     DrawColouredText(canvas, UiFont(), caption_, px + 17, py, width - 17, height, hot ? 0xFFFFFFFFu : 0xFFD8D8D8u);
   }
 
@@ -324,7 +321,7 @@ void LyricSearchDialog::PaintContent(Surface& canvas) {
   for (size_t i = 0; i < preview_lines_.size(); ++i) {
     const int y = top + 20 + static_cast<int>(i) * 16;
     if (y + 16 > bottom) break;
-    DrawColouredText(canvas, UiFont(), preview_lines_[i], cx + 12, y, text_w, 16, 0xFFC8C8C8u);
+    DrawColouredTextCut(canvas, UiFont(), preview_lines_[i], cx + 12, y, text_w, 16, 0xFFC8C8C8u);
   }
 }
 

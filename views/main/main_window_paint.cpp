@@ -17,7 +17,8 @@ namespace lyravox {
 
 namespace {
 
-constexpr uint32_t kTitleFormat = kTextCentre | kTextVCentre | kTextSingleLine | kTextNoPrefix;  // 0x825
+// A line too long for the window ends in "…" where it is cut.
+constexpr uint32_t kTitleFormat = kTextCentre | kTextVCentre | kTextSingleLine | kTextNoPrefix | kTextEndEllipsis;
 
 constexpr int kSecondLineGrey = 79;  // the second line's grey at rest, before the lift
 

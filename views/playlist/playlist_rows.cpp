@@ -220,7 +220,15 @@ void PlaylistRows::PaintRow(const RowLook& look, int row, int w) {
   } else if (!look.text.empty()) {
     s.SetPen(0xFF000000u | text);
     s.SelectRegion(kTextIndent, 0, text_w, kRowHeight);
-    s.DrawText(UiFont(), look.text, kTextIndent, 0, text_w + kFadeWidth, kRowHeight, kTextVCentre | kTextSingleLine | kTextNoPrefix);
+    if (look.duration_ms >= 0) {
+      // It fades out before the duration (below).
+      s.DrawText(UiFont(), look.text, kTextIndent, 0, text_w + kFadeWidth, kRowHeight,
+                 kTextVCentre | kTextSingleLine | kTextNoPrefix);
+    } else {
+      // Nothing to fade into: a name too long ends in "…" (the lists pane).
+      s.DrawText(UiFont(), look.text, kTextIndent, 0, text_w, kRowHeight,
+                 kTextVCentre | kTextSingleLine | kTextNoPrefix | kTextEndEllipsis);
+    }
     s.SelectRegion(0, 0, w, kRowHeight);
   }
   if (look.duration_ms >= 0 || hovered) {

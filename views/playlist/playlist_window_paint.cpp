@@ -63,11 +63,11 @@ void PlaylistWindow::PaintPanel(Surface& canvas) {
   });
   const int text_w = c.w - 16;
   if (entry) {
-    DrawColouredText(canvas, UiFont(), entry->title, c.x + 8, c.y + 4, text_w, 20, WithAlpha(o.color_click, 0xFF));
+    DrawColouredTextCut(canvas, UiFont(), entry->title, c.x + 8, c.y + 4, text_w, 20, WithAlpha(o.color_click, 0xFF));
     const std::u16string second = entry->artist.empty() ? entry->album
                                   : entry->album.empty() ? entry->artist
                                                          : entry->artist + u" - " + entry->album;
-    DrawColouredText(canvas, UiFont(), second, c.x + 8, c.y + 26, text_w, 18, WithAlpha(AddRgb(body, 0x90), 0xFF));
+    DrawColouredTextCut(canvas, UiFont(), second, c.x + 8, c.y + 26, text_w, 18, WithAlpha(AddRgb(body, 0x90), 0xFF));
     char16_t duration[24];
     const size_t n = FormatDuration(entry->time, duration);
     DrawColouredText(canvas, UiFont(), std::u16string_view(duration, n), c.x + 8, c.y + 53, 80, 18,

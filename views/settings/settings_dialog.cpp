@@ -383,21 +383,7 @@ void SettingsDialog::PaintCheck(Surface& canvas, const Item& item, bool checked,
   const bool hovered = item.enabled && item.id == hover_;
   const bool pressed = item.enabled && item.id == pressed_;
   const int x = client_rect_.x + item.x, y = client_rect_.y + item.y + (item.h - 11) / 2;
-  // The box: a sunken square, lit at its rim under the cursor.
-  canvas.SetPen(0xFF000000u | (item.enabled ? AddRgb(body, 0x10) : body));
-  canvas.FillRect(x + 1, y + 1, 9, 9);
-  const uint32_t rim = !item.enabled ? AddRgb(body, 0x28) : hovered ? o.color_hover & 0xFFFFFFu : AddRgb(body, 0x60);
-  canvas.SetPen(0xFF000000u | rim);
-  canvas.FrameRect(x, y, 11, 11);
-  if (checked) {
-    const uint32_t mark = !item.enabled ? AddRgb(body, 0x40) : pressed ? o.color_hover & 0xFFFFFFu : o.color_click & 0xFFFFFFu;
-    canvas.SetPen(0xFF000000u | mark);
-    // A tick, two pixels thick.
-    for (int d = 0; d < 2; ++d) {
-      canvas.Line(x + 2, y + 4 + d, x + 4, y + 6 + d);
-      canvas.Line(x + 4, y + 6 + d, x + 8, y + 2 + d);
-    }
-  }
+  PaintCheckBox(canvas, x, y, checked, item.enabled, hovered, pressed);
   if (text.empty()) return;
   const uint32_t colour = !item.enabled ? AddRgb(body, 0x38) : hovered ? o.color_hover & 0xFFFFFFu : AddRgb(body, 0x90);
   canvas.SetPen(0xFF000000u | colour);
