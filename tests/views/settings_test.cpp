@@ -102,8 +102,11 @@ TEST_F(SettingsTest, TabsFadeTheOldPageOutAndTheNewOneIn) {
   EXPECT_EQ(d().client_rect().h, 270);
   EXPECT_EQ(d().snapshot_name, "settings");
   EXPECT_EQ(d().frame_buttons(), (std::vector<int>{GuiWindow::kIdClose}));
-  const std::string stamp = BuildStamp();
-  EXPECT_EQ(SettingsDialog::BuildLine(), u"Close Beta   " + std::u16string(stamp.begin(), stamp.end()));
+  // The version and the day of the build, not a word that reads as a typo.
+  const std::string stamp = BuildStamp(), day = stamp.substr(6, 4) + "-" + stamp.substr(0, 2) + "-" + stamp.substr(3, 2);
+  const std::string version = ProgramVersion();
+  EXPECT_EQ(SettingsDialog::BuildLine(), u"版本 " + std::u16string(version.begin(), version.end()) + u"\n构建于 " +
+                                             std::u16string(day.begin(), day.end()));
   EXPECT_EQ(d().page(), SettingsDialog::kGeneral);
   EXPECT_EQ(d().fade(), 255);
 
@@ -142,7 +145,6 @@ TEST_F(SettingsTest, GeneralRowsToggleTheirOptionsAndGreyRowsStayAsTheyAre) {
     bool inverse;
   };
   const Row rows[] = {{0, &o.launch_play, false},
-                      {3, &o.audio_fade, false},
                       {4, &o.clear_playinglist_when_open, false},
                       {5, &o.scan_package_when_add_folder, true},
                       {6, &o.auto_download_info, false},
@@ -157,8 +159,11 @@ TEST_F(SettingsTest, GeneralRowsToggleTheirOptionsAndGreyRowsStayAsTheyAre) {
   }
   const Options before = o;
   ClickItem(1);  // gapless: greyed
-  ClickItem(2);  // no option at all
   EXPECT_EQ(o, before);
+  // Row 2 stands for nothing and row 3 (淡入淡出) for what the player does not
+  // do: neither shows, and no row without a caption is left.
+  for (int hidden : {2, 3}) EXPECT_EQ(d().ItemCentre(hidden).x, -1) << hidden;
+  EXPECT_EQ(d().ItemAt(d().ItemCentre(4).x, d().ItemCentre(1).y + 18), 4);  // the rows close up
 
   // A press that is released elsewhere does nothing.
   const ScreenPoint p = d().ItemCentre(0);

@@ -14,7 +14,7 @@ const char16_t* const kRowText[kRows] = {
     u"启动时自动播放",
     u"启用无缝播放功能 (需预读)",
     u"",
-    u"",
+    u"淡入淡出",
     u"打开文件时清除播放列表当前已有内容",
     u"添加文件夹时忽略压缩文件 (提高添加速度)",
     u"自动下载歌曲信息",
@@ -22,9 +22,11 @@ const char16_t* const kRowText[kRows] = {
     u"显示浮动帮助",
 };
 
-// Gapless playback is always on and row 2 stands for nothing: both are shown
-// greyed and take no clicks.
-bool RowEnabled(int row) { return row != 1 && row != 2; }
+// Gapless playback is always on: shown greyed, it takes no clicks. Row 2
+// stands for nothing, and row 3 ("淡入淡出", the fade on pause, stop and seek)
+// for what the player does not do yet: neither is shown.
+bool RowEnabled(int row) { return row != 1; }
+bool RowShown(int row) { return row != 2 && row != 3; }
 
 // Whether the row is marked. Row 5 is marked while archives are not scanned.
 bool RowChecked(int row) {
@@ -32,7 +34,6 @@ bool RowChecked(int row) {
   switch (row) {
     case 0: return o.launch_play;
     case 1: return o.gapless;
-    case 3: return o.audio_fade;
     case 4: return o.clear_playinglist_when_open;
     case 5: return !o.scan_package_when_add_folder;
     case 6: return o.auto_download_info;
@@ -45,10 +46,10 @@ bool RowChecked(int row) {
 }  // namespace
 
 void SettingsDialog::GeneralItems(std::vector<Item>& items) const {
+  int shown = 0;
   for (int row = 0; row < kRows; ++row) {
-    // A row without text is only as wide as its box.
-    const int w = kRowText[row][0] ? kRowW : 12;
-    items.push_back({row, PageLeft(), kTop + row * kRowH, w, kRowH, RowEnabled(row)});
+    if (!RowShown(row)) continue;
+    items.push_back({row, PageLeft(), kTop + shown++ * kRowH, kRowW, kRowH, RowEnabled(row)});
   }
 }
 
@@ -56,7 +57,6 @@ void SettingsDialog::ClickGeneral(int row) {
   Options& o = TheOptions();
   switch (row) {
     case 0: o.launch_play = !o.launch_play; break;
-    case 3: o.audio_fade = !o.audio_fade; break;
     case 4: o.clear_playinglist_when_open = !o.clear_playinglist_when_open; break;
     case 5: o.scan_package_when_add_folder = !o.scan_package_when_add_folder; break;
     case 6: o.auto_download_info = !o.auto_download_info; break;

@@ -232,7 +232,12 @@ int SettingsDialog::TabAt(int x, int y) const {
   return tab < kPageCount ? tab : -1;
 }
 
-std::u16string SettingsDialog::BuildLine() { return u"Close Beta   " + Utf8ToUtf16(BuildStamp()); }
+std::u16string SettingsDialog::BuildLine() {
+  // The version, and the day it was built as a Chinese reader writes a date.
+  const std::string stamp = BuildStamp();  // MM/DD/YYYY hh:mm:ss
+  const std::string day = stamp.size() >= 10 ? stamp.substr(6, 4) + "-" + stamp.substr(0, 2) + "-" + stamp.substr(3, 2) : stamp;
+  return u"版本 " + Utf8ToUtf16(ProgramVersion()) + u"\n构建于 " + Utf8ToUtf16(day);
+}
 
 // --- input -------------------------------------------------------------------------------------------
 
