@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/source_route.h"
 #include "playlist/duration_scan.h"
 
 namespace lyravox {
@@ -172,6 +173,7 @@ void AudioGraph::SetVolume(int32_t value) {
 }
 
 int32_t MeasureTrackDuration(const std::u16string& path, const std::u16string& package) {
+  const QuietExtraction quiet;  // nobody waits for this one to unpack
   AudioGraph graph(RealClock(), AudioOutput::Default());
   if (!graph.Open(path, package)) return -1;
   return static_cast<int32_t>(graph.Length() / 10000);

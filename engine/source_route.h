@@ -37,6 +37,21 @@ void DeleteTemporaryFile(const std::u16string& path);
 // graph reports MSG_ARCHIVE_PROGRESS to it, and so does writing the extracted
 // member (bytes written, total) after every 64 KB block.
 void SetExtractProgressWindow(WindowId window);
+// The window, or kNoWindow on a thread inside a QuietExtraction.
 WindowId ExtractProgressWindow();
+
+// For its lifetime, graphs opened on this thread unpack without reporting:
+// work in the background (measuring durations) is no unpacking the user waits
+// for, and the main window's spinner would stand over it for nothing.
+class QuietExtraction {
+ public:
+  QuietExtraction();
+  ~QuietExtraction();
+  QuietExtraction(const QuietExtraction&) = delete;
+  QuietExtraction& operator=(const QuietExtraction&) = delete;
+
+ private:
+  bool was_;
+};
 
 }  // namespace lyravox

@@ -132,6 +132,14 @@ TEST(PlatformRoute, ArchiveMembersPlayFromATemporaryFileThatCloseDeletes) {
   }
   EXPECT_FALSE(graph.Open(u"absent.wav", zip));
   EXPECT_TRUE(graph.TemporaryPath().empty());
+  // Measuring a duration unpacks in the background: no spinner for it.
+  progress.clear();
+  EXPECT_GT(MeasureTrackDuration(u"tone.wav", zip), 0);
+  DispatchMessages();
+  EXPECT_TRUE(progress.empty());
+  ASSERT_TRUE(graph.Open(u"tone.wav", zip));  // and the player's own unpacking reports again
+  EXPECT_FALSE(progress.empty());
+  graph.Close();
   SetExtractProgressWindow(kNoWindow);
   UnregisterWindow(window);
 }
