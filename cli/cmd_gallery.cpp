@@ -1,5 +1,6 @@
-// gallery --out DIR: frame windows of the toolkit in their states, and the
-// hint, drawn off-screen and written as PNGs of the presented canvases.
+// gallery --out DIR: frame windows of the toolkit in their states, the hint,
+// and every window and dialog of the program in its main states, drawn
+// off-screen and written as PNGs of the presented canvases.
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -7,6 +8,7 @@
 #include <stdlib.h>
 
 #include "cli/cli.h"
+#include "cli/gallery_windows.h"
 #include "gfx/coloured_text.h"
 #include "gfx/font.h"
 #include "gfx/surface.h"
@@ -485,6 +487,8 @@ int RunGallery(const std::vector<std::string>& args) {
   UnregisterWindow(input);
 
   ok &= MainWindowPictures(g);
+  ok &= ProgramWindowPictures({[&g](int n) { g.Ticks(n); },
+                               [&g](const std::string& name, GuiObject& o) { return g.Write(name, o); }});
 
   if (!ok) return Fail("cannot write the pictures into " + opts.Get("--out"));
   std::cout << JsonObject().Raw("files", JsonArray(g.files())).Str() << "\n";

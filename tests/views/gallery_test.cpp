@@ -31,8 +31,14 @@ TEST(Gallery, WritesEveryPictureItNames) {
     EXPECT_TRUE(drawn) << name;
     ++pictures;
   }
-  // The windows the gallery is for are among them.
-  for (const char* name : {"main_playing.png", "tray_menu.png", "menu.png", "hint.png", "list_view.png"})
+  // Every window and dialog of the program is among them, in its main states.
+  for (const char* name :
+       {"main_playing.png", "tray_menu.png", "menu.png", "hint.png", "list_view.png", "playlist_now.png",
+        "playlist_manage.png", "playlist_search.png", "info_lyrics.png", "info_untimed.png", "info_empty.png",
+        "info_mini.png", "settings_general.png", "settings_keyboard.png", "settings_associations.png",
+        "settings_theme.png", "tag_editor_properties.png", "tag_editor_tags.png", "tag_editor_pictures.png",
+        "tag_editor_lyrics.png", "lyric_search.png", "data_folder_first_start.png", "data_folder_reopened.png",
+        "browser_connecting.png", "browser_offline.png", "browser_no_address.png", "mini_idle.png", "mini_hovered.png"})
     EXPECT_NE(out.find(name), std::string::npos) << name;
   EXPECT_GT(pictures, 0);
 }

@@ -594,6 +594,35 @@ TEST_F(InfoViewTest, UntimedLyricsShowAsTheyAreAndScroll) {
   EXPECT_EQ(view_.untimed_scroll(), 0);
 }
 
+// A line wider than the lyric area wraps before a margin at the right: no
+// text runs up to the frame.
+TEST_F(InfoViewTest, LongLinesWrapClearOfTheFrame) {
+  test::WriteFile(dir_ / "song.lrc", "为你翘课的那一天 花落的那一天 教室的那一间 我怎么看不见 消失的下雨天 好想再问一遍\n"
+                                     "Supercalifragilisticexpialidocious even though the sound of it is something quite atrocious\n");
+  AddTrack((dir_ / "song.mp3").u16string());
+  Open();
+  view_.SettleLoads();
+  ASSERT_EQ(view_.untimed_lines().size(), 2u);
+  Ticks(2);
+  Surface canvas;
+  ASSERT_TRUE(canvas.Create(view_.screen_rect().w, view_.screen_rect().h + GuiWindow::kBand, true));
+  view_.Paint(canvas);
+  const SurfaceRect area = view_.LyricArea();
+  const uint32_t ground = canvas.Pixel(area.x + area.w - 1, area.y + 4);
+  int inked_rows = 0, in_margin = 0;
+  for (int y = area.y + 2; y < area.y + 6 * view_.line_pitch(); ++y) {  // below the frame's dark top edge
+    bool inked = false;
+    for (int x = area.x; x < area.x + area.w; ++x) {
+      if (canvas.Pixel(x, y) == ground) continue;
+      inked = true;
+      in_margin += x >= area.x + area.w - InfoView::kLyricRight + 2;
+    }
+    inked_rows += inked;
+  }
+  EXPECT_GT(inked_rows, 3 * 8);  // several wrapped rows were drawn
+  EXPECT_EQ(in_margin, 0);
+}
+
 TEST_F(InfoViewTest, PicturesOfTheViewForPeopleToLookAt) {
   // LYRAVOX_INFO_PICTURES=<dir> keeps them; otherwise a temporary folder.
   const char* keep = std::getenv("LYRAVOX_INFO_PICTURES");

@@ -27,9 +27,6 @@
 namespace lyravox {
 namespace {
 
-// The top strip's rows, where the frame's glass carries the controls.
-constexpr int kStripTop = 2, kStripBottom = 16;
-
 const char16_t* const kAreaTips[] = {u"背景亮度 = 100%", u"背景亮度 = 75%", u"背景亮度 = 50%", u"背景亮度 = 25%"};
 
 std::u16string AreaTip(int area) {
@@ -76,7 +73,9 @@ InfoView::InfoView() {
   snapshot_name = "info";
   content_ = EmptyInfoContent();
   lyric_font_ = UiFont();
-  strip_font_ = UiFont();
+  // The strip's plates are 15 rows high: its texts are set a little smaller
+  // than the user-interface font, whose cell would be cut at their edges.
+  if (!strip_font_.Create(u"Microsoft YaHei", kStripBottom - kStripTop)) strip_font_ = UiFont();
   const int height = lyric_font_.Height();
   pitch_ = height > 0 ? height + 6 : 20;
 }

@@ -103,6 +103,12 @@ class InfoView : public GuiWindow {
   // Where things are drawn (window coordinates).
   SurfaceRect PictureBox() const;
   SurfaceRect LyricArea() const;
+  // The width lyric rows are wrapped to: the area less a margin on the left
+  // and a wider one on the right, so no line runs up to the frame.
+  static constexpr int kLyricLeft = 4, kLyricRight = 12;
+  // The control strip's rows on the frame's top glass.
+  static constexpr int kStripTop = 2, kStripBottom = 16;
+  static int LyricTextWidth(const SurfaceRect& area) { return area.w - kLyricLeft - kLyricRight; }
   // The rows a lyric line takes in the lyric area: start index of each.
   const std::vector<size_t>& RowsOf(int line, const std::u16string& text, int width);
   // Lyrics without times: the lines shown as they are (blank runs made one,

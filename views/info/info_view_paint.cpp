@@ -90,7 +90,7 @@ int InfoView::UntimedHeight(int width) {
 
 void InfoView::ScrollUntimed(int pixels) {
   const SurfaceRect area = LyricArea();
-  const int most = std::max(0, UntimedHeight(area.w - 8) + pitch_ - area.h);
+  const int most = std::max(0, UntimedHeight(LyricTextWidth(area)) + pitch_ - area.h);
   const int scroll = std::clamp(untimed_scroll_ + pixels, 0, most);
   if (scroll != untimed_scroll_) untimed_scroll_ = scroll, dirty_ = true;
 }
@@ -104,7 +104,7 @@ void InfoView::PaintUntimed(Surface& canvas, const InfoColours& colours) {
   layer_.SelectAll();
   layer_.FillRaw(0);
   layer_.SetAlphaFlag(true);
-  const int width = area.w - 8;
+  const int width = LyricTextWidth(area);
   int y = pitch_ / 2 - untimed_scroll_;
   for (size_t i = 0; i < untimed_.size() && y < area.h; ++i) {
     const std::u16string& text = untimed_[i];
@@ -113,7 +113,8 @@ void InfoView::PaintUntimed(Surface& canvas, const InfoColours& colours) {
     for (size_t r = 0; r < rows.size(); ++r, y += pitch_) {
       if (y + pitch_ <= 0 || y >= area.h) continue;
       const size_t end = r + 1 < rows.size() ? rows[r + 1] : shown.size();
-      DrawColouredText(layer_, lyric_font_, shown.substr(rows[r], end - rows[r]), 4, y, width + 4, pitch_, colours.line);
+      DrawColouredText(layer_, lyric_font_, shown.substr(rows[r], end - rows[r]), kLyricLeft, y, width + kLyricLeft, pitch_,
+                       colours.line);
     }
   }
   // Where more lines lie beyond an edge, they fade into it.
@@ -189,7 +190,7 @@ void InfoView::PaintLyrics(Surface& canvas, const InfoColours& colours) {
   layer_.SelectAll();
   layer_.FillRaw(0);
   layer_.SetAlphaFlag(true);
-  const int width = area.w - 8;
+  const int width = LyricTextWidth(area);
 
   // Which line sits in the middle, and how far it is drawn from its place.
   int middle = current_line_, offset = glide_.offset();
@@ -258,7 +259,8 @@ int InfoView::PaintLine(Surface& layer, int stamp, int top, int width, const Inf
   for (int r = 0; r < count; ++r) {
     const int y = top + r * pitch_;
     if (y >= layer.Height() || y + pitch_ <= 0) continue;
-    DrawColouredText(layer, lyric_font_, row_text(r), 4, y, width + 4, pitch_, current ? colours.current : colours.line);
+    DrawColouredText(layer, lyric_font_, row_text(r), kLyricLeft, y, width + kLyricLeft, pitch_,
+                     current ? colours.current : colours.line);
   }
   return count;
 }
@@ -270,7 +272,8 @@ void InfoView::PaintOverlay(Surface& canvas) {
 }
 
 void InfoView::StripText(Surface& canvas, std::u16string_view text, int x, int alpha) {
-  DrawColouredText(canvas, strip_font_, text, x, 1, MeasureText(strip_font_, text).cx + 2, 17, WithAlpha(0xFFFFFFu, alpha));
+  DrawColouredText(canvas, strip_font_, text, x, kStripTop, MeasureText(strip_font_, text).cx + 2, kStripBottom - kStripTop + 1,
+                   WithAlpha(0xFFFFFFu, alpha));
 }
 
 void InfoView::PaintStrip(Surface& canvas) {
