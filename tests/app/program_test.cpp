@@ -215,7 +215,7 @@ TEST_F(ProgramTest, AKillLosesNothingOlderThanTheLastFewSeconds) {
     // Changes are on disk within two seconds; then nothing more is asked of it.
     std::this_thread::sleep_for(std::chrono::seconds(3));
     program->Signal(SIGKILL);
-    EXPECT_EQ(program->Wait(), -SIGKILL);
+    EXPECT_EQ(program->Wait(), -SIGKILL) << round << program->output;
     EXPECT_EQ(SavedPaths(), (std::vector<std::u16string>{Path("long.wav"), Path("b.wav")})) << round;
     Configuration config;
     ASSERT_TRUE(ReadConfigurationFile(root_ / "lyravox.cfg", config)) << round;
