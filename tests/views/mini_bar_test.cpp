@@ -280,11 +280,11 @@ TEST_F(MiniBarTest, TheTimeReadsOnDarkAndLightDesktops) {
   list.SetCurrent(0);
   player_.SetPlaylist(&list);
   player_.StartThread();
-  {
-    SimulatedClock::Participation taking_part(&player_clock_);
-    player_.PlayCurrent();
-    for (int i = 0; i < 200 && !player_.IsOpen(); ++i) player_clock_.SleepMs(10);
-  }
+  // Taking part in the player's clock to the end holds it still once the song
+  // is open: left to itself it would play the song out, as fast as the machine runs.
+  SimulatedClock::Participation taking_part(&player_clock_);
+  player_.PlayCurrent();
+  for (int i = 0; i < 200 && !player_.IsOpen(); ++i) player_clock_.SleepMs(10);
   ASSERT_TRUE(player_.IsOpen());
   MiniBar bar;
   bar.Show();
