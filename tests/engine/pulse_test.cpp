@@ -58,9 +58,10 @@ class PrivatePulse {
 // Records the null sink's monitor for seconds into 16-bit stereo samples.
 class MonitorRecorder {
  public:
-  MonitorRecorder(const std::string& server, double seconds) {
-    thread_ = std::thread([this, server, seconds] {
-      const std::string cmd = "timeout " + std::to_string(seconds) + " parec --server=" + server +
+  // Records until Finish (at most `limit` seconds, a guard against a stuck parec).
+  MonitorRecorder(const std::string& server, double limit) {
+    thread_ = std::thread([this, server, limit] {
+      const std::string cmd = "timeout " + std::to_string(limit) + " parec --server=" + server +
                               " --device=nullsink.monitor --latency-msec=20 --format=s16le --rate=44100 --channels=2 --raw 2>/dev/null";
       FILE* p = popen(cmd.c_str(), "r");
       if (!p) return;
@@ -69,13 +70,18 @@ class MonitorRecorder {
       while ((n = std::fread(buf, 2, 4096, p)) > 0) {
         samples_.insert(samples_.end(), buf, buf + n);
         received_ += static_cast<int64_t>(n);
+        const int64_t stop = stop_at_;
+        if (stop >= 0 && received_ >= stop) break;
       }
-      pclose(p);
+      pclose(p);  // parec ends on its next write into the closed pipe
     });
   }
   // True once the monitor delivers (silence, before anything plays).
   bool Receiving() const { return received_ > 8820; }
+  // Ends the recording half a second of sound after now: what the server
+  // still held arrives, however late a loaded machine started the recorder.
   std::vector<int16_t> Finish() {
+    stop_at_ = received_ + 44100;
     thread_.join();
     return samples_;
   }
@@ -84,6 +90,7 @@ class MonitorRecorder {
   std::thread thread_;
   std::vector<int16_t> samples_;
   std::atomic<int64_t> received_{0};
+  std::atomic<int64_t> stop_at_{-1};
 };
 
 bool WaitReal(const std::function<bool()>& pred, int limit_ms) {
@@ -102,7 +109,7 @@ TEST(PulseOutput, PlaysToAPulseAudioServer) {
   const std::string file = (dir / "tone.wav").string();
   test::WriteWav(file, test::Tone(44100, 2, 1.0, 440, 12000));
 
-  MonitorRecorder recorder(pulse.server(), 4.0);
+  MonitorRecorder recorder(pulse.server(), 30.0);
   ASSERT_TRUE(WaitReal([&] { return recorder.Receiving(); }, 3000)) << "parec records nothing";
   {
     AudioOutput output(RealClock(), CreatePulseSink());
