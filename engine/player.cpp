@@ -201,6 +201,10 @@ void Player::ThreadMain() {
       }
       AudioGraph* g = current_;
       idle_ = !g || !g->IsOpen();
+      // A command posted after command_ was read above cleared idle_ before
+      // this line set it: looking again keeps a waiting command from reading as
+      // the end of playback.
+      if (command_ != kNone || pending_seek_ >= 0) idle_ = false;
       if (sleep_ms != 0) {
         std::unique_lock lock(wake_lock_);
         if (command_ == kNone && pending_seek_ < 0 && running_) {
