@@ -259,21 +259,6 @@ int64_t Application::SettingsTurn(int64_t now_ms) {
   return -1;
 }
 
-void Application::OnCommand(intptr_t command) {
-  switch (command) {
-    case kCommandPlay:
-      // With an empty list the file dialog would open; there is none yet.
-      if (Playlist* list = player_.playlist(); list && list->Count() > 0) player_.Play();
-      break;
-    case kCommandPause: player_.Pause(); break;
-    case kCommandStop: player_.Stop(); break;
-    case kCommandPrevious: player_.Previous(); break;
-    case kCommandNext: player_.Next(true); break;
-    case kCommandExit: RequestExit(); break;
-    default: break;
-  }
-}
-
 LookupResets LookupResetsFor(uint32_t msg) {
   switch (msg) {
     case MSG_DOWNLOAD_TAGS:
@@ -289,9 +274,6 @@ intptr_t Application::OnBaseMessage(uint32_t msg, uintptr_t wparam, intptr_t lpa
     case kMsgCopyData:
       if (wparam == kCopyDataOpenFile && lparam != 0 && opener_)
         result = opener_->OnCopyData(*reinterpret_cast<const std::u16string*>(lparam));
-      break;
-    case MSG_COMMAND:
-      OnCommand(lparam);
       break;
     default:
       break;

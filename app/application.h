@@ -28,15 +28,6 @@ class SingleInstance;
 // The base window's copy-data message: wparam the copy-data number, lparam a
 // pointer to the std::u16string (valid while the send lasts).
 inline constexpr uint32_t kMsgCopyData = 0x004A;
-// MSG_COMMAND's lparam values that the base window carries out itself.
-enum BaseCommand : intptr_t {
-  kCommandPlay = 1,
-  kCommandPause = 2,
-  kCommandStop = 3,
-  kCommandPrevious = 4,
-  kCommandNext = 5,
-  kCommandExit = 31,
-};
 
 // Which of the current track's lookups a download's message makes the lyric
 // and picture holders run again: changed tags and a stored picture both, a
@@ -133,7 +124,6 @@ class Application {
 
  private:
   intptr_t OnBaseMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam);
-  void OnCommand(intptr_t command);
 
   Player& player_;
   Clock& clock_;

@@ -23,6 +23,7 @@
 #include "gui/window_snapshots.h"
 #include "online/online_services.h"
 #include "platform/clock.h"
+#include "playback/engine_playback.h"
 #include "platform/fs/paths.h"
 #include "platform/ui/gui_application.h"
 #include "platform/ui/native_window.h"
@@ -74,7 +75,9 @@ int RunWindowed(Application& app, const std::vector<std::u16string>& arguments, 
 
   ProgramWindows& windows = TheWindows();
   windows.base = app.BaseWindow();
-  windows.player = &app.player();
+  EnginePlayback playback(app.player(), &app.Manager());
+  windows.playback = &playback;
+  windows.exit_program = [&app] { app.RequestExit(); };
   windows.manager = &app.Manager();
   windows.worker = app.Worker();
 

@@ -34,6 +34,7 @@
 #include "platform/fs/paths.h"
 #include "platform/ui/gui_application.h"
 #include "engine/player.h"
+#include "playback/engine_playback.h"
 #include "platform/audio/audio_output.h"
 #include "platform/audio/audio_sink.h"
 #include "platform/text/encoding.h"
@@ -233,7 +234,8 @@ bool MainWindowPictures(Gallery& g) {
     player.SetVolume(72);
     ProgramWindows& windows = TheWindows();
     const ProgramWindows saved = windows;
-    windows.player = &player;
+    EnginePlayback playback(player, nullptr);
+    windows.playback = &playback;
     MainWindow main;
     main.Create(nullptr);
     main.Open(false, false);

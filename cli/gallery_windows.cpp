@@ -17,6 +17,7 @@
 #include "config/options.h"
 #include "config/window_settings.h"
 #include "engine/player.h"
+#include "playback/engine_playback.h"
 #include "gfx/image_file.h"
 #include "gfx/surface.h"
 #include "gui/hint_popup.h"
@@ -338,7 +339,8 @@ bool ProgramWindowPictures(const GalleryShots& g) {
       player.SetPlaylist(&list);
       ProgramWindows& w = TheWindows();
       w = ProgramWindows{};
-      w.player = &player;
+      EnginePlayback playback(player, &manager);
+      w.playback = &playback;
       w.manager = &manager;
 
       const PlaylistEntry songs[] = {

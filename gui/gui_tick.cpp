@@ -15,6 +15,8 @@ struct TickState {
   Clock* clock = nullptr;
   GuiTickSchedule schedule;
   bool installed = false;
+  uint64_t runs = 0;
+  bool running = false;
   std::function<void()> after;
 };
 
@@ -49,6 +51,8 @@ void SetGuiClock(Clock* clock) {
 void GuiTick() {
   TickState& s = State();
   if (s.schedule.Take(GuiClock().NowUs())) {
+    ++s.runs;
+    s.running = true;
     const uint64_t generation = GuiObjectsGeneration();
     const auto& objects = GuiObjects();
     for (size_t i = 0; i < objects.size(); ++i) {
@@ -56,10 +60,14 @@ void GuiTick() {
       o->Tick(o->IsVisible());
       if (GuiObjectsGeneration() != generation) break;  // an object went away: the walk ends
     }
+    s.running = false;
     if (s.after) s.after();
   }
   if (!AnyNeedsTick()) SetUiTickRunning(false);
 }
+
+uint64_t GuiTickRuns() { return State().runs; }
+bool InGuiTick() { return State().running; }
 
 void SetAfterGuiTick(std::function<void()> after) { State().after = std::move(after); }
 

@@ -32,6 +32,10 @@ struct GuiTickSchedule {
 void GuiTick();
 // A window was shown or started to animate: the timer must run.
 void WakeGuiTick();
+// How many ticks have run so far, and whether one is running now: what is
+// read once per tick keys on them.
+uint64_t GuiTickRuns();
+bool InGuiTick();
 // Runs after every tick that ran (the program notes that the user is active,
 // so that changed settings are written soon); empty: none.
 void SetAfterGuiTick(std::function<void()> after);

@@ -2,7 +2,8 @@
 """Fails when a folder of the program reaches a folder above it.
 
 Layers, lowest first (a folder may use only itself and the folders before it):
-platform, io, config, gfx, media, playlist, engine, lyrics, online, gui, views, app.
+platform, io, config, gfx, media, playlist, engine, playback, lyrics, online, gui, views,
+app.
 resources/ holds embedded data that any layer may read. Checked: every
 #include "folder/..." in the sources, and every lyravox_<folder> library that a
 folder's CMakeLists.txt links. cli/, tests/, bench/ and fuzz/ sit above all.
@@ -11,7 +12,7 @@ import pathlib
 import re
 import sys
 
-LAYERS = ["platform", "io", "config", "gfx", "media", "playlist", "engine", "lyrics", "online", "gui", "views", "app"]
+LAYERS = ["platform", "io", "config", "gfx", "media", "playlist", "engine", "playback", "lyrics", "online", "gui", "views", "app"]
 ANYONE = {"resources"}
 RANK = {name: i for i, name in enumerate(LAYERS)}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z_]+)/', re.M)

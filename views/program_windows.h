@@ -6,20 +6,21 @@
 #include <functional>
 
 #include "platform/messages.h"
+#include "playback/playback_control.h"
 
 namespace lyravox {
 
 class FileAddWorker;
 class GuiObject;
 class GuiWindow;
-class Player;
 class PlaylistManager;
 
 struct ProgramWindows {
   // The hidden base window: commands (MSG_COMMAND) go here, and it relays what
   // the player and the workers report to the windows below.
   WindowId base = kNoWindow;
-  Player* player = nullptr;
+  // What the windows command and read of playback (null: nothing plays).
+  PlaybackControl* playback = nullptr;
   PlaylistManager* manager = nullptr;
   FileAddWorker* worker = nullptr;
 
@@ -50,14 +51,25 @@ struct ProgramWindows {
   // The windows changed the player's volume, mute, shuffle or repeat: the
   // desktop's media controls follow.
   std::function<void()> player_settings_changed;
+  // The exit command: the program ends.
+  std::function<void()> exit_program;
   // Mini mode: the mini bar stands in for the main window.
   bool mini_mode = false;
 };
 
 ProgramWindows& TheWindows();
 
-// MSG_COMMAND's lparam: what menus, buttons, the tray and keys ask of the
-// base window (or of the main window, which takes the same numbers).
+// The playback the windows command; an idle one that does nothing while none
+// is set. Asking for it counts as a change: the next Now() reads afresh.
+PlaybackControl& Playback();
+// The now-playing snapshot: taken once per tick of the windows (and again
+// after a command given within it); outside ticks, read afresh.
+const NowPlaying& Now();
+// The player reported a change: Now() reads afresh.
+void NowPlayingChanged();
+
+// MSG_COMMAND's lparam: what menus, buttons, the tray, keys and the desktop's
+// media controls ask of the base window, which carries out every one.
 enum Command : intptr_t {
   kCmdPlay = 1,
   kCmdPause = 2,
@@ -65,8 +77,6 @@ enum Command : intptr_t {
   kCmdPrevious = 4,
   kCmdNext = 5,
   kCmdOpenFiles = 6,
-  kCmdTogglePlaylistMain = 10,  // the main window's numbers for the two views
-  kCmdToggleInfoMain = 11,
   kCmdSettings = 12,
   kCmdTogglePlaylist = 20,
   kCmdToggleInfo = 21,
@@ -83,7 +93,7 @@ void PostCommand(intptr_t command);
 
 // The volume wheel shared by the main window, the mini bar and the volume
 // keys: 4 steps per notch (delta 120), unmuting.
-void WheelVolume(Player& player, int delta);
+void WheelVolume(int delta);
 // Tells player_settings_changed, when someone listens.
 void PlayerSettingsChanged();
 

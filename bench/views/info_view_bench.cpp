@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/player.h"
+#include "playback/engine_playback.h"
 #include "gfx/surface.h"
 #include "gui/gui_tick.h"
 #include "gui/window_canvas.h"
@@ -86,7 +87,7 @@ struct Bench {
     EnsureGuiApplication();
     SetGuiClock(nullptr);
     player.SetPlaylist(&list);
-    TheWindows().player = &player;
+    TheWindows().playback = &playback;
   }
   ~Bench() {
     view.Destroy();
@@ -109,6 +110,7 @@ struct Bench {
   }
   AudioOutput output;
   Player player;
+  EnginePlayback playback{player, nullptr};
   Playlist list;
   InfoView view;
 };

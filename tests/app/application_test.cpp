@@ -22,6 +22,7 @@
 #include "playlist/playlist_manager.h"
 #include "tests/app/entry_util.h"
 #include "tests/test_util.h"
+#include "views/program_windows.h"
 
 namespace lyravox {
 namespace {
@@ -155,9 +156,13 @@ TEST_F(ApplicationTest, TheBaseWindowTakesForwardedFilesAndCommands) {
     EXPECT_EQ(SendMessage(base, kMsgCopyData, kCopyDataOpenFile, reinterpret_cast<intptr_t>(&b)), 1);
     EXPECT_EQ(manager.PlayingList().Count(), 2);
 
+    // Commands go on to the windows, which carry them out (here: the exit).
     std::vector<uint32_t> relayed;
-    app.SetRelay([&relayed](uint32_t msg, uintptr_t, intptr_t) { relayed.push_back(msg); });
-    PostMessage(base, MSG_COMMAND, 0, kCommandExit);
+    app.SetRelay([&relayed, &app](uint32_t msg, uintptr_t, intptr_t lparam) {
+      relayed.push_back(msg);
+      if (msg == MSG_COMMAND && lparam == kCmdExit) app.RequestExit();
+    });
+    PostMessage(base, MSG_COMMAND, 0, kCmdExit);
     app.RunMainLoop();  // ends with the exit command
     EXPECT_FALSE(app.Running());
     EXPECT_NE(std::find(relayed.begin(), relayed.end(), MSG_COMMAND), relayed.end());

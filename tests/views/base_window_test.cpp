@@ -14,6 +14,7 @@
 #include "config/options.h"
 #include "config/window_settings.h"
 #include "engine/player.h"
+#include "playback/engine_playback.h"
 #include "gui/gui_window.h"
 #include "gui/popup_bar.h"
 #include "media/track.h"
@@ -45,7 +46,7 @@ class BaseWindowTest : public ::testing::Test {
     });
     ProgramWindows& w = TheWindows();
     w.base = commands_;
-    w.player = &player_;
+    w.playback = &playback_;
   }
   ~BaseWindowTest() override {
     TheWindows() = ProgramWindows{};
@@ -60,6 +61,7 @@ class BaseWindowTest : public ::testing::Test {
   SimulatedClock clock_;
   AudioOutput output_;
   Player player_;
+  EnginePlayback playback_{player_, nullptr};
   Playlist list_;
   WindowId commands_ = kNoWindow;
   std::vector<int> posted_;
@@ -299,7 +301,7 @@ TEST_F(BaseWindowTest, TheInfoToggleOpensOneFormAsTheModesSettingsSayOrClosesIt)
     // Both open (left so by another way): one press closes both.
     info.Open(false);
     small.Show(false);
-    base_.OnMessage(MSG_COMMAND, 0, kCmdToggleInfoMain);
+    base_.OnMessage(MSG_COMMAND, 0, kCmdToggleInfo);
     EXPECT_FALSE(info.IsVisible());
     EXPECT_FALSE(small.IsVisible());
     w.info = nullptr, w.info_mini = nullptr, w.mini_mode = false;

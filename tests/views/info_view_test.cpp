@@ -12,6 +12,7 @@
 #include "config/options.h"
 #include "config/window_settings.h"
 #include "engine/player.h"
+#include "playback/engine_playback.h"
 #include "gui/gui_tick.h"
 #include "gui/menu.h"
 #include "gui/window_canvas.h"
@@ -317,7 +318,7 @@ class InfoViewTest : public ::testing::Test {
     ProcessUiEvents();
     SetGuiClock(&gui_clock_);
     player_.SetPlaylist(&list_);
-    TheWindows().player = &player_;
+    TheWindows().playback = &playback_;
     TheWindowSettings() = WindowSettings{};
   }
   ~InfoViewTest() override {
@@ -360,6 +361,7 @@ class InfoViewTest : public ::testing::Test {
   SimulatedClock gui_clock_{1'000'000'000};
   AudioOutput output_;
   Player player_;
+  EnginePlayback playback_{player_, nullptr};
   Playlist list_;
   test::TempDir dir_;
   InfoView view_;

@@ -14,6 +14,7 @@
 #include "config/options.h"
 #include "config/window_settings.h"
 #include "engine/player.h"
+#include "playback/engine_playback.h"
 #include "gui/shading.h"
 #include "gfx/surface.h"
 #include "engine/stream_info.h"
@@ -78,7 +79,7 @@ class MainWindowTest : public ::testing::Test {
     ProgramWindows& windows = TheWindows();
     windows = ProgramWindows();
     windows.base = base_;
-    windows.player = &player_;
+    windows.playback = &playback_;
     window_ = std::make_unique<MainWindow>();
     window_->Create(nullptr);
     window_->Open(false);
@@ -133,6 +134,7 @@ class MainWindowTest : public ::testing::Test {
   SimulatedClock clock_{1'000'000'000};
   AudioOutput output_;
   Player player_;
+  EnginePlayback playback_{player_, nullptr};
   Playlist list_;
   WindowId base_ = kNoWindow;
   std::vector<intptr_t> commands_;
@@ -529,12 +531,6 @@ TEST_F(MainWindowTest, FrameActionsAndCommandsGoToTheBaseWindow) {
   w().OnCustomButton(0);
   w().OnCustomButton(1);
   EXPECT_EQ(Commands(), (std::vector<intptr_t>{kCmdToggleInfo, kCmdTogglePlaylist}));
-  for (auto [mine, base] : {std::pair{kCmdTogglePlaylistMain, kCmdTogglePlaylist}, std::pair{kCmdToggleInfoMain, kCmdToggleInfo},
-                            std::pair{kCmdSettings, kCmdSettings}, std::pair{kCmdExit, kCmdExit},
-                            std::pair{kCmdNext, kCmdNext}}) {
-    w().OnMessage(MSG_COMMAND, 0, mine);
-    EXPECT_EQ(Commands(), (std::vector<intptr_t>{base})) << mine;
-  }
   w().OnMinimise();
   EXPECT_EQ(hidden, 1);
   w().OnMiniMode();

@@ -12,6 +12,7 @@
 #include "config/options.h"
 #include "config/window_settings.h"
 #include "engine/player.h"
+#include "playback/engine_playback.h"
 #include "gfx/surface.h"
 #include "gui/gui_tick.h"
 #include "gui/menu.h"
@@ -49,7 +50,7 @@ class MiniBarTest : public ::testing::Test {
     });
     TheWindows() = {};
     TheWindows().base = base_;
-    TheWindows().player = &player_;
+    TheWindows().playback = &playback_;
     TheWindows().leave_mini_mode = [this] { ++left_; };
     TheWindowSettings().main_mini.rect = {200, 200, 230, 20};
   }
@@ -107,6 +108,7 @@ class MiniBarTest : public ::testing::Test {
   SimulatedClock player_clock_;
   AudioOutput output_;
   Player player_;
+  EnginePlayback playback_{player_, nullptr};
   WindowId base_ = kNoWindow;
   std::vector<intptr_t> commands_;
   int left_ = 0;

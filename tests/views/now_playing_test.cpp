@@ -12,6 +12,7 @@
 
 #include "config/options.h"
 #include "engine/player.h"
+#include "playback/engine_playback.h"
 #include "platform/audio/audio_output.h"
 #include "platform/audio/audio_sink.h"
 #include "platform/clock.h"
@@ -114,7 +115,8 @@ class MediaControlsTest : public ::testing::Test {
     player_ = std::make_unique<Player>(RealClock(), *output_);
     player_->SetPlaylist(&list_);
     saved_ = TheWindows();
-    TheWindows().player = player_.get();
+    playback_ = std::make_unique<EnginePlayback>(*player_, nullptr);
+    TheWindows().playback = playback_.get();
     TheWindows().manager = nullptr;
     TheWindows().base = RegisterWindow([this](uint32_t msg, uintptr_t, intptr_t lparam) -> intptr_t {
       if (msg == MSG_COMMAND) commands_.push_back(lparam);
@@ -130,6 +132,7 @@ class MediaControlsTest : public ::testing::Test {
     UnregisterWindow(TheWindows().base);
     TheWindows() = saved_;
     output_->Shutdown();
+    playback_.reset();
     player_.reset();
     output_.reset();
   }
@@ -167,6 +170,7 @@ class MediaControlsTest : public ::testing::Test {
   Playlist list_;
   std::unique_ptr<AudioOutput> output_;
   std::unique_ptr<Player> player_;
+  std::unique_ptr<EnginePlayback> playback_;
   std::unique_ptr<MediaControls> controls_;
   ProgramWindows saved_;
   std::vector<intptr_t> commands_;

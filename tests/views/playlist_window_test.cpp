@@ -16,6 +16,7 @@
 #include "config/options.h"
 #include "config/window_settings.h"
 #include "engine/player.h"
+#include "playback/engine_playback.h"
 #include "gfx/surface.h"
 #include "gui/edit_box.h"
 #include "gui/gui_tick.h"
@@ -69,7 +70,7 @@ class PlaylistWindowTest : public ::testing::Test {
     });
     ProgramWindows& w = TheWindows();
     w.base = base_;
-    w.player = &player_;
+    w.playback = &playback_;
     w.manager = &manager_;
     TheWindowSettings() = WindowSettings{};
     TheOptions() = Options{};
@@ -170,6 +171,7 @@ class PlaylistWindowTest : public ::testing::Test {
   AudioOutput output_;
   Player player_;
   PlaylistManager manager_;
+  EnginePlayback playback_{player_, &manager_};
   WindowId base_ = kNoWindow;
   PlaylistWindow window_;
   std::vector<uint32_t> relayed_;

@@ -5,7 +5,6 @@
 #include "config/keyboard.h"
 #include "config/options.h"
 #include "config/window_settings.h"
-#include "engine/player.h"
 #include "gfx/icon_png.h"
 #include "gfx/skin_images.h"
 #include "gui/gui_window.h"
@@ -60,11 +59,6 @@ void ToggleInfoView() {
     w.info->Open(true);
 }
 
-Playlist* PlayingList() {
-  Player* player = TheWindows().player;
-  return player ? player->playlist() : nullptr;
-}
-
 }  // namespace
 
 std::u16string TrayTip(const PlaylistEntry* current) {
@@ -79,6 +73,8 @@ std::u16string TrayTip(const PlaylistEntry* current) {
 }
 
 intptr_t BaseWindow::OnMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
+  // What the player and the workers report may change what the windows read.
+  NowPlayingChanged();
   switch (msg) {
     case MSG_COMMAND:
       OnCommand(lparam);
@@ -140,8 +136,18 @@ void BaseWindow::OnCommand(intptr_t command) {
   ProgramWindows& w = TheWindows();
   switch (command) {
     case kCmdPlay:
-      // The program plays the list; an empty one asks for files instead.
-      if (Playlist* list = PlayingList(); !list || list->Count() == 0) OpenFileDialog();
+      // An empty list asks for files instead.
+      if (const NowPlaying& now = Now(); !now.list || now.list->Count() == 0)
+        OpenFileDialog();
+      else
+        Playback().Play();
+      break;
+    case kCmdPause: Playback().Pause(); break;
+    case kCmdStop: Playback().Stop(); break;
+    case kCmdPrevious: Playback().Previous(); break;
+    case kCmdNext: Playback().Next(); break;
+    case kCmdExit:
+      if (w.exit_program) w.exit_program();
       break;
     case kCmdOpenFiles:
       OpenFileDialog();
@@ -150,28 +156,26 @@ void BaseWindow::OnCommand(intptr_t command) {
       Toggle(w.settings);
       break;
     case kCmdTogglePlaylist:
-    case kCmdTogglePlaylistMain:
       Toggle(w.playlist);
       break;
     case kCmdToggleInfo:
-    case kCmdToggleInfoMain:
       ToggleInfoView();
       break;
     case kCmdToggleShuffle:
-      if (w.player) w.player->SetRandom(!w.player->Random());
+      Playback().SetRandom(!Now().random);
       PlayerSettingsChanged();
       break;
     case kCmdRepeatOff:
     case kCmdRepeatAll:
     case kCmdRepeatOne:
-      if (w.player) w.player->SetRepeat(static_cast<int32_t>(command - kCmdRepeatOff));
+      Playback().SetRepeat(static_cast<int32_t>(command - kCmdRepeatOff));
       PlayerSettingsChanged();
       break;
     case kCmdWebSite:
       OpenUrlInBrowser(kWebSiteUrl);
       break;
     default:
-      break;  // play, pause, stop, previous, next and exit are the program's own
+      break;
   }
 }
 
@@ -187,15 +191,16 @@ void BaseWindow::OpenFileDialog() {
 
 void BaseWindow::OnKeyAction(int action) {
   ProgramWindows& w = TheWindows();
-  if (!w.player) return;
+  if (!w.playback) return;
+  NowPlayingChanged();
   switch (action) {
-    case kActionPlayPause: PostCommand(w.player->IsPlaying() ? kCmdPause : kCmdPlay); break;
+    case kActionPlayPause: PostCommand(Now().playing() ? kCmdPause : kCmdPlay); break;
     case kActionStop: PostCommand(kCmdStop); break;
     case kActionPrevious: PostCommand(kCmdPrevious); break;
     case kActionNext: PostCommand(kCmdNext); break;
     case kActionOpenFiles: OpenFileDialog(); break;
     case kActionMute:
-      w.player->SetMute(!w.player->Mute());
+      Playback().SetMute(!Now().mute);
       if (w.mute_changed) w.mute_changed();
       PlayerSettingsChanged();
       break;
@@ -205,7 +210,7 @@ void BaseWindow::OnKeyAction(int action) {
       if (w.volume_wheel)
         w.volume_wheel(delta);
       else
-        WheelVolume(*w.player, delta);
+        WheelVolume(delta);
       break;
     }
     default:
@@ -247,10 +252,8 @@ void BaseWindow::BringForward() {
 
 void BaseWindow::UpdateTrayTip() {
   if (!tray_.shown()) return;
-  Playlist* list = PlayingList();
-  std::optional<PlaylistEntry> current;
-  if (list) current = list->CopyAt(list->CurrentIndex());
-  tray_.SetTip(TrayTip(current ? &*current : nullptr));
+  const NowPlaying& now = Now();
+  tray_.SetTip(TrayTip(now.entry ? &*now.entry : nullptr));
 }
 
 void BaseWindow::RemoveTrayIcon() { tray_.Remove(); }
@@ -277,8 +280,7 @@ void BaseWindow::OnTrayClick(TrayIcon::Click click) {
 }
 
 void BaseWindow::BuildTrayMenu(Menu& menu) const {
-  Player* player = TheWindows().player;
-  const bool playing = player && player->IsPlaying();
+  const bool playing = Now().playing();
   SetMenuIcon(menu.AddItem(playing ? u"暂停" : u"播放", playing ? kCmdPause : kCmdPlay), playing ? 3 : 2);
   SetMenuIcon(menu.AddItem(u"停止", kCmdStop), 4);
   menu.AddItem(u"");

@@ -4,7 +4,6 @@
 
 #include "config/options.h"
 #include "config/window_settings.h"
-#include "engine/player.h"
 #include "gfx/skin_images.h"
 #include "gui/gui_tick.h"
 #include "gui/hint_popup.h"
@@ -145,16 +144,9 @@ intptr_t InfoView::OnMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
 
 // --- the playing list ---------------------------------------------------------------------
 
-Playlist* InfoView::PlayingList() const {
-  Player* player = TheWindows().player;
-  return player ? player->playlist() : nullptr;
-}
+Playlist* InfoView::PlayingList() const { return Now().list; }
 
-std::optional<PlaylistEntry> InfoView::CurrentEntry() const {
-  Playlist* list = PlayingList();
-  if (!list || list->Count() == 0) return std::nullopt;
-  return list->CopyAt(list->CurrentIndex());
-}
+std::optional<PlaylistEntry> InfoView::CurrentEntry() const { return Now().entry; }
 
 bool InfoView::ListHasEntries() const {
   Playlist* list = PlayingList();
@@ -272,7 +264,7 @@ bool InfoView::OnLeftUp() {
   if (dragging_) {
     dragging_ = false;
     drag_time_ = DragPreviewTime(*content_->lyrics, drag_anchor_ - mouse_y_, pitch_);
-    if (Player* player = TheWindows().player) player->Seek(drag_time_);
+    Playback().Seek(drag_time_);
     // Instead of waiting for the player on this thread, the target stands in
     // for its position for 100 ms.
     seek_hold_ms_ = drag_time_;
@@ -413,10 +405,10 @@ void InfoView::LocateLyrics(int64_t now_ms) {
     if (t != drag_time_) drag_time_ = t, dirty_ = true;
     return;
   }
-  Player* player = TheWindows().player;
-  if (!player) return;
-  if (const int32_t length = player->Length(); length > 0) lyrics.SetLength(length);
-  int32_t position = player->Position();
+  if (!TheWindows().playback) return;
+  const NowPlaying& now = Now();
+  if (const int32_t length = now.length_ms; length > 0) lyrics.SetLength(length);
+  int32_t position = now.position_ms;
   if (seek_hold_ms_ >= 0) {
     if (now_ms < seek_hold_until_) position = seek_hold_ms_;
     else seek_hold_ms_ = -1;

@@ -4,7 +4,6 @@
 
 #include "config/options.h"
 #include "config/window_settings.h"
-#include "engine/player.h"
 #include "gfx/coloured_text.h"
 #include "gui/gui_tick.h"
 #include "lyrics/lyrics_holder.h"
@@ -90,15 +89,10 @@ intptr_t MiniInfoView::OnMessage(uint32_t msg, uintptr_t, intptr_t) {
   return 0;
 }
 
-Playlist* MiniInfoView::PlayingList() const {
-  Player* player = TheWindows().player;
-  return player ? player->playlist() : nullptr;
-}
+Playlist* MiniInfoView::PlayingList() const { return Now().list; }
 
 void MiniInfoView::SettleLoads() {
-  Playlist* list = PlayingList();
-  std::optional<PlaylistEntry> entry;
-  if (list && list->Count() > 0) entry = list->CopyAt(list->CurrentIndex());
+  const std::optional<PlaylistEntry> entry = Now().entry;
   loader_.Request(entry ? &*entry : nullptr);
   loader_.WaitIdle();
   TakeContent();
@@ -136,16 +130,14 @@ std::vector<TickerItem> MiniInfoView::Placement() {
 
 void MiniInfoView::Tick(bool visible) {
   if (visible && native_) {
-    Playlist* list = PlayingList();
-    std::optional<PlaylistEntry> entry;
-    if (list && list->Count() > 0) entry = list->CopyAt(list->CurrentIndex());
-    loader_.Request(entry ? &*entry : nullptr);
+    const NowPlaying& now = Now();
+    loader_.Request(now.entry ? &*now.entry : nullptr);
     TakeContent();
-    if (Player* player = TheWindows().player) {
+    if (TheWindows().playback) {
       Lyrics& lyrics = *content_->lyrics;
-      if (const int32_t length = player->Length(); length > 0) lyrics.SetLength(length);
+      if (const int32_t length = now.length_ms; length > 0) lyrics.SetLength(length);
       // Half a tick of lead, as in the info view.
-      const int32_t p = player->Position() + kGuiTickMs / 2;
+      const int32_t p = now.position_ms + kGuiTickMs / 2;
       if (lyrics.StampCount() == 0) {
         if (!painted_empty_) painted_empty_ = true, dirty_ = true;
       } else if (p != last_position_) {
@@ -167,8 +159,8 @@ void MiniInfoView::OnDropFiles(std::vector<std::u16string> paths, int, int) {
   if (kind == InfoDropKind::kNone) return;
   if (kind == InfoDropKind::kLyrics) loader_.Post([] { LyricsHolder::Instance().ResetTrackCopy(); });
   else loader_.Post([] { PictureHolder::Instance().ResetTrackCopy(); });
-  if (list->Count() > 0)
-    if (auto entry = list->CopyAt(list->CurrentIndex())) loader_.Request(&*entry, true);
+  NowPlayingChanged();
+  if (const std::optional<PlaylistEntry> entry = Now().entry) loader_.Request(&*entry, true);
 }
 
 void MiniInfoView::PaintBar(Surface& canvas) {

@@ -6,7 +6,6 @@
 
 #include "config/options.h"
 #include "config/window_settings.h"
-#include "engine/player.h"
 #include "engine/stream_info.h"
 #include "gfx/skin_images.h"
 #include "gui/hint_popup.h"
@@ -48,13 +47,6 @@ constexpr intptr_t kControlCommand[] = {kCmdStop, kCmdPrevious, kCmdPlay, kCmdPa
 
 std::u16string Ascii(const char* s) { return std::u16string(s, s + std::char_traits<char>::length(s)); }
 
-// The main window's numbers for the two views become the base window's.
-intptr_t BaseCommand(intptr_t command) {
-  if (command == kCmdTogglePlaylistMain) return kCmdTogglePlaylist;
-  if (command == kCmdToggleInfoMain) return kCmdToggleInfo;
-  return command;
-}
-
 bool Shown(const GuiObject* w) { return w && w->IsVisible(); }
 
 }  // namespace
@@ -85,23 +77,23 @@ MainWindow::MainWindow()
   position_label_ = std::make_unique<TimeLabel>(this, 62, 47, true, remaining_time() ? u"剩余时间" : u"播放时间");
   MakeLengthLabel(258);
   seek_bar_.on_drag_end = [this] {
-    if (Player* p = player(); p && seek_bar_.seekable()) p->Seek(seek_bar_.value());
+    if (seek_bar_.seekable()) Playback().Seek(seek_bar_.value());
     position_ms_ = seek_bar_.value();
   };
   shuffle_.on_click = [this] {
-    if (Player* p = player()) p->SetRandom(!p->Random());
+    Playback().SetRandom(!Now().random);
     RefreshToggles();
     PlayerSettingsChanged();
     ShowHint(this, shuffle_.tool_tip, 1000);
   };
   repeat_.on_click = [this] {
-    if (Player* p = player()) p->SetRepeat((p->Repeat() + 1) % 3);
+    Playback().SetRepeat((Now().repeat + 1) % 3);
     RefreshToggles();
     PlayerSettingsChanged();
     ShowHint(this, repeat_.tool_tip, 1000);
   };
   mute_.on_click = [this] {
-    if (Player* p = player()) p->SetMute(!p->Mute());
+    Playback().SetMute(!Now().mute);
     RefreshToggles();
     PlayerSettingsChanged();
     ShowHint(this, mute_.tool_tip, 1000);
@@ -118,8 +110,6 @@ MainWindow::MainWindow()
 }
 
 MainWindow::~MainWindow() = default;
-
-Player* MainWindow::player() const { return TheWindows().player; }
 
 void MainWindow::MakeLengthLabel(int anchor_x) {
   // A time label keeps its anchor for life: a new width gets a new label.
@@ -210,11 +200,7 @@ const std::u16string& MainWindow::SecondLine() const {
 }
 
 void MainWindow::RefreshTitle() {
-  Playlist* list = player() ? player()->playlist() : nullptr;
-  std::optional<PlaylistEntry> entry;
-  if (list) {
-    if (const int i = list->CurrentIndex(); i >= 0) entry = list->CopyAt(i);
-  }
+  const std::optional<PlaylistEntry>& entry = Now().entry;
   if (entry) {
     title_ = entry->title, artist_ = entry->artist, album_ = entry->album;
   } else {
@@ -226,16 +212,16 @@ void MainWindow::RefreshTitle() {
 }
 
 void MainWindow::RefreshToggles() {
-  Player* p = player();
-  if (!p) return;
+  if (!TheWindows().playback) return;
+  const NowPlaying& now = Now();
   auto set = [](IconButton& button, int& shown, int cell, const char16_t* tip) {
     // Only a real change touches the button (and marks the window dirty).
     if (button.tool_tip != tip) button.tool_tip = tip;
     if (cell != shown) button.SetImage(&IconButtonImage(), IconCell(cell)), shown = cell;
   };
-  set(shuffle_, toggle_cells_[0], ShuffleCell(p->Random()), ShuffleTip(p->Random()));
-  set(repeat_, toggle_cells_[1], RepeatCell(p->Repeat()), RepeatTip(p->Repeat()));
-  set(mute_, toggle_cells_[2], MuteCell(p->Mute(), p->Volume()), MuteTip(p->Mute()));
+  set(shuffle_, toggle_cells_[0], ShuffleCell(now.random), ShuffleTip(now.random));
+  set(repeat_, toggle_cells_[1], RepeatCell(now.repeat), RepeatTip(now.repeat));
+  set(mute_, toggle_cells_[2], MuteCell(now.mute, now.volume), MuteTip(now.mute));
 }
 
 void MainWindow::ShowPosition() {
@@ -247,10 +233,6 @@ void MainWindow::ShowPosition() {
 
 intptr_t MainWindow::OnMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
   switch (msg) {
-    case MSG_COMMAND:
-      if (lparam == kCmdExit) OnClose();
-      else PostCommand(BaseCommand(lparam));
-      return 0;
     case MSG_ARCHIVE_PROGRESS:
       if (spin_countdown_ <= 0) spin_countdown_ = 48;
       else if (spin_countdown_ <= 16) spin_countdown_ += 16;
@@ -261,9 +243,11 @@ intptr_t MainWindow::OnMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam) 
       dirty_ = true;
       return 0;
     case MSG_PLAYER_STATE:
-      if (Player* p = player()) {
-        position_ms_ = p->Position();
-        length_ms_ = p->Length();
+      if (TheWindows().playback) {
+        NowPlayingChanged();
+        const NowPlaying& now = Now();
+        position_ms_ = now.position_ms;
+        length_ms_ = now.length_ms;
         ShowPosition();
         length_label_->SetValue(length_ms_);
         seek_bar_.SetRange(0, length_ms_);
@@ -271,6 +255,7 @@ intptr_t MainWindow::OnMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam) 
       [[fallthrough]];
     case MSG_ENTRY_CHANGED:
     case MSG_DOWNLOAD_TAGS:
+      NowPlayingChanged();
       RefreshTitle();
       return 0;
     case MSG_PLAYER_SWITCHING:
@@ -290,10 +275,8 @@ bool MainWindow::OnMouseMove(int x, int y) {
   mouse_in_ = true;
   last_move_y_ = y;
   if (pressed_ == kVolume) {
-    if (Player* p = player()) {
-      p->SetVolume(drag_volume_ + drag_y_ - y);  // a step per pixel, upward louder
-      p->SetMute(false);
-    }
+    Playback().SetVolume(drag_volume_ + drag_y_ - y);  // a step per pixel, upward louder
+    Playback().SetMute(false);
     RefreshToggles();
     PlayerSettingsChanged();
     return true;
@@ -316,9 +299,9 @@ bool MainWindow::OnLeftDown() {
   if (hovered_ == kNone) return GuiWindow::OnLeftDown();
   pressed_ = hovered_;
   if (pressed_ == kVolume) {
-    if (Player* p = player()) {
-      p->SetMute(false);
-      drag_volume_ = p->Volume();
+    if (TheWindows().playback) {
+      Playback().SetMute(false);
+      drag_volume_ = Now().volume;
     }
     drag_y_ = last_move_y_;
     RefreshToggles();
@@ -348,9 +331,8 @@ bool MainWindow::OnRightUp() {
 }
 
 void MainWindow::Wheel(int delta) {
-  Player* p = player();
-  if (!p) return;
-  if (const int notches = WheelSteps(wheel_rest_, delta)) WheelVolume(*p, notches * 120);
+  if (!TheWindows().playback) return;
+  if (const int notches = WheelSteps(wheel_rest_, delta)) WheelVolume(notches * 120);
   RefreshToggles();
   volume_level_ = 255;
   dirty_ = true;
@@ -358,8 +340,8 @@ void MainWindow::Wheel(int delta) {
 
 void MainWindow::FillContextMenu(Menu& menu) const {
   const ProgramWindows& windows = TheWindows();
-  menu.AddItem(u"播放列表", kCmdTogglePlaylistMain);
-  menu.AddItem(u"歌词信息", kCmdToggleInfoMain);
+  menu.AddItem(u"播放列表", kCmdTogglePlaylist);
+  menu.AddItem(u"歌词信息", kCmdToggleInfo);
   menu.AddItem(u"");
   menu.AddItem(u"软件设置", kCmdSettings);
   menu.AddItem(u"");
@@ -392,7 +374,8 @@ void MainWindow::ShowContextMenu() {
   SetDimmed(false);
   menu_open_ = false;
   dirty_ = true;
-  if (command >= 0) OnMessage(MSG_COMMAND, 0, command);
+  if (command == kCmdExit) OnClose();
+  else if (command >= 0) PostCommand(command);
 }
 
 // --- frame actions ----------------------------------------------------------------------------
@@ -467,13 +450,13 @@ void MainWindow::StepTick() {
   ReadPlayer();
 }
 
-// Atomics and one copy of the stream's summary: cheap enough for every tick.
+// The tick's snapshot of the player.
 void MainWindow::ReadPlayer() {
-  Player* p = player();
-  if (!p) return;
+  if (!TheWindows().playback) return;
+  const NowPlaying& now = Now();
   RefreshToggles();
-  const bool open = p->IsOpen();
-  const StreamInfo info = open ? p->CurrentStreamInfo() : StreamInfo();
+  const bool open = now.open;
+  const StreamInfo& info = now.stream;
   const int32_t kbps = info.bitrate;
   if (kbps != bitrate_ && panel_level_ > 0) dirty_ = true;
   bitrate_ = kbps;
@@ -484,7 +467,7 @@ void MainWindow::ReadPlayer() {
   length_unknown_ = info.length_unknown;
   if (length_unknown_) length_label_->SetValue(-1);
 
-  if (const bool playing = p->IsPlaying(); playing != playing_) {
+  if (const bool playing = now.playing(); playing != playing_) {
     playing_ = playing;
     dirty_ = true;
     // The middle slot changed: hover is looked at again where the cursor is.
@@ -493,9 +476,9 @@ void MainWindow::ReadPlayer() {
 
   if (seek_bar_.dragging()) {
     position_ms_ = seek_bar_.value();
-  } else if (!p->HasPendingSeek()) {
-    position_ms_ = p->Position();
-    const int32_t length = length_unknown_ ? 0 : p->Length();
+  } else if (!now.seek_pending) {
+    position_ms_ = now.position_ms;
+    const int32_t length = length_unknown_ ? 0 : now.length_ms;
     if (seek_bar_.max() != std::max(0, length)) seek_bar_.SetRange(0, std::max(0, length));
     length_ms_ = length;
     seek_bar_.SetValue(position_ms_);

@@ -18,7 +18,6 @@
 namespace lyravox {
 
 class Menu;
-class Player;
 struct StreamInfo;
 
 // The format panel's lines below the codec name, each only when its value is
@@ -57,8 +56,7 @@ class MainWindow : public GuiWindow {
   void Create(GuiObject* owner);
   // Writes the rectangle, reflection and topmost flags back to TheWindowSettings().main.
   void SaveSettings() const;
-  // The messages the base window relays (1026, 1034, 1044, 1054, 1055) and
-  // MSG_COMMAND addressed to this window.
+  // The messages the base window relays (1026, 1034, 1044, 1054, 1055).
   intptr_t OnMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam);
   // The mouse wheel (and the volume keys): volume by 4 per notch, unmuted, meter shown.
   void Wheel(int delta);
@@ -115,7 +113,6 @@ class MainWindow : public GuiWindow {
   void PaintContent(Surface& canvas) override;
 
  private:
-  Player* player() const;
   void Layout();
   void MakeLengthLabel(int anchor_x);
   void RefreshTitle();

@@ -5,13 +5,13 @@
 #include <cstdio>
 
 #include "config/options.h"
-#include "engine/player.h"
 #include "engine/stream_info.h"
 #include "gfx/font.h"
 #include "gfx/skin_images.h"
 #include "gfx/surface.h"
 #include "gui/shading.h"
 #include "views/main/main_window.h"
+#include "views/program_windows.h"
 
 namespace lyravox {
 
@@ -156,9 +156,9 @@ void MainWindow::PaintVolumeMeter(Surface& canvas) {
   const Options& o = TheOptions();
   const int R = c.x + c.w, B = c.y + kHeight;
   const int k = volume_level_ / 16;
-  Player* p = player();
-  const bool muted = p && p->Mute();
-  const int volume = p ? p->Volume() : 0;
+  const bool have = TheWindows().playback != nullptr;
+  const bool muted = have && Now().mute;
+  const int volume = have ? Now().volume : 0;
   const uint32_t pen = canvas.Pen();
   auto white = [](int alpha) { return static_cast<uint32_t>(std::clamp(alpha, 0, 255)) << 24 | 0xFFFFFFu; };
   canvas.SetPen(white(2 * k));

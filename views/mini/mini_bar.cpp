@@ -5,7 +5,6 @@
 
 #include "config/options.h"
 #include "config/window_settings.h"
-#include "engine/player.h"
 #include "gfx/skin_images.h"
 #include "gui/gui_tick.h"
 #include "gui/gui_window.h"
@@ -48,8 +47,6 @@ MiniBar::~MiniBar() {
   if (TheWindows().mini == this) TheWindows().mini = nullptr;
 }
 
-Player* MiniBar::player() const { return TheWindows().player; }
-
 // --- showing and switching ----------------------------------------------------------------
 
 void MiniBar::Show() {
@@ -70,7 +67,7 @@ void MiniBar::Show() {
   }
   TheWindowSettings().main_mini.show = true;
   snapshot_name = "mini";
-  playing_ = player() && player()->IsPlaying();
+  playing_ = Now().playing();
   RefreshTitle();
   PollPlayer();
   SetAcceptDrops(true);
@@ -100,6 +97,7 @@ void MiniBar::LightVolume() {
 }
 
 intptr_t MiniBar::OnMessage(uint32_t msg, uintptr_t, intptr_t) {
+  NowPlayingChanged();
   switch (msg) {
     case MSG_ARCHIVE_PROGRESS:
       // The spinner only: the bar has no room for the percentage.
@@ -123,11 +121,7 @@ intptr_t MiniBar::OnMessage(uint32_t msg, uintptr_t, intptr_t) {
 // --- title lines and the player's state ------------------------------------------------------
 
 void MiniBar::RefreshTitle() {
-  std::optional<PlaylistEntry> entry;
-  if (Player* p = player(); p && p->playlist()) {
-    Playlist& list = *p->playlist();
-    if (const int i = list.CurrentIndex(); i >= 0) entry = list.CopyAt(i);
-  }
+  const std::optional<PlaylistEntry>& entry = Now().entry;
   if (entry) lines_ = {entry->title, entry->artist, entry->album};
   else lines_ = {std::u16string(kIdleLines[0]), std::u16string(kIdleLines[1]), std::u16string(kIdleLines[2])};
   line_ = 0;
@@ -151,19 +145,19 @@ int MiniBar::NextLine() const {
 }
 
 bool MiniBar::PollPlayer() {
-  Player* p = player();
+  const NowPlaying& now = Now();
   bool changed = false;
-  const bool playing = p && p->IsPlaying();
+  const bool playing = now.playing();
   if (playing != playing_) {
     playing_ = playing;
     changed = true;
     // Play and pause share a slot: the control under the cursor is another one now.
     if (cursor_inside()) SetHovered(HitTest(mouse_x_, mouse_y_));
   }
-  const bool open = p && p->IsOpen();
+  const bool open = now.open;
   if (open != stream_open_) stream_open_ = open, changed = true;
-  const int32_t position = open ? std::max(0, p->Position()) : 0;
-  const int32_t length = open ? p->Length() : -1;
+  const int32_t position = open ? std::max(0, now.position_ms) : 0;
+  const int32_t length = open ? now.length_ms : -1;
   const bool rest = TheOptions().time_rest && length > 0;
   const int32_t shown = rest ? position - length : position;
   // Rebuilt only when the shown second changes.
@@ -297,20 +291,21 @@ void MiniBar::OnDoubleClick() { RequestSwitchToNormal(); }
 
 void MiniBar::OnWheel(int delta) {
   const int notches = WheelSteps(wheel_rest_, delta);
-  if (Player* p = player(); p && notches) WheelVolume(*p, notches * 120);
+  if (TheWindows().playback && notches) WheelVolume(notches * 120);
   LightVolume();
 }
 
 void MiniBar::BuildMenu(Menu& menu) const {
-  Player* p = player();
+  const bool have = TheWindows().playback != nullptr;
+  const NowPlaying& now = Now();
   const auto check = [&menu](Menu::Item& item, bool on) {
     if (!on) return;
     item.icon_sheet = &MenuIconImage();
     item.icon_cell = {0, 0, 14, 14};
   };
-  check(menu.AddItem(u"随机播放", kCmdToggleShuffle), p && p->Random());
+  check(menu.AddItem(u"随机播放", kCmdToggleShuffle), have && now.random);
   menu.AddItem(u"");
-  const int repeat = p ? p->Repeat() : 0;
+  const int repeat = have ? now.repeat : 0;
   check(menu.AddItem(u"循环关闭", kCmdRepeatOff), repeat == 0);
   check(menu.AddItem(u"全部循环", kCmdRepeatAll), repeat == 1);
   check(menu.AddItem(u"单曲循环", kCmdRepeatOne), repeat == 2);

@@ -16,7 +16,6 @@
 namespace lyravox {
 
 class Menu;
-class Player;
 
 class MiniBar : public PopupBar {
  public:
@@ -88,7 +87,6 @@ class MiniBar : public PopupBar {
   void PaintBar(Surface& canvas) override;
 
  private:
-  Player* player() const;
   // Reads the title lines from the player's current entry (the program's
   // own lines when there is none) and restarts the cycle.
   void RefreshTitle();

@@ -4,12 +4,12 @@
 #include <algorithm>
 
 #include "config/options.h"
-#include "engine/player.h"
 #include "gfx/font.h"
 #include "gfx/skin_images.h"
 #include "gui/hint_popup.h"
 #include "gui/shading.h"
 #include "views/mini/mini_bar.h"
+#include "views/program_windows.h"
 
 namespace lyravox {
 
@@ -142,8 +142,7 @@ void MiniBar::PaintSpinner(Surface& canvas, bool alpha_pass) {
 
 void MiniBar::PaintVolume(Surface& canvas, bool alpha_pass) {
   if (volume_level_ < 1) return;
-  Player* p = player();
-  const int volume = p ? p->Volume() : 0;
+  const int volume = TheWindows().playback ? Now().volume : 0;
   const std::u16string digits = [&] {
     std::u16string s;
     for (char c : std::to_string(volume)) s.push_back(static_cast<char16_t>(c));

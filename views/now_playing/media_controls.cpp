@@ -6,7 +6,6 @@
 
 #include "config/file_associations.h"
 #include "config/options.h"
-#include "engine/player.h"
 #include "lyrics/picture_holder.h"
 #include "platform/text/encoding.h"
 #include "playlist/location.h"
@@ -178,7 +177,7 @@ void MediaControls::SendText(const std::u16string& text) {
 
 Playlist* MediaControls::PlayingList() {
   ProgramWindows& w = TheWindows();
-  if (w.player && w.player->playlist()) return w.player->playlist();
+  if (Playlist* list = Now().list) return list;
   return w.manager ? &w.manager->PlayingList() : nullptr;
 }
 
@@ -208,21 +207,25 @@ std::string MediaControls::TrackIdOf(const PlaylistEntry* entry) {
 
 MediaState MediaControls::CurrentState() {
   MediaState s;
-  Player* player = TheWindows().player;
+  // Called on the desktop's requests as well as on the player's reports: the
+  // state as it is now.
+  NowPlayingChanged();
+  const NowPlaying& now = Now();
+  const bool have = TheWindows().playback != nullptr;
   Playlist* list = PlayingList();
   const bool has_entries = list && list->Count() > 0;
   const std::optional<PlaylistEntry> entry = CurrentEntry();
   bool open = false;
   int32_t length_ms = -1;
-  if (player) {
-    open = player->IsOpen();
-    s.status = player->IsPlaying() ? PlaybackStatus::kPlaying
-               : open              ? PlaybackStatus::kPaused
-                                   : PlaybackStatus::kStopped;
-    s.loop = LoopStatusOfRepeat(player->Repeat());
-    s.shuffle = player->Random();
-    s.volume = player->Mute() ? 0.0 : VolumeOfIndex(player->Volume());
-    if (open) length_ms = player->Length();
+  if (have) {
+    open = now.open;
+    s.status = now.playing() ? PlaybackStatus::kPlaying
+               : open        ? PlaybackStatus::kPaused
+                             : PlaybackStatus::kStopped;
+    s.loop = LoopStatusOfRepeat(now.repeat);
+    s.shuffle = now.random;
+    s.volume = now.mute ? 0.0 : VolumeOfIndex(now.volume);
+    if (open) length_ms = now.length_ms;
   }
   s.track_id = TrackIdOf(entry ? &*entry : nullptr);
   if (entry) {
@@ -238,7 +241,7 @@ MediaState MediaControls::CurrentState() {
     }
   }
   s.can_go_next = s.can_go_previous = s.can_play = s.can_pause = has_entries;
-  s.can_seek = open && length_ms > 0 && player->CurrentStreamInfo().seekable;
+  s.can_seek = open && length_ms > 0 && now.stream.seekable;
   return s;
 }
 
@@ -252,8 +255,8 @@ void MediaControls::Play() {
 void MediaControls::Pause() { PostCommand(kCmdPause); }
 
 void MediaControls::PlayPause() {
-  Player* player = TheWindows().player;
-  if (player && player->IsPlaying()) PostCommand(kCmdPause);
+  NowPlayingChanged();
+  if (Now().playing()) PostCommand(kCmdPause);
   else Play();
 }
 
@@ -262,28 +265,26 @@ void MediaControls::Next() { PostCommand(kCmdNext); }
 void MediaControls::Previous() { PostCommand(kCmdPrevious); }
 
 void MediaControls::Seek(int64_t offset_us) {
-  Player* player = TheWindows().player;
   Refresh();
   const MediaState& s = bus_->State();
-  if (!player || !s.can_seek) return;
-  const int64_t target = std::max<int64_t>(0, int64_t{player->Position()} * 1000 + offset_us);
+  if (!TheWindows().playback || !s.can_seek) return;
+  const int64_t target = std::max<int64_t>(0, int64_t{Now().position_ms} * 1000 + offset_us);
   // Past the end is the next track.
   if (target > s.length_us) {
     Next();
     return;
   }
-  player->Seek(static_cast<int32_t>(target / 1000));
+  Playback().Seek(static_cast<int32_t>(target / 1000));
   bus_->EmitSeeked(target);
 }
 
 void MediaControls::SetPosition(const std::string& track_id, int64_t position_us) {
-  Player* player = TheWindows().player;
   Refresh();
   const MediaState& s = bus_->State();
   // A request meant for the track before is stale.
-  if (!player || !s.can_seek || track_id != s.track_id) return;
+  if (!TheWindows().playback || !s.can_seek || track_id != s.track_id) return;
   if (position_us < 0 || position_us > s.length_us) return;
-  player->Seek(static_cast<int32_t>(position_us / 1000));
+  Playback().Seek(static_cast<int32_t>(position_us / 1000));
   bus_->EmitSeeked(position_us);
 }
 
@@ -303,27 +304,26 @@ void MediaControls::Raise() {
 void MediaControls::Quit() { PostCommand(kCmdExit); }
 
 void MediaControls::SetLoop(LoopStatus loop) {
-  if (Player* player = TheWindows().player) player->SetRepeat(RepeatOfLoopStatus(loop));
+  Playback().SetRepeat(RepeatOfLoopStatus(loop));
   Refresh();
 }
 
 void MediaControls::SetShuffle(bool on) {
-  if (Player* player = TheWindows().player) player->SetRandom(on);
+  Playback().SetRandom(on);
   Refresh();
 }
 
 void MediaControls::SetVolume(double volume) {
   if (std::isnan(volume)) return;
-  if (Player* player = TheWindows().player) {
-    player->SetVolume(VolumeIndexOf(volume));
-    player->SetMute(false);  // as the volume wheel does
-  }
+  Playback().SetVolume(VolumeIndexOf(volume));
+  Playback().SetMute(false);  // as the volume wheel does
   Refresh();
 }
 
 int64_t MediaControls::PositionUs() {
-  Player* player = TheWindows().player;
-  return player && player->IsOpen() ? int64_t{player->Position()} * 1000 : 0;
+  NowPlayingChanged();
+  const NowPlaying& now = Now();
+  return now.open ? int64_t{now.position_ms} * 1000 : 0;
 }
 
 }  // namespace lyravox

@@ -4,7 +4,6 @@
 #include <thread>
 
 #include "config/options.h"
-#include "engine/player.h"
 #include "gfx/skin_images.h"
 #include "gui/menu_popup.h"
 #include "online/lyric_service.h"
@@ -162,7 +161,7 @@ void PlaylistWindow::RemoveCurrent() {
   if (current < 0) current = list.CurrentIndex();  // none was marked: entry 0 is now
   list.RemoveAt(current);
   InvalidateRandomCycle();
-  if (Player* p = player()) p->Stop();
+  Playback().Stop();
   const int count = list.Count();
   if (count > 0) {
     const int now = std::min(current, count - 1);
@@ -190,16 +189,7 @@ void PlaylistWindow::AfterRemoval(Playlist& list, int first_removed, bool curren
   InvalidateRandomCycle();
   const int count = list.Count();
   if (current_removed) {
-    Player* p = player();
-    if (p && (&list == p->playlist() || &list == &manager().PlayingList())) {
-      p->Stop();
-      // The player thread takes the stop on its next pass: ask again every
-      // 10 ms until it has, but never hang the window on a player that does not answer.
-      for (int i = 0; stop_and_wait && i < 50 && p->IsPlaying(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        p->Stop();
-      }
-    }
+    if (&list == Now().list || &list == &manager().PlayingList()) Playback().Stop(stop_and_wait);
     if (count > 0) list.SetCurrent(std::min(first_removed, count - 1));
   }
   if (count > 0) {
@@ -226,8 +216,7 @@ void PlaylistWindow::RemoveAll() {
   list.Clear();
   InvalidateRandomCycle();
   list.InvalidateTotal();
-  if (playing_list)
-    if (Player* p = player()) p->Stop();
+  if (playing_list) Playback().Stop();
   cursor_row_ = -1;
 }
 
@@ -259,7 +248,7 @@ void PlaylistWindow::DeleteList() {
   // The manager makes the list now at its place the edited one, and the
   // edited one the played one when it was played; the player follows.
   m.DeleteList(index);
-  if (Player* p = player()) p->SetPlaylist(&m.PlayingList());
+  Playback().FollowPlayingList(false);
   FillTable();
 }
 
@@ -349,13 +338,7 @@ void PlaylistWindow::TrashEntryFile(int entry) {
   });
   // The player lets go of the file before it moves.
   if (current_among && &list == &manager().PlayingList()) {
-    if (Player* p = player()) {
-      p->Stop();
-      for (int i = 0; i < 50 && p->IsPlaying(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        p->Stop();
-      }
-    }
+    Playback().Stop(true);
   }
   if (!services.trash || !services.trash(file)) {
     // Nothing is lost: the file stays, and so do its entries.

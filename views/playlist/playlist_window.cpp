@@ -5,7 +5,6 @@
 
 #include "config/options.h"
 #include "config/window_settings.h"
-#include "engine/player.h"
 #include "gfx/skin_images.h"
 #include "gui/gui_tick.h"
 #include "gui/hint_popup.h"
@@ -370,7 +369,6 @@ PlaylistManager& PlaylistWindow::manager() const {
   return m ? *m : ThePlaylistManager();
 }
 
-Player* PlaylistWindow::player() const { return TheWindows().player; }
 
 Playlist& PlaylistWindow::ShownList() {
   PlaylistManager& m = manager();
@@ -947,22 +945,16 @@ void PlaylistWindow::SwitchPlaying(int index) {
   if (index < 0 || index >= m.Count()) return;
   const bool switched = !m.IsPlayingList(index);
   m.SetPlaying(index);
-  if (Player* p = player()) {
-    p->SetPlaylist(&m.PlayingList());
-    // A player that plays goes on with the new list's current entry; the
-    // windows redraw from its messages.
-    if (switched && p->IsPlaying() && m.PlayingList().Count() > 0) p->PlayCurrent();
-  }
+  // A player that plays goes on with the new list's current entry; the
+  // windows redraw from its messages.
+  Playback().FollowPlayingList(switched);
   Rebuild();
 }
 
 void PlaylistWindow::PlayEntry(Playlist& list, int row) {
   if (row < 0 || row >= list.Count()) return;
   list.SetCurrent(row);
-  if (Player* p = player()) {
-    p->SetPlaylist(&manager().PlayingList());
-    if (&list == &manager().PlayingList()) p->PlayCurrent();
-  }
+  Playback().PlayEntry(list, row);
   Rebuild();
 }
 

@@ -26,7 +26,6 @@ namespace lyravox {
 
 class Playlist;
 class PlaylistManager;
-class Player;
 struct PlaylistEntry;
 
 // Commands of the window's context menu (MSG_COMMAND's lparam for this window).
@@ -188,7 +187,6 @@ class PlaylistWindow : public GuiWindow {
   class ListsSource;
   class TableSource;
 
-  Player* player() const;
   void Layout();
   // Both panes and the tips after the lists changed.
   void Rebuild();
