@@ -40,11 +40,6 @@ struct OutputSegment {
 
 namespace {
 
-// Frames taken per device write: the thread wakes once per chunk while
-// playing. The sinks buffer 100-150 ms ahead, so a volume change is heard
-// that late whatever the chunk; a flush drops the chunk with the buffer.
-constexpr int kChunkMs = 50;
-
 PcmFormat DeviceFormatFor(const PcmFormat& f) { return {f.rate, f.channels, f.bits <= 16 ? 16 : 32}; }
 
 // Widens 8- and 24-bit samples to the device width when only the width differs.
@@ -237,6 +232,13 @@ void OutputStream::SetVolume(int32_t hundredths_db) {
   std::lock_guard lock(output_->m_);
   gain_q16_ = GainFromHundredthsDb(hundredths_db);
   if (run_) run_->gain_q16 = gain_q16_;
+  for (const auto& p : previous_) p->gain_q16 = gain_q16_;
+  // A device that applies volume itself changes what it holds at once; the
+  // samples it has of a run of this stream are not waited for.
+  AudioOutput& out = *output_;
+  const auto& writer = out.last_writer_;
+  const bool ours = writer && (writer == run_ || std::find(previous_.begin(), previous_.end(), writer) != previous_.end());
+  if (ours && out.sink_open_) out.sink_->SetGain(gain_q16_);
 }
 
 // ---------------------------------------------------------------------------
@@ -381,7 +383,9 @@ void AudioOutput::DeviceThread() {
     }
     bool finishing = false;
     if (frames_ready > 0) {
-      const size_t chunk = std::max<size_t>(1, static_cast<size_t>(seg->format.rate) * kChunkMs / 1000);
+      // The thread wakes once per chunk while playing; the sink says how
+      // large (one that buffers deep takes larger, rarer pieces).
+      const size_t chunk = std::max<size_t>(1, static_cast<size_t>(seg->format.rate) * sink_->ChunkMs() / 1000);
       const size_t n = std::min(frames_ready, chunk) * block;
       raw.resize(n);
       const size_t capacity = seg->ring.size();
@@ -398,9 +402,11 @@ void AudioOutput::DeviceThread() {
       finishing = true;  // source ended and everything buffered went out
       seg->finishing = true;
     }
-    const int32_t gain = seg->gain_q16;
     const PcmFormat device = device_format_;
     last_writer_ = seg;
+    // A sink that applies volume itself takes it now (before a volume change
+    // can overtake it); else the samples are scaled.
+    const int32_t gain = sink_->SetGain(seg->gain_q16) ? 65536 : seg->gain_q16;
     lock.unlock();
 
     std::vector<uint8_t>* out = &raw;

@@ -43,6 +43,18 @@ class AutoSink : public AudioSink {
     AudioSink* sink = chosen_.load();
     return sink ? sink->HeardFrames() : 0;
   }
+  bool FlushFromAnyThread() const override {
+    AudioSink* sink = chosen_.load();
+    return sink && sink->FlushFromAnyThread();
+  }
+  int ChunkMs() const override {
+    AudioSink* sink = chosen_.load();
+    return sink ? sink->ChunkMs() : AudioSink::ChunkMs();
+  }
+  bool SetGain(int32_t gain_q16) override {
+    AudioSink* sink = chosen_.load();
+    return sink && sink->SetGain(gain_q16);
+  }
 
  private:
   Clock& clock_;

@@ -34,6 +34,13 @@ class AudioSink {
   // paced by the clock drop at once (a Write in progress counts its remaining
   // frames as dropped); device sinks are flushed by their writer.
   virtual bool FlushFromAnyThread() const { return false; }
+  // How much PCM the output hands over per Write while playing steadily: a
+  // sink that buffers deep takes larger, rarer pieces.
+  virtual int ChunkMs() const { return 50; }
+  // Volume as a 16.16 amplitude factor, applied by the device to what it
+  // plays from now on, including what it holds already. False when the sink
+  // cannot: the output then scales the samples it writes. Any thread.
+  virtual bool SetGain(int32_t gain_q16) { (void)gain_q16; return false; }
 };
 
 // Paced by the clock like a sound card that plays buffer_ms ahead; discards.

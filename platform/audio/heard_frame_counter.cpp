@@ -12,6 +12,7 @@ void HeardFrameCounter::Start(int32_t rate, int64_t now_us) {
 
 void HeardFrameCounter::Wrote(int64_t frames, int64_t delay_frames, int64_t now_us) {
   written_ += frames;
+  if (delay_frames < 0) return;
   heard_at_measure_ = std::max<int64_t>(0, written_ - delay_frames);
   measured_us_ = now_us;
 }

@@ -12,7 +12,8 @@ class HeardFrameCounter {
  public:
   // A new stream at rate frames a second: nothing written, nothing heard.
   void Start(int32_t rate, int64_t now_us);
-  // frames handed over, after which the device still holds delay_frames.
+  // frames handed over, after which the device still holds delay_frames
+  // (-1: the device did not tell; the count goes on advancing with the clock).
   void Wrote(int64_t frames, int64_t delay_frames, int64_t now_us);
   // The device dropped what it held: every frame written counts as heard.
   void Flushed(int64_t now_us);

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <atomic>
 #include <functional>
+#include <map>
+#include <regex>
 #include <thread>
 
 #include "engine/audio_graph.h"
@@ -99,6 +101,100 @@ bool WaitReal(const std::function<bool()>& pred, int limit_ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return pred();
+}
+
+// What `pactl list` says of the server's sinks or sink inputs: per object,
+// its numbers by label ("Buffer Latency", "Sink Latency", "Volume" as dB,
+// "configured" latency of a sink), all in usec or dB.
+std::vector<std::map<std::string, double>> ServerObjects(const std::string& server, const std::string& what) {
+  std::vector<std::map<std::string, double>> objects;
+  FILE* p = popen(("LC_ALL=C pactl --server=" + server + " list " + what + " 2>/dev/null").c_str(), "r");
+  if (!p) return objects;
+  static const std::regex usec(R"(^\s*(Buffer Latency|Sink Latency):\s*([0-9.]+) usec)");
+  static const std::regex configured(R"(^\s*Latency:.*configured ([0-9.]+) usec)");
+  static const std::regex volume(R"(^\s*Volume:.*?/\s*(-?[0-9.]+|-inf) dB)");
+  char line[1024];
+  std::smatch m;
+  while (std::fgets(line, sizeof line, p)) {
+    const std::string text = line;
+    if (text.rfind("Sink", 0) == 0) objects.emplace_back();
+    if (objects.empty()) continue;
+    if (std::regex_search(text, m, usec)) objects.back()[m[1]] = std::stod(m[2]);
+    else if (std::regex_search(text, m, configured)) objects.back()["configured"] = std::stod(m[1]);
+    else if (std::regex_search(text, m, volume)) objects.back()["dB"] = m[1] == "-inf" ? -1e9 : std::stod(m[1]);
+  }
+  pclose(p);
+  return objects;
+}
+
+bool HavePactl() { return std::system("command -v pactl >/dev/null 2>&1") == 0; }
+
+// The stream keeps half a second on the server, which then plays its sink
+// far ahead and wakes seldom; what is heard is still exact: the frames
+// written minus what the server says it holds.
+TEST(PulseOutput, ADeepBufferStillGivesTheExactPosition) {
+  PrivatePulse pulse;
+  if (!pulse.running() || !HavePactl()) GTEST_SKIP() << "a private pulseaudio server (with pactl) could not be started here";
+  ::setenv("PULSE_SERVER", pulse.server().c_str(), 1);
+  std::unique_ptr<AudioSink> sink = CreatePulseSink();
+  ASSERT_TRUE(sink->Open({44100, 2, 16}));
+  EXPECT_GE(sink->ChunkMs(), 200) << "large, rare writes";
+  const test::Pcm pcm = test::Tone(44100, 2, 1.5, 440);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(pcm.samples.data());
+  // Two writes: the second waits for room, so the server holds a full buffer after it.
+  ASSERT_TRUE(sink->Write(bytes, 22050));
+  ASSERT_TRUE(sink->Write(bytes + 22050 * 4, pcm.frames() - 22050));
+  const int64_t before = sink->HeardFrames();
+  const auto inputs = ServerObjects(pulse.server(), "sink-inputs");
+  const int64_t after = sink->HeardFrames();
+  const auto sinks = ServerObjects(pulse.server(), "sinks");
+  ASSERT_EQ(inputs.size(), 1u);
+  ASSERT_EQ(sinks.size(), 1u);
+  const double held_us = inputs[0].at("Buffer Latency") + inputs[0].at("Sink Latency");
+  EXPECT_GE(held_us, 250000) << "the server holds a deep buffer";
+  EXPECT_GE(sinks[0].at("configured"), 200000) << "the server's sink plays far ahead";
+  const double expected = static_cast<double>(pcm.frames()) - held_us * 44100 / 1e6;
+  const double slack = 0.02 * 44100;  // the server's own timing reports
+  EXPECT_GE(expected, static_cast<double>(before) - slack);
+  EXPECT_LE(expected, static_cast<double>(after) + slack);
+  EXPECT_LT(after, pcm.frames());
+  sink->Close();
+  ::unsetenv("PULSE_SERVER");
+}
+
+// Volume is the server's stream volume: a change applies to what it holds
+// already instead of waiting behind half a second of scaled samples; a pause
+// (a flush) leaves nothing queued there.
+TEST(PulseOutput, VolumeAndPauseReachWhatTheServerHolds) {
+  PrivatePulse pulse;
+  if (!pulse.running() || !HavePactl()) GTEST_SKIP() << "a private pulseaudio server (with pactl) could not be started here";
+  ::setenv("PULSE_SERVER", pulse.server().c_str(), 1);
+  test::TempDir dir;
+  const std::string file = (dir / "tone.wav").string();
+  test::WriteWav(file, test::Tone(44100, 2, 4.0, 440));
+  AudioOutput output(RealClock(), CreatePulseSink());
+  AudioGraph graph(RealClock(), output);
+  ASSERT_TRUE(graph.Open(Utf8ToUtf16(file), u""));
+  graph.SetVolume(0);
+  graph.Run();
+  ASSERT_TRUE(WaitReal([&] { return graph.Position() > 3000000; }, 5000));
+  auto input = [&] {
+    const auto inputs = ServerObjects(pulse.server(), "sink-inputs");
+    return inputs.size() == 1 ? inputs[0] : std::map<std::string, double>{};
+  };
+  EXPECT_NEAR(input()["dB"], 0.0, 0.01);
+  for (const int32_t v : {-1200, -3000, 0}) {
+    graph.SetVolume(v);
+    EXPECT_TRUE(WaitReal([&] { return std::abs(input()["dB"] - v / 100.0) < 0.05; }, 2000))
+        << v << " is not the stream's volume: " << input()["dB"];
+  }
+  graph.SetVolume(-10000);
+  EXPECT_TRUE(WaitReal([&] { return input()["dB"] < -200; }, 2000)) << "muted";
+  EXPECT_GT(input()["Buffer Latency"], 50000) << "half a second is queued while playing";
+  graph.Stop();  // pause: what the server holds is dropped
+  EXPECT_TRUE(WaitReal([&] { return input().count("Buffer Latency") && input()["Buffer Latency"] == 0; }, 2000))
+      << input()["Buffer Latency"];
+  ::unsetenv("PULSE_SERVER");
 }
 
 TEST(PulseOutput, PlaysToAPulseAudioServer) {

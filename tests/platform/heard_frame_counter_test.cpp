@@ -21,6 +21,12 @@ TEST(HeardFrameCounter, MeasuredThenAdvancedWithTheClockNeverBack) {
   c.Wrote(44100, 44100, 20000000);
   c.Flushed(20000000);  // what the device held counts as heard
   EXPECT_EQ(c.Heard(20000000), 88641);
+  // A device that could not tell its delay: the count goes on from the last
+  // measurement, now up to the larger amount written.
+  c.Wrote(4410, 4410, 21000000);
+  c.Wrote(4410, -1, 21050000);
+  EXPECT_EQ(c.Heard(21050000), 88641 + 2205);
+  EXPECT_EQ(c.Heard(21200000), 88641 + 8820);
   c.Start(48000, 30000000);
   EXPECT_EQ(c.Heard(40000000), 0);
 }
