@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "app/configuration_wiring.h"
 #include "config/association_icons.h"
@@ -81,7 +82,14 @@ int Application::Start(const std::vector<std::u16string>& arguments, SingleInsta
   StartOnlineServices();
 
   if (!manager_) manager_ = &ThePlaylistManager();
-  manager_->StartUp();
+  const bool files_given = std::any_of(arguments.begin(), arguments.end(),
+                                       [](const std::u16string& a) { return !IsProgramArgument(a); });
+  if (lists_in_background_ && !files_given) {
+    const WindowId base = base_window_;
+    manager_->StartUpInBackground([base] { PostMessage(base, kMsgListsLoaded); });
+  } else {
+    manager_->StartUp();
+  }
   // Parsing the saved lists freed their documents between the entries kept;
   // hand those pages back rather than keep them resident for the whole run.
   malloc_trim(0);
@@ -128,7 +136,10 @@ int Application::Start(const std::vector<std::u16string>& arguments, SingleInsta
   opener_ = std::make_unique<CommandLineOpener>(*manager_, player_, clock_);
   const int opened = opener_->OpenCommandLine(arguments);
 
-  if (TheOptions().launch_play) player_.Play();
+  if (TheOptions().launch_play) {
+    if (manager_->Loading()) play_when_loaded_ = true;
+    else player_.Play();
+  }
   LogEvent("startapp");
 
   // A second start that connected meanwhile has waited in the queue.
@@ -155,10 +166,27 @@ void Application::RunMainLoop(const std::function<int64_t()>& turn, const std::f
   }
 }
 
+bool Application::FinishListLoading(bool wait) {
+  if (!manager_ || !manager_->Loading()) return true;
+  if (!manager_->HandOverLoaded(wait)) return false;
+  malloc_trim(0);  // the reading's documents are gone: their pages go back
+  if (std::exchange(play_when_loaded_, false) && !shut_down_) {
+    if (Playlist* list = player_.playlist(); list && list->Count() > 0) player_.Play();
+  }
+  if (relay_) {
+    relay_(MSG_ADDER_IDLE, 0, 0);
+    relay_(MSG_ENTRY_CHANGED, 0, 0);
+  }
+  if (lists_loaded_hook_) lists_loaded_hook_();
+  return true;
+}
+
 void Application::Shutdown() {
   if (!started_ || shut_down_) return;
   shut_down_ = true;
   running_ = false;
+  // What the lists hold is whole before anything of them is written.
+  FinishListLoading(true);
   // No more files from other starts; one being handed over may be waiting
   // for this thread.
   if (instance_) {
@@ -205,6 +233,7 @@ void Application::Shutdown() {
 
 void Application::SaveAll() {
   if (!started_ || shut_down_) return;
+  if (manager_->Loading()) manager_->HandOverLoaded(true);
   saver_->Stop();
   SaveConfiguration();
   manager_->SaveAll();
@@ -272,8 +301,13 @@ intptr_t Application::OnBaseMessage(uint32_t msg, uintptr_t wparam, intptr_t lpa
   intptr_t result = 0;
   switch (msg) {
     case kMsgCopyData:
-      if (wparam == kCopyDataOpenFile && lparam != 0 && opener_)
+      if (wparam == kCopyDataOpenFile && lparam != 0 && opener_) {
+        FinishListLoading(true);  // a forwarded file joins the whole list
         result = opener_->OnCopyData(*reinterpret_cast<const std::u16string*>(lparam));
+      }
+      break;
+    case kMsgListsLoaded:
+      FinishListLoading(false);
       break;
     default:
       break;

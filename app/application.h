@@ -28,6 +28,8 @@ class SingleInstance;
 // The base window's copy-data message: wparam the copy-data number, lparam a
 // pointer to the std::u16string (valid while the send lasts).
 inline constexpr uint32_t kMsgCopyData = 0x004A;
+// The base window's own note that the saved lists were read in the background.
+inline constexpr uint32_t kMsgListsLoaded = 0x8001;
 
 // Which of the current track's lookups a download's message makes the lyric
 // and picture holders run again: changed tags and a stored picture both, a
@@ -82,6 +84,17 @@ class Application {
   // The platform's file and folder dialogs for the file-adding worker (before
   // Start); without them the worker's dialog commands do nothing.
   void SetDialogs(AddHooks dialogs) { dialogs_ = std::move(dialogs); }
+  // Before Start: the saved lists are read in the background while the
+  // windows come up (not when the command line names files: those join the
+  // whole list). When they arrive, on this thread, the windows are told
+  // (MSG_ADDER_IDLE, MSG_ENTRY_CHANGED through the relay) and "launch_play"
+  // plays.
+  void SetListsInBackground(bool on) { lists_in_background_ = on; }
+  // Puts lists read in the background in place (with wait: after waiting
+  // for them); true when none is loading any more.
+  bool FinishListLoading(bool wait);
+  // Runs on this thread once lists read in the background are in place.
+  void SetListsLoadedHook(std::function<void()> hook) { lists_loaded_hook_ = std::move(hook); }
   FileAddWorker* Worker() { return worker_.get(); }
   bool Running() const { return running_; }
 
@@ -139,10 +152,13 @@ class Application {
   WindowId base_window_ = kNoWindow;
   Relay relay_;
   std::function<void()> exit_hook_;
+  std::function<void()> lists_loaded_hook_;
   AddHooks dialogs_;
   std::atomic<bool> running_{false};
   bool started_ = false;
   bool shut_down_ = false;
+  bool lists_in_background_ = false;
+  bool play_when_loaded_ = false;  // "launch_play" waits for the played list
 };
 
 }  // namespace lyravox

@@ -29,6 +29,7 @@
 #include "platform/ui/native_window.h"
 #include "platform/ui/ui_loop.h"
 #include "platform/ui/x11_desktop.h"
+#include "playlist/playlist_manager.h"
 #include "views/base/base_window.h"
 #include "views/settings/data_folder_dialog.h"
 #include "views/now_playing/media_controls.h"
@@ -71,6 +72,8 @@ bool LoadWindowedSettings(Application& app) {
 int RunWindowed(Application& app, const std::vector<std::u16string>& arguments, SingleInstance* instance) {
   app.SetDialogs(MakeWorkerDialogs());
   app.SetExitHook(&QuitUiLoop);
+  // The windows come up at once; a long saved list arrives a moment later.
+  app.SetListsInBackground(true);
   app.Start(arguments, instance);
 
   ProgramWindows& windows = TheWindows();
@@ -112,13 +115,23 @@ int RunWindowed(Application& app, const std::vector<std::u16string>& arguments, 
   windows.player_settings_changed = [&media] { media->Refresh(); };
   media->Refresh();
 
-  // Benchmarks time the way to the first picture on screen.
+  // Benchmarks time the way to the first picture on screen, and to a saved
+  // list read in the background being usable.
   if (std::getenv("LYRAVOX_REPORT_FIRST_FRAME")) {
     SetOnScreenObserver([] {
       std::printf("first frame\n");
       std::fflush(stdout);
       SetOnScreenObserver({});
     });
+    const bool loading = app.Manager().Loading();
+    app.SetListsLoadedHook([] {
+      std::printf("lists loaded\n");
+      std::fflush(stdout);
+    });
+    if (!loading) {
+      std::printf("lists loaded\n");
+      std::fflush(stdout);
+    }
   }
   ProgramViews views(base);
   views.Create();
@@ -168,6 +181,7 @@ int RunWindowed(Application& app, const std::vector<std::u16string>& arguments, 
   TheKeyboard().SetActionHandler({});
   app.SetRelay({});
   app.SetExitHook({});
+  app.SetListsLoadedHook({});
   windows = ProgramWindows{};
   SetOnScreenObserver({});
   return 0;

@@ -1,6 +1,7 @@
 #include "playlist/playlist.h"
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <numeric>
 
@@ -111,6 +112,29 @@ int Playlist::Append(const PlaylistEntry& entry, bool skip_duplicates) {
   MarkModifiedLocked();
   total_seconds_ = -1;
   return static_cast<int>(entries_.size()) - 1;
+}
+
+void Playlist::PrependFrom(Playlist& loaded) {
+  Guard theirs(loaded.lock_);
+  Guard g(lock_);
+  if (loaded.entries_.empty()) return;
+  int32_t loaded_max = -1;
+  for (const ListedEntry* e : loaded.entries_) loaded_max = std::max(loaded_max, e->order);
+  for (ListedEntry* e : entries_)
+    if (e->order >= 0) e->order += loaded_max + 1;
+  const int shift = static_cast<int>(loaded.entries_.size());
+  for (ListedEntry* e : loaded.entries_) IndexAdd(e);
+  entries_.insert(entries_.begin(), loaded.entries_.begin(), loaded.entries_.end());
+  storage_.insert(storage_.end(), std::make_move_iterator(loaded.storage_.begin()),
+                  std::make_move_iterator(loaded.storage_.end()));
+  if (anchor_ >= 0) anchor_ += shift;
+  loaded.entries_.clear();
+  loaded.storage_.clear();
+  loaded.path_index_.clear();
+  loaded.anchor_ = -1;
+  total_seconds_ = -1;
+  max_order_known_ = false;
+  InvalidateRandomCycle();
 }
 
 void Playlist::RemoveAt(int i) {

@@ -53,6 +53,12 @@ class Playlist {
   int FindPath(std::u16string_view path, std::u16string_view package) const;
   int FindCut(std::u16string_view path, std::u16string_view package, int32_t time_begin) const;
 
+  // Moves every entry of loaded (a list read on another thread that nobody
+  // else sees) to the front of this one: a list read in the background takes
+  // its place ahead of what was added to it meanwhile, which keeps its
+  // marks and comes after in play order. The modified mark stays as it was.
+  void PrependFrom(Playlist& loaded);
+
   void RemoveAt(int i);
   void RemoveSelected();
   void Clear();

@@ -94,7 +94,9 @@ PlaylistManager::PlaylistManager(std::filesystem::path data_root) : data_root_(s
   slots_.push_back(std::make_unique<Slot>());
 }
 
-PlaylistManager::~PlaylistManager() = default;
+PlaylistManager::~PlaylistManager() {
+  if (loader_.joinable()) loader_.join();
+}
 
 std::filesystem::path PlaylistManager::DataRootPath() const {
   Guard g(lock_);
@@ -189,6 +191,12 @@ void PlaylistManager::LoadIntoSlotLocked(int slot, const PlaylistDescriptor& des
   s.path.clear();
   if (IsBareFileName(descriptor.file)) s.path = U16FromPath(data_root_ / "Playlist" / PathFromU16(descriptor.file));
   s.list.Clear();
+  if (defer_loads_ && !s.path.empty()) {
+    s.loading = true;
+    s.list.SetModified(false);
+    loads_.push_back({slot, s.id, s.path, std::make_unique<Playlist>()});
+    return;
+  }
   if (!s.path.empty()) ReadPlaylistFile(s.list, s.path);
   // The list now equals its file: nothing to write until it changes.
   s.list.SetModified(false);
@@ -199,7 +207,7 @@ void PlaylistManager::LoadIntoSlotLocked(int slot, const PlaylistDescriptor& des
 int PlaylistManager::FreeSlotLocked(int prefer) {
   auto usable = [this](int i) {
     const Slot& s = SlotAt(i);
-    if (i == editing_slot_ || i == playing_slot_ || s.holds > 0 || s.writing) return false;
+    if (i == editing_slot_ || i == playing_slot_ || s.holds > 0 || s.writing || s.loading) return false;
     return s.id == 0 || s.path.empty() || !s.list.IsModified();
   };
   const int count = static_cast<int>(slots_.size());
@@ -361,6 +369,54 @@ void PlaylistManager::StartUp() {
   // A new start names its lists at once: a kill before the first save would
   // otherwise leave a list file that the next start does not know.
   if (HasUnsaved()) SaveChanged();
+}
+
+void PlaylistManager::StartUpInBackground(std::function<void()> on_loaded) {
+  {
+    Guard g(lock_);
+    defer_loads_ = true;
+  }
+  StartUp();
+  std::vector<std::pair<std::u16string, Playlist*>> work;
+  {
+    Guard g(lock_);
+    defer_loads_ = false;
+    for (BackgroundLoad& load : loads_) work.emplace_back(load.path, load.list.get());
+  }
+  if (work.empty()) return;
+  loaded_ = false;
+  loader_ = std::thread([this, work = std::move(work), on_loaded = std::move(on_loaded)] {
+    // The lists nobody else sees yet: read without any lock.
+    for (const auto& [path, list] : work) ReadPlaylistFile(*list, path);
+    loaded_ = true;
+    if (on_loaded) on_loaded();
+  });
+}
+
+bool PlaylistManager::Loading() const {
+  Guard g(lock_);
+  return !loads_.empty();
+}
+
+bool PlaylistManager::HandOverLoaded(bool wait) {
+  if (!loader_.joinable()) return !Loading();
+  if (!wait && !loaded_) return false;
+  loader_.join();
+  Guard g(lock_);
+  for (BackgroundLoad& load : loads_) {
+    Slot& s = SlotAt(load.slot);
+    s.loading = false;
+    if (s.id != load.id) continue;  // the list was deleted meanwhile
+    load.list->WithEntries([](const std::vector<ListedEntry*>& entries) {
+      for (const ListedEntry* e : entries)
+        if (e->time < 0) EnqueueDuration(*e);
+    });
+    s.list.PrependFrom(*load.list);
+  }
+  loads_.clear();
+  // What was added meanwhile is written now, with the list it joined.
+  ChangeSignal::Raise();
+  return true;
 }
 
 std::u16string PlaylistManager::CreateListFileLocked(const fs::path& folder) {
@@ -582,7 +638,7 @@ std::string PlaylistManager::ManagerDocumentLocked() const {
 void PlaylistManager::ReleaseIdleSlotsLocked() {
   for (int i = 0; i < static_cast<int>(slots_.size()); ++i) {
     Slot& s = SlotAt(i);
-    if (i == editing_slot_ || i == playing_slot_ || s.holds > 0 || s.writing) continue;
+    if (i == editing_slot_ || i == playing_slot_ || s.holds > 0 || s.writing || s.loading) continue;
     if (s.id != 0 && !s.path.empty() && s.list.IsModified()) continue;  // written on the next pass
     if (s.id == 0 && s.list.Count() == 0) continue;
     s.id = 0;
@@ -596,7 +652,7 @@ bool PlaylistManager::HasUnsaved() const {
   Guard g(lock_);
   if (manager_dirty_) return true;
   for (const auto& s : slots_)
-    if (s->id != 0 && !s->path.empty() && s->list.IsModified()) return true;
+    if (s->id != 0 && !s->path.empty() && !s->loading && s->list.IsModified()) return true;
   return false;
 }
 
@@ -633,7 +689,8 @@ bool PlaylistManager::SaveChanged() {
       Guard g(lock_);
       if (i >= slots_.size()) break;
       s = slots_[i].get();
-      if (s->id == 0 || s->path.empty()) continue;
+      // A list still being read would be written short: its file stays as it is.
+      if (s->id == 0 || s->path.empty() || s->loading) continue;
       entries = s->list.TakeUnsaved();
       if (!entries) continue;
       path = s->path;

@@ -11,12 +11,14 @@
 // over it), and the list of lists names only files that exist: a new list's
 // file is written before the list is named, a deleted list is dropped from
 // the manager file before its file goes.
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/spin_flag.h"
@@ -54,6 +56,19 @@ class PlaylistManager {
   // the edited and played list unless a list is being played or marked for
   // editing. The manager file is written at once when any of this changed it.
   void StartUp();
+  // StartUp for a program that shows its windows first: the files of the
+  // played and the edited list are read on a thread of their own, and
+  // on_loaded (called on that thread) says when HandOverLoaded can put them
+  // in place. Until then those lists are empty, and nothing of them is ever
+  // written: the files on disk stay whole whatever happens meanwhile.
+  void StartUpInBackground(std::function<void()> on_loaded);
+  // On the thread that owns the lists (the window thread): puts the lists
+  // read in the background in place, ahead of anything added to them
+  // meanwhile; with wait, waits for the reading first. True when no list is
+  // loading any more.
+  bool HandOverLoaded(bool wait);
+  // A list's file is still being read in the background.
+  bool Loading() const;
   // Writes "lstuser.xml" and every changed list in memory (at exit).
   bool SaveAll();
   // The saver's pass: the manager file when the list of lists changed, and
@@ -159,6 +174,14 @@ class PlaylistManager {
     Playlist list;
     int holds = 0;
     bool writing = false;  // the saver writes a copy taken from it
+    bool loading = false;  // its file is read in the background: never written, never reused
+  };
+  // A list file read in the background for a slot.
+  struct BackgroundLoad {
+    int slot = 0;
+    int id = 0;
+    std::u16string path;
+    std::unique_ptr<Playlist> list;
   };
 
   Slot& SlotAt(int i) { return *slots_[static_cast<size_t>(i)]; }
@@ -195,6 +218,10 @@ class PlaylistManager {
   int editing_slot_ = 0;
   int playing_slot_ = 0;
   bool manager_dirty_ = false;
+  bool defer_loads_ = false;  // StartUpInBackground: slots are filled later
+  std::vector<BackgroundLoad> loads_;
+  std::thread loader_;
+  std::atomic<bool> loaded_{false};
   std::function<void()> on_playing_removed_;
   std::function<void(Playlist&)> on_playing_changed_;
 };

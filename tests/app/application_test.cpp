@@ -18,6 +18,7 @@
 #include "media/track.h"
 #include "platform/clock.h"
 #include "platform/fs/paths.h"
+#include "platform/text/encoding.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_manager.h"
 #include "tests/app/entry_util.h"
@@ -172,6 +173,51 @@ TEST_F(ApplicationTest, TheBaseWindowTakesForwardedFilesAndCommands) {
   ASSERT_EQ(saved.size(), 2u);
   EXPECT_EQ(saved[0].path, U16FromPath(dir_ / "a.wav"));
   EXPECT_EQ(saved[1].path, U16FromPath(dir_ / "b.wav"));
+}
+
+// The windows' start: a saved list is read in the background and handed over
+// on this thread when its message comes; "launch_play" waits for it, and the
+// windows are told to show it.
+TEST_F(ApplicationTest, ASavedListReadInTheBackgroundArrivesOnThisThreadAndThenPlays) {
+  test::WriteSilentWav(dir_ / "a.wav", 3000);
+  test::WriteFile(root_ / "lyravox.cfg",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<lyravox_configuration version=\"1.0\">"
+                  "<option launch_play=\"true\"/></lyravox_configuration>");
+  constexpr int kSaved = 500;
+  {
+    PlaylistManager saved(root_);
+    saved.StartUp();
+    PlaylistEntry e;
+    e.path = U16FromPath(dir_ / "a.wav");
+    saved.PlayingList().Append(e, false);
+    for (int i = 1; i < kSaved; ++i) {
+      e.path = u"/m/" + U16(std::to_string(i)) + u".mp3";
+      saved.PlayingList().Append(e, false);
+    }
+    ASSERT_TRUE(saved.SaveAll());
+  }
+  PlaylistManager manager(root_);
+  {
+    Application app(player_, clock_, &manager);
+    app.LoadSettings();
+    app.SetListsInBackground(true);
+    std::vector<uint32_t> relayed;
+    app.SetRelay([&relayed](uint32_t msg, uintptr_t, intptr_t) { relayed.push_back(msg); });
+    EXPECT_EQ(app.Start({}), -1);
+    EXPECT_TRUE(manager.Loading());
+    EXPECT_EQ(manager.PlayingList().Count(), 0);
+    EXPECT_FALSE(player_.IsPlaying()) << "launch_play waits for the list";
+    for (int i = 0; i < 500 && manager.Loading(); ++i) {
+      DispatchMessages();
+      WaitForMessages(10);
+    }
+    ASSERT_FALSE(manager.Loading());
+    EXPECT_EQ(manager.PlayingList().Count(), kSaved);
+    EXPECT_TRUE(player_.IsPlaying());
+    EXPECT_NE(std::find(relayed.begin(), relayed.end(), MSG_ADDER_IDLE), relayed.end()) << "the windows refill";
+    app.Shutdown();
+  }
+  EXPECT_EQ(test::SavedDefaultList(root_).size(), static_cast<size_t>(kSaved));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // dropping what is unsaved.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -228,6 +229,75 @@ TEST(PlaylistManager, MovingToAnotherDataFolderTakesEveryListAlong) {
   EXPECT_EQ(next.Descriptors()[2].title, u"恢复的播放列表");
   // The old folder still holds what it held.
   EXPECT_EQ(Named(dir / "old").size(), 2u);
+}
+
+// A long saved list is read while the windows come up. Until it is handed
+// over, nothing writes its file: neither the saver nor a save at exit nor a
+// kill can leave it shorter. At the hand-over it goes ahead of what was added
+// meanwhile, which is then written with it.
+TEST(PlaylistManager, AListReadInTheBackgroundIsNeverWrittenShortAndGoesAheadOfWhatCameMeanwhile) {
+  TempDir dir;
+  constexpr int kSaved = 3000;
+  auto saved = [](int i) { return u"/m/" + U16(std::to_string(i)) + u".mp3"; };
+  {
+    PlaylistManager m(dir.path());
+    m.StartUp();
+    for (int i = 0; i < kSaved; ++i) {
+      PlaylistEntry e = Entry(saved(i).c_str());
+      e.order = i;
+      m.PlayingList().Append(e, false);
+    }
+    m.PlayingList().SetCurrent(7);
+    ASSERT_TRUE(m.SaveAll());
+  }
+  const fs::path file = dir / "Playlist/user0001.lvx";
+  const std::string bytes = ReadFile(file);
+  auto eventually = [](auto done) {
+    for (int i = 0; i < 1000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return done();
+  };
+  {
+    // Killed while reading: nothing of the list was written.
+    PlaylistManager killed(dir.path());
+    killed.StartUpInBackground({});
+    killed.PlayingList().Append(Entry(u"/m/lost.mp3"), false);
+    EXPECT_TRUE(killed.SaveAll());
+  }
+  EXPECT_EQ(ReadFile(file), bytes);
+
+  PlaylistManager m(dir.path());
+  std::atomic<bool> told{false};
+  m.StartUpInBackground([&] { told = true; });
+  ListSaver saver(m, std::chrono::milliseconds(1));
+  saver.Start();
+  EXPECT_TRUE(m.Loading());
+  EXPECT_EQ(&m.PlayingList(), &m.EditingList());
+  EXPECT_EQ(m.PlayingList().Count(), 0) << "nothing shows before the hand-over";
+  PlaylistEntry added = Entry(u"/m/new.mp3");
+  added.order = 0;  // the first of a list that looks empty
+  EXPECT_EQ(m.PlayingList().Append(added, false), 0);
+  const uint64_t passes = saver.Passes();
+  m.NewList(u"B");  // the saver runs while the list loads
+  ASSERT_TRUE(eventually([&] { return saver.Passes() > passes && Named(dir.path()).size() == 2; }));
+  EXPECT_TRUE(m.SaveChanged());
+  EXPECT_EQ(ReadFile(file), bytes) << "the list was written while it loaded";
+
+  ASSERT_TRUE(eventually([&] { return told.load(); }));
+  EXPECT_TRUE(m.HandOverLoaded(false));
+  EXPECT_FALSE(m.Loading());
+  Playlist& list = m.PlayingList();
+  ASSERT_EQ(list.Count(), kSaved + 1);
+  EXPECT_EQ(list.CopyAt(0)->path, saved(0));
+  EXPECT_EQ(list.CopyAt(kSaved)->path, u"/m/new.mp3");
+  EXPECT_EQ(list.CurrentIndex(), 7);
+  EXPECT_EQ(list.FindPath(saved(1234), u""), 1234);
+  EXPECT_EQ(list.CopyAt(kSaved - 1)->order, kSaved - 1);
+  EXPECT_EQ(list.CopyAt(kSaved)->order, kSaved) << "what came meanwhile plays after";
+  EXPECT_TRUE(eventually([&] {
+    const auto entries = FileEntries(file);
+    return entries && entries->size() == kSaved + 1u && entries->back() == u"/m/new.mp3";
+  }));
+  saver.Stop();
 }
 
 TEST(ListSaver, WritesChangesSoonAndTheFilesHandedToIt) {
