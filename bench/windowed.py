@@ -7,18 +7,29 @@ Measures, each as the median of --runs runs:
   cpu_idle_pct, main_wakeups_idle   the same, CPU and main-thread switches per second
   cpu_playing_pct      CPU of the whole process while a 192 kbit/s MP3 plays, main window shown,
                        over 10 s from 3 s after the sound began
+  server_cpu_playing_pct, cpu_with_server_playing_pct   the sound server's CPU meanwhile, and the sum
   main_wakeups_playing context switches of the main (window) thread per second while playing
-  rss_11000_kb / pss_11000_kb   resident memory with a saved 11,000-entry list loaded
   libraries            shared objects mapped while playing
+  for a saved list of N = 1, 11,000 and 100,000 entries (nothing playing):
+    start_to_first_frame_N_ms   exec to the first window picture
+    list_usable_N_ms            exec to the list being in place (ours only: it tells)
+    rss_N_kb / pss_N_kb         resident memory 2 s later
+    cpu_idle_11000_pct          CPU then, with 11,000 entries
 
-Sound goes to a WAV file on the real clock; HOME and the XDG folders point into a
-temporary folder. A second player is measured alike only when named with --peer and
-already installed; this script never installs one.
+Sound goes to a private PulseAudio server with a null sink, one per run; HOME and
+the XDG folders point into a temporary folder. A second player is measured alike
+with --peer (e.g. --peer audacious), playing to its own private server and with the
+same lists saved as its own playlist; Debian's audacious is installed with apt-get
+when it is missing and this runs as root. The peer tells nothing: its first window is
+seen with xdotool as its first viewable window, its first sound as its stream on the
+server.
 
 Usage: bench/windowed.py [--runs N] [--program build/lyravox] [--peer CMD]
 """
+
 import argparse
 import os
+import select
 import shutil
 import statistics
 import subprocess
@@ -48,9 +59,33 @@ def start_xvfb():
     return xvfb, ":" + number.decode().strip()
 
 
-def start(cmd, box):
-    """Starts the program; returns (process, ms until its first picture was on screen)."""
-    return sbs.start(cmd, box, marker=b"first frame")
+def start(cmd, box, display, peer, markers=(b"first frame",)):
+    """Starts the program; returns (process, {marker: ms after exec}). The
+    peer's only marker is its first viewable window (b"first frame")."""
+    t0 = time.monotonic()
+    proc = subprocess.Popen(cmd, env=box.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL)
+    found = {}
+    if peer:
+        if markers:
+            while time.monotonic() - t0 < 30 and proc.poll() is None:
+                r = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(proc.pid)],
+                                   env=dict(box.env, DISPLAY=display), capture_output=True, text=True)
+                if r.stdout.strip():
+                    found[b"first frame"] = 1000 * (time.monotonic() - t0)
+                    break
+                time.sleep(0.005)
+        return proc, found
+    os.set_blocking(proc.stdout.fileno(), False)
+    seen = b""
+    while time.monotonic() - t0 < 30 and proc.poll() is None and len(found) < len(markers):
+        ready, _, _ = select.select([proc.stdout], [], [], 0.5)
+        if ready:
+            seen += proc.stdout.read() or b""
+            for m in markers:
+                if m not in found and m in seen:
+                    found[m] = 1000 * (time.monotonic() - t0)
+    return proc, found
 
 
 def stop(proc):
@@ -62,18 +97,9 @@ def stop(proc):
         proc.wait()
 
 
-def wav_grows(box, seconds=10):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        part = box.wav + ".part"  # what the renderer writes until it closes
-        if os.path.exists(part) and os.path.getsize(part) > 44 + 4 * 4410:
-            return True
-        time.sleep(0.05)
-    return False
-
-
-def measure(program, mp3, runs, display):
+def measure(program, mp3, runs, display, peer):
     rows = {}
+    nan = float("nan")
 
     def add(name, value):
         rows.setdefault(name, []).append(value)
@@ -90,10 +116,11 @@ def measure(program, mp3, runs, display):
                 # No lyric lookups beyond the machine while measuring.
                 f.write('<?xml version="1.0" encoding="UTF-8"?>\n<lyravox_configuration version="1.0">'
                         '<option lrclib_base=""/></lyravox_configuration>\n')
-            proc, _ = start(program, box)
+            proc, _ = start(program, box, display, peer)
+            time.sleep(1.0)
             stop(proc)
-            proc, first = start(program, box)
-            add("start_to_first_frame_ms", first)
+            proc, at = start(program, box, display, peer)
+            add("start_to_first_frame_ms", at.get(b"first frame", nan))
             time.sleep(2.0)
             cpu, main, _ = sbs.sample(proc.pid, 5)
             add("cpu_idle_pct", cpu)
@@ -103,25 +130,34 @@ def measure(program, mp3, runs, display):
             add("pss_idle_kb", pss)
             stop(proc)
 
-            proc, _ = start(program + [mp3], box)
-            wav_grows(box)
+            t0 = time.monotonic()
+            proc, _ = start(program + [mp3], box, display, peer, markers=())
+            sbs.first_sound(box, proc, t0)
             # Steady playing: past the windows' opening animations and the
             # first loads of the track's lyrics and pictures.
             time.sleep(3.0)
-            cpu, main, _ = sbs.sample(proc.pid, 10)
+            cpu, main, _, server = sbs.sample(proc.pid, 10, box.pulse)
             add("cpu_playing_pct", cpu)
+            add("server_cpu_playing_pct", server)
+            add("cpu_with_server_playing_pct", cpu + server)
             add("main_wakeups_playing", main)
             add("libraries", sbs.libraries(proc.pid))
             stop(proc)
 
-            sbs.write_saved_list(box, mp3, 11000)
-            proc, _ = start(program, box)
-            wav_grows(box)
-            time.sleep(1.0)
-            rss, pss = sbs.memory(proc.pid)
-            add("rss_11000_kb", rss)
-            add("pss_11000_kb", pss)
-            stop(proc)
+            for n in (1, 11000, 100000):
+                sbs.write_saved_list(box, mp3, n, launch_play=False)
+                proc, at = start(program, box, display, peer, markers=(b"first frame", b"lists loaded"))
+                add(f"start_to_first_frame_{n}_ms", at.get(b"first frame", nan))
+                if not peer:
+                    add(f"list_usable_{n}_ms", at.get(b"lists loaded", nan))
+                time.sleep(2.0)
+                if n == 11000:
+                    cpu, _, _ = sbs.sample(proc.pid, 5)
+                    add("cpu_idle_11000_pct", cpu)
+                rss, pss = sbs.memory(proc.pid)
+                add(f"rss_{n}_kb", rss)
+                add(f"pss_{n}_kb", pss)
+                stop(proc)
         finally:
             box.close()
     return {k: statistics.median(v) for k, v in rows.items()}
@@ -131,14 +167,14 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--program", default=os.path.join(ROOT, "build/lyravox"))
-    parser.add_argument("--peer", help="an installed player's command line, measured alike (no first-frame marker)")
+    parser.add_argument("--peer", help="another player's command line (e.g. audacious), measured alike")
     args = parser.parse_args()
     xvfb, display = start_xvfb()
     work = tempfile.mkdtemp(prefix="lyravox-bench-media-")
     try:
         mp3 = sbs.make_mp3(work)
-        ours, peer = sbs.measure_with_peer(lambda cmd: measure(cmd, mp3, args.runs, display), [args.program],
-                                           args.peer)
+        ours, peer = sbs.measure_with_peer(lambda cmd, is_peer: measure(cmd, mp3, args.runs, display, is_peer),
+                                           [args.program], args.peer)
     finally:
         shutil.rmtree(work, ignore_errors=True)
         xvfb.kill()
