@@ -203,6 +203,18 @@ bool GuiObject::TickWidgets() {
   return repaint;
 }
 
+int64_t GuiObject::WidgetsNextChangeUs() const {
+  int64_t next = kNoChangeUs;
+  for (const Widget* w : widgets_) {
+    if (w->IsVisible()) next = std::min(next, w->NextChangeUs());
+  }
+  return next;
+}
+
+int64_t GuiObject::NextChangeUs() const {
+  return IsVisible() || Animating() ? GuiTickAfter(1) : kNoChangeUs;
+}
+
 void GuiObject::PaintWidgets(Surface& canvas) {
   for (auto it = widgets_.rbegin(); it != widgets_.rend(); ++it) {
     Widget* w = *it;

@@ -89,6 +89,11 @@ class GuiObject : public NativeWindowListener {
   virtual int FadeLevel() const { return 255; }
   // Keeps the tick running while hidden (a closing animation, a pending timer).
   virtual bool Animating() const { return false; }
+  // When this object's tick next has something to show, on the toolkit's
+  // clock in us (gui/gui_tick.h: GuiTickAfter(1) for the next tick,
+  // kNoChangeUs for nothing until an event). The default ticks every period
+  // while the window shows or animates; a window that knows better says so.
+  virtual int64_t NextChangeUs() const;
 
   // File drops: only a window that accepts them hears of them.
   void SetAcceptDrops(bool accept);
@@ -122,6 +127,8 @@ class GuiObject : public NativeWindowListener {
   virtual int ClientOriginY() const { return client_rect_.y; }
   // Runs the visible widgets' ticks; true when one of them needs a repaint.
   bool TickWidgets();
+  // The earliest next change of the visible widgets.
+  int64_t WidgetsNextChangeUs() const;
   // Paints the visible widgets in reverse list order, so index 0 ends on top.
   void PaintWidgets(Surface& canvas);
   // Hands rows of the shared canvas to the platform window (premultiplied).

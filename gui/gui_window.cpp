@@ -259,6 +259,13 @@ bool GuiWindow::StepAnimations() {
   return changed;
 }
 
+bool GuiWindow::AnimationsSettled() const {
+  const int fade_target = enabled_ && cursor_inside_ ? 255 : 0;
+  const bool reflection_settled = reflection_ ? reflection_height_ >= 64 : reflection_height_ <= 0;
+  return open_state_ == 0 && fade_level_ == fade_target && reflection_settled && glow_level_ == glow_target_ &&
+         tint_level_ == tint_target_;
+}
+
 void GuiWindow::Tick(bool visible) {
   if (!visible) return;
   if (StepAnimations()) dirty_ = true;

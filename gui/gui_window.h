@@ -113,6 +113,9 @@ class GuiWindow : public SnapWindow {
 
   void Tick(bool visible) override;
   void Present() override;
+  // The frame's own animations (opening, hover fade, reflection, glow, tint)
+  // have come to rest.
+  bool AnimationsSettled() const;
   // Paints the whole canvas of the window (steps before the hand-over).
   void Paint(Surface& canvas);
 

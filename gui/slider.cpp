@@ -1,6 +1,7 @@
 #include "gui/slider.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "config/options.h"
 #include "gui/gui_object.h"
@@ -49,6 +50,13 @@ int Slider::PositionOf(int value) const {
   const int room = track_length() - thumb_;
   if (max_ <= min_) return 0;
   return std::clamp(static_cast<int>(int64_t{room} * value / (max_ - min_)), 0, std::max(0, room));
+}
+
+int Slider::NextMoveValue() const {
+  const int room = track_length() - thumb_;
+  if (max_ <= min_ || room <= 0 || position_ >= room) return INT_MAX;
+  const int64_t span = int64_t{max_} - min_;
+  return static_cast<int>((int64_t{position_ + 1} * span + room - 1) / room);
 }
 
 int Slider::ValueOf(int position) const {

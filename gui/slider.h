@@ -29,6 +29,9 @@ class Slider : public Widget {
   int thumb_length() const { return thumb_; }
   int track_length() const { return horizontal_ ? width : height; }
   bool dragging() const { return dragging_; }
+  // The smallest value above the current one that moves the thumb (INT_MAX:
+  // none): a window moving the value with time knows when it next shows.
+  int NextMoveValue() const;
 
   bool OnMouseMove(int x, int y) override;
   bool OnLeftDown() override;

@@ -23,6 +23,13 @@ std::u16string TimeLabelText(int32_t ms) {
   return std::u16string(buf, buf + std::char_traits<char>::length(buf));
 }
 
+int64_t NextTimeLabelChange(int64_t ms) {
+  // Above -1000 ("0:00" from -999 to 999) the second goes up at the next
+  // multiple of 1000; further below zero one past the multiple toward zero.
+  const int64_t whole = ms / 1000 * 1000;
+  return whole >= 0 ? whole + 1000 : whole + 1;
+}
+
 TimeLabel::TimeLabel(GuiObject* owner, int anchor_x, int anchor_y, bool right_aligned, std::u16string tip)
     : ThreeStateWidget(0), anchor_x_(anchor_x), right_aligned_(right_aligned) {
   y = anchor_y;

@@ -11,6 +11,9 @@ namespace lyravox {
 // s = ms / 1000 toward zero; a minus sign for negative times; "0:%02d" under
 // a minute, "%d:%02d:%02d" from an hour, else "%d:%02d".
 std::u16string TimeLabelText(int32_t ms);
+// The smallest time above ms whose text differs from that of ms: the next
+// whole second, counted toward zero as the text counts.
+int64_t NextTimeLabelChange(int64_t ms);
 
 class TimeLabel : public ThreeStateWidget {
  public:

@@ -2,6 +2,7 @@
 // A control inside a window object's client area: the base of every widget.
 // The owner routes mouse and keys to it and paints it in its paint pipeline.
 #include <cstdint>
+#include <limits>
 
 #include "platform/ui/native_window.h"
 
@@ -43,6 +44,10 @@ class Widget {
   virtual void OnFocusLost() { has_focus = false; }
   // Every tick of the owner while the widget is visible; true asks for a repaint.
   virtual bool Tick() { return false; }
+  // When Tick next has something to do, on the toolkit's clock in us
+  // (gui/gui_tick.h: GuiTickAfter(1) for the next tick); the default, a
+  // widget that changes only on input, never.
+  virtual int64_t NextChangeUs() const { return std::numeric_limits<int64_t>::max(); }
   // A widget that edits text fills in the input method's state while it has
   // the focus: its line, the caret index, and the caret rectangle in local
   // coordinates. False: no composed text goes here.

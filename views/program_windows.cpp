@@ -51,6 +51,8 @@ ProgramWindows& TheWindows() {
 
 PlaybackControl& Playback() {
   NowPlayingChanged();
+  // What the command changes shows on the next tick.
+  WakeGuiTick();
   return Current();
 }
 

@@ -56,6 +56,23 @@ std::function<void()>& OnScreenObserver() {
   return observer;
 }
 
+std::function<void()>& InputObserver() {
+  static std::function<void()> observer;
+  return observer;
+}
+
+bool IsInput(QEvent::Type type) {
+  switch (type) {
+    case QEvent::MouseButtonPress: case QEvent::MouseButtonRelease: case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: case QEvent::Wheel: case QEvent::KeyPress: case QEvent::FocusIn:
+    case QEvent::FocusOut: case QEvent::Leave: case QEvent::Enter: case QEvent::InputMethod:
+    case QEvent::DragEnter: case QEvent::DragMove: case QEvent::DragLeave: case QEvent::Drop:
+    case QEvent::Close:
+      return true;
+    default: return false;
+  }
+}
+
 void PictureOnScreen() {
   // A copy: the observer may replace itself.
   if (const std::function<void()> observer = OnScreenObserver()) observer();
@@ -81,6 +98,7 @@ class LyravoxQWindow : public QWindow {
     // The deferred deletion deletes this window inside QObject::event: nothing
     // of it may be touched after.
     if (e->type() == QEvent::DeferredDelete) return QWindow::event(e);
+    if (listener_ && IsInput(e->type()) && InputObserver()) InputObserver()();
     ++delivering_;
     const bool handled = Deliver(e);
     --delivering_;
@@ -449,6 +467,8 @@ void NativeWindow::Present(const uint32_t* pixels, int stride, int w, int h, boo
 }
 
 void SetOnScreenObserver(std::function<void()> observer) { OnScreenObserver() = std::move(observer); }
+
+void SetInputObserver(std::function<void()> observer) { InputObserver() = std::move(observer); }
 
 void SetApplicationIcon(std::string_view png) {
   if (!EnsureGuiApplication()) return;

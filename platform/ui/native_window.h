@@ -132,6 +132,11 @@ class NativeWindow {
 // (start-up benchmarks wait for the first). Empty to stop.
 void SetOnScreenObserver(std::function<void()> observer);
 
+// Called on the user-interface thread before any input (pointer, keys, focus,
+// drops, the window manager's close) reaches a window: whatever sleeps until
+// something happens wakes here. Empty to stop.
+void SetInputObserver(std::function<void()> observer);
+
 // The program's icon (a PNG file's bytes) for every window: task bars, window
 // switchers and the window manager show it.
 void SetApplicationIcon(std::string_view png);

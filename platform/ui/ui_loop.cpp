@@ -30,6 +30,7 @@ struct LoopState {
   QSocketNotifier* wake = nullptr;  // posts and wake-ups: dispatch at once
   QTimer* tick_timer = nullptr;
   std::function<void()> tick;
+  std::function<void()> after_messages;
   QTimer* turn_timer = nullptr;
   std::function<int64_t()> turn;
   QEventLoop* main_loop = nullptr;
@@ -69,12 +70,12 @@ void Install() {
   QObject::connect(s.turn_timer, &QTimer::timeout, &RunTurn);
   QObject::connect(s.wake, &QSocketNotifier::activated, [] {
     DrainMessageWake();
-    DispatchMessages();
+    if (DispatchMessages() > 0 && State().after_messages) State().after_messages();
     RunTurn();
   });
   s.tick_timer = new QTimer(QCoreApplication::instance());
   s.tick_timer->setTimerType(Qt::PreciseTimer);
-  s.tick_timer->setInterval(kUiTickMs);
+  s.tick_timer->setSingleShot(true);
   QObject::connect(s.tick_timer, &QTimer::timeout, [] {
     if (State().tick) State().tick();
   });
@@ -207,14 +208,21 @@ void SetUiTurn(std::function<int64_t()> turn) {
     State().turn_timer->stop();
 }
 
-void SetUiTickRunning(bool running) {
+void SetUiTickDue(int64_t delay_us) {
   Install();
   QTimer* t = State().tick_timer;
-  if (running && !t->isActive()) t->start();
-  if (!running && t->isActive()) t->stop();
+  if (delay_us < 0) {
+    t->stop();
+    return;
+  }
+  // Whole milliseconds, to the nearest: the tick runs a callback a little
+  // early as if it were on time.
+  t->start(static_cast<int>(std::min<int64_t>((delay_us + 500) / 1000, INT32_MAX)));
 }
 
-bool UiTickRunning() { return State().tick_timer && State().tick_timer->isActive(); }
+void SetUiMessageObserver(std::function<void()> observer) { State().after_messages = std::move(observer); }
+
+bool UiTickArmed() { return State().tick_timer && State().tick_timer->isActive(); }
 
 struct NestedUiLoop::Impl {
   QEventLoop loop;

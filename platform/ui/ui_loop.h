@@ -1,8 +1,8 @@
 #pragma once
 // The user-interface thread's message loop when windows run: Qt's event loop,
 // in which posted messages (platform/messages.h) are dispatched as soon as they
-// are queued, and the toolkit's tick runs from a 40-ms timer only while the
-// toolkit asks for it. Menus and boxes nest the same loop. No Qt types here.
+// are queued, and the toolkit's tick runs from a timer only when the toolkit
+// asks for it. Menus and boxes nest the same loop. No Qt types here.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,11 +18,16 @@ bool UiLoopQuitting();
 // Runs whatever events are waiting (posted messages included) and returns.
 void ProcessUiEvents();
 
-// The tick and whether its timer runs. The tick itself decides when to stop.
+// The tick, run by a single-shot timer that the tick itself sets each time
+// for when it next has something to do: SetUiTickDue(delay_us) runs it once
+// that much later (replacing a time set before), a negative delay stops the
+// timer, and while it is stopped the window thread sleeps until an event.
 void SetUiTick(std::function<void()> tick);
-void SetUiTickRunning(bool running);
-bool UiTickRunning();
-constexpr int kUiTickMs = 40;
+void SetUiTickDue(int64_t delay_us);
+bool UiTickArmed();
+// Called after the loop handled posted messages (what other threads and
+// parts report may change what windows show). Empty: none.
+void SetUiMessageObserver(std::function<void()> observer);
 
 // Work the loop owes other threads besides messages (the online services'
 // sends, a flag set by a worker): turn runs after every wake-up of the loop and

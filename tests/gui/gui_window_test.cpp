@@ -216,12 +216,12 @@ TEST_F(GuiWindowTest, TheTickTimerStopsWhenNoWindowIsShown) {
   TestWindow w;
   OpenWindow(w);
   Ticks(1);
-  EXPECT_TRUE(UiTickRunning());
+  EXPECT_TRUE(UiTickArmed());
   w.Hide();
   Ticks(1);
-  EXPECT_FALSE(UiTickRunning());
+  EXPECT_FALSE(UiTickArmed());
   w.Open(false);
-  EXPECT_TRUE(UiTickRunning());
+  EXPECT_TRUE(UiTickArmed());
 }
 
 // Timer callbacks come a little early or late; each one near its due time runs

@@ -42,19 +42,22 @@ TEST(UiLoop, PostFromAnotherThreadIsDispatchedInTheLoop) {
   UnregisterWindow(id);
 }
 
-TEST(UiLoop, TickRunsOnlyWhileAskedFor) {
+TEST(UiLoop, TickRunsOnlyWhenAskedFor) {
   int ticks = 0;
+  // Each run asks for the next, until the third; a time set again replaces the earlier one.
   SetUiTick([&] {
-    if (++ticks == 3) {
-      SetUiTickRunning(false);
-      QuitUiLoop();
-    }
+    if (++ticks == 3) QuitUiLoop();
+    else SetUiTickDue(1000);
   });
-  SetUiTickRunning(true);
-  EXPECT_TRUE(UiTickRunning());
+  SetUiTickDue(60'000'000);
+  SetUiTickDue(1000);
+  EXPECT_TRUE(UiTickArmed());
   RunUiLoop();
   EXPECT_EQ(ticks, 3);
-  EXPECT_FALSE(UiTickRunning());
+  EXPECT_FALSE(UiTickArmed());  // single shots: nothing asked after the third
+  SetUiTickDue(1000);
+  SetUiTickDue(-1);
+  EXPECT_FALSE(UiTickArmed());
   SetUiTick({});
 }
 

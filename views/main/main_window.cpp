@@ -1,6 +1,7 @@
 #include "views/main/main_window.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <optional>
 
@@ -8,6 +9,7 @@
 #include "config/window_settings.h"
 #include "engine/stream_info.h"
 #include "gfx/skin_images.h"
+#include "gui/gui_tick.h"
 #include "gui/hint_popup.h"
 #include "gui/menu.h"
 #include "gui/menu_popup.h"
@@ -412,14 +414,25 @@ void MainWindow::OnDropFiles(std::vector<std::u16string> paths, int x, int y) {
 // --- the tick --------------------------------------------------------------------------------------
 
 void MainWindow::Tick(bool visible) {
-  if (visible) StepTick();
+  const int64_t index = GuiTickIndex();
+  const int64_t steps = stepped_at_ >= 0 ? std::max<int64_t>(1, index - stepped_at_) : 1;
+  stepped_at_ = visible ? index : -1;
+  if (visible) StepTick(steps);
   GuiWindow::Tick(visible);
 }
 
-void MainWindow::StepTick() {
+void MainWindow::AdvanceTitleCycle(int64_t steps) {
+  // A whole cycle swaps once.
+  if ((steps / kCycleTicks) % 2) title_swapped_ = !title_swapped_;
+  for (steps %= kCycleTicks; steps > 0; --steps) {
+    if (--title_counter_ < 0) title_counter_ = kCycleTicks - 1;
+    if (title_counter_ == 0) title_swapped_ = !title_swapped_;
+  }
+}
+
+void MainWindow::StepTick(int64_t steps) {
   // Title and artist take turns; the scroll between them is painted.
-  if (--title_counter_ < 0) title_counter_ = kCycleTicks - 1;
-  if (title_counter_ == 0) title_swapped_ = !title_swapped_;
+  AdvanceTitleCycle(steps);
   if (title_counter_ <= 16 && !title_.empty() && !artist_.empty()) dirty_ = true;
 
   if (spin_countdown_ > 0) {
@@ -492,6 +505,45 @@ void MainWindow::ReadPlayer() {
   show(*position_label_, open);
   show(*length_label_, open && length_shown_ && !length_unknown_);
   show(seek_bar_, open && !length_unknown_);
+}
+
+// --- when the window next changes ---------------------------------------------------------------
+
+int64_t MainWindow::NextChangeUs() const {
+  if (!IsVisible()) return kNoChangeUs;
+  // Under the cursor (the panel, the hover, a drag) and while anything fades
+  // or spins, every tick shows something.
+  const bool hovered = cursor_inside() || mouse_in_ || pressed_ != kNone;
+  const bool panel_at_rest = panel_level_ == (panel_rising_ ? 255 : 0);
+  if (dirty_ || hovered || !AnimationsSettled() || !panel_at_rest || spin_countdown_ > 0 ||
+      sheen_offset_ != sheen_target_ || volume_level_ != fade_level())
+    return GuiTickAfter(1);
+  int64_t next = std::min(WidgetsNextChangeUs(), NextPlayingChangeUs());
+  if (!title_.empty() && !artist_.empty()) {
+    // The scroll between title and artist takes the last 16 ticks of the cycle.
+    const int counter = title_counter_ == 0 ? kCycleTicks : title_counter_;
+    next = std::min(next, GuiTickAfter(counter > 16 ? counter - 16 : 1));
+  }
+  return next;
+}
+
+int64_t MainWindow::NextPlayingChangeUs() const {
+  const NowPlaying& now = Now();
+  if (!TheWindows().playback || !now.open || !now.playing() || seek_bar_.dragging()) return kNoChangeUs;
+  // A seek the player has not taken yet: looked at again on every tick until it has.
+  if (now.seek_pending) return GuiTickAfter(1);
+  // The position moves with the clock from where this tick read it.
+  const int64_t position = position_ms_;
+  int64_t at = kNoChangeUs;
+  if (position_label_->visible) {
+    const int64_t shown = position_label_->value();
+    at = std::min(at, position + (NextTimeLabelChange(shown) - shown));
+  }
+  if (seek_bar_.visible) {
+    if (const int move = seek_bar_.NextMoveValue(); move != INT_MAX) at = std::min<int64_t>(at, move);
+  }
+  if (at == kNoChangeUs) return kNoChangeUs;
+  return GuiTickStartUs() + std::max<int64_t>(0, at - position) * 1000;
 }
 
 }  // namespace lyravox

@@ -110,6 +110,7 @@ class MainWindow : public GuiWindow {
   void OnSize() override { Layout(); }
   void OnDropFiles(std::vector<std::u16string> paths, int x, int y) override;
   void Tick(bool visible) override;
+  int64_t NextChangeUs() const override;
   void PaintContent(Surface& canvas) override;
 
  private:
@@ -121,8 +122,13 @@ class MainWindow : public GuiWindow {
   // known length the time left (negative).
   void ShowPosition();
   void ShowContextMenu();
-  // The tick's steps before the frame's own.
-  void StepTick();
+  // The tick's steps before the frame's own; steps: the ticks since the
+  // last step (more than one when the tick slept meanwhile).
+  void StepTick(int64_t steps);
+  // The title cycle's counter over that many ticks.
+  void AdvanceTitleCycle(int64_t steps);
+  // When the time label or the seek bar next moves while playing.
+  int64_t NextPlayingChangeUs() const;
   void ReadPlayer();
 
   void PaintTitle(Surface& canvas);
@@ -146,6 +152,7 @@ class MainWindow : public GuiWindow {
   std::u16string title_, artist_, album_;
   bool title_swapped_ = false;
   int title_counter_ = kFirstSwapTicks;
+  int64_t stepped_at_ = -1;  // the tick index of the last step; -1: hidden then
   bool length_shown_ = true;
   bool menu_open_ = false;
   // What the tick read from the player last.

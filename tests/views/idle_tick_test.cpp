@@ -1,0 +1,156 @@
+// The windows' tick sleeps while nothing changes: run on the simulated clock
+// as the program's loop runs it (each run at the time the tick asked for),
+// the main window shown and at rest costs no runs at all, its title cycle
+// wakes the tick only for the scroll, and a playing time label once a second.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "config/window_settings.h"
+#include "gui/gui_tick.h"
+#include "platform/clock.h"
+#include "platform/messages.h"
+#include "playlist/playlist.h"
+#include "tests/views/fake_playback.h"
+#include "views/main/main_window.h"
+#include "views/program_windows.h"
+
+namespace lyravox {
+namespace {
+
+const bool kOffscreen = [] { return setenv("QT_QPA_PLATFORM", "offscreen", 1) == 0; }();
+
+class IdleTickTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(kOffscreen);
+    SetUiThread();
+    SetGuiClock(&clock_);
+    saved_ = TheWindowSettings().main;
+    TheWindowSettings().main = MainWindowSettings();
+    playback_.now.list = &list_;
+    TheWindows() = ProgramWindows();
+    TheWindows().playback = &playback_;
+  }
+  void TearDown() override {
+    window_.reset();
+    TheWindows() = ProgramWindows();
+    TheWindowSettings().main = saved_;
+    SetGuiClock(nullptr);
+  }
+
+  void Open() {
+    window_ = std::make_unique<MainWindow>();
+    window_->Create(nullptr);
+    window_->Open(false);
+  }
+  void AddEntry(std::u16string title, std::u16string artist) {
+    PlaylistEntry e;
+    e.path = u"/none.wav";
+    e.title = std::move(title), e.artist = std::move(artist);
+    list_.SetCurrent(list_.Append(e, false));
+  }
+  // The program's loop on the simulated clock for ms: the tick runs whenever
+  // it asked to, and nothing else happens. Returns how many times it ran.
+  int Run(int64_t ms) {
+    const int64_t end = clock_.NowUs() + ms * 1000;
+    const uint64_t before = GuiTickRuns();
+    for (;;) {
+      const int64_t due = GuiTickDueUs();
+      if (due == kNoChangeUs || due > end) break;
+      if (due > clock_.NowUs()) clock_.Advance(due - clock_.NowUs());
+      GuiTick();
+    }
+    clock_.Advance(end - clock_.NowUs());
+    return static_cast<int>(GuiTickRuns() - before);
+  }
+  MainWindow& w() { return *window_; }
+
+  SimulatedClock clock_{1'000'000'000};
+  test::FakePlayback playback_{&clock_};
+  Playlist list_;
+  MainWindowSettings saved_;
+  std::unique_ptr<MainWindow> window_;
+};
+
+TEST_F(IdleTickTest, AWindowAtRestDoesNotWakeTheThread) {
+  AddEntry(u"晴天", u"");  // a title alone does not take turns with anything
+  Open();
+  EXPECT_GT(Run(3000), 0);  // the opening, the reflection, the first pictures
+  EXPECT_EQ(Run(10'000), 0);
+  EXPECT_EQ(GuiTickDueUs(), kNoChangeUs);
+  // Input wakes it at the next boundary of its grid; it settles again.
+  WakeGuiTick();
+  EXPECT_LE(GuiTickDueUs() - clock_.NowUs(), kGuiTickUs);
+  EXPECT_GE(Run(1000), 1);
+  EXPECT_EQ(Run(10'000), 0);
+  // Hidden, nothing runs either.
+  w().Hide();
+  EXPECT_EQ(Run(10'000), 0);
+}
+
+TEST_F(IdleTickTest, TheTitleCycleWakesTheTickOnlyForItsScroll) {
+  AddEntry(u"晴天", u"周杰伦");
+  Open();
+  Run(kGuiTickMs);  // tick 1 of the cycle
+  // 125 ticks to the first swap, whose scroll takes its last 17 ticks.
+  Run(100 * kGuiTickMs);
+  EXPECT_EQ(w().SecondLine(), u"晴天");
+  const int scroll = Run(30 * kGuiTickMs);
+  EXPECT_EQ(w().SecondLine(), u"周杰伦");
+  EXPECT_GE(scroll, 17);
+  EXPECT_LE(scroll, 18);
+  // Then every 142 ticks: the next swap (tick 267) comes on time after sleeping.
+  Run(135 * kGuiTickMs);
+  EXPECT_EQ(w().SecondLine(), u"周杰伦");
+  Run(2 * kGuiTickMs);
+  EXPECT_EQ(w().SecondLine(), u"晴天");
+  // About 17 runs a cycle instead of 142.
+  EXPECT_LE(Run(10'000), 2 * 17 + 2);
+}
+
+TEST_F(IdleTickTest, APlayingTimeLabelWakesTheTickOnceASecond) {
+  AddEntry(u"晴天", u"");
+  Open();
+  Run(3000);
+  playback_.StartPlaying(0, 62 * 60 * 1000);
+  const int64_t started = clock_.NowUs();
+  // Runs the loop until the position is at ms.
+  auto until = [&](int64_t ms) { Run((started + ms * 1000 - clock_.NowUs()) / 1000); };
+  WakeGuiTick();  // the player's report
+  Run(kGuiTickMs);
+  EXPECT_EQ(w().position_label().text(), u"0:00");
+  // Ten seconds: ten new seconds on the label, and the seek bar's thumb
+  // (21.5 s a pixel) moves at most once.
+  const int runs = Run(10'000);
+  EXPECT_GE(runs, 10);
+  EXPECT_LE(runs, 12);
+  EXPECT_EQ(w().position_label().text(), u"0:10");
+  // Each second shows on the first tick at or after it, as with a tick
+  // every period.
+  for (int second = 11; second <= 13; ++second) {
+    until(second * 1000 - 1);
+    EXPECT_EQ(w().position_label().text(), TimeLabelText((second - 1) * 1000)) << second;
+    until(second * 1000 + kGuiTickMs);
+    EXPECT_EQ(w().position_label().text(), TimeLabelText(second * 1000)) << second;
+  }
+  // Paused, it sleeps again.
+  playback_.now.state = PlayState::kPaused;
+  WakeGuiTick();
+  Run(kGuiTickMs);
+  EXPECT_EQ(Run(10'000), 0);
+}
+
+TEST(GuiTickScheduleRunFor, ChangesRunOnTheFirstBoundaryAtOrAfterThem) {
+  GuiTickSchedule s;
+  EXPECT_EQ(s.RunFor(5000), 5000);  // before the first run: at once
+  s.due_us = 1'000'000;
+  const struct {
+    int64_t change, run;
+  } cases[] = {{0, 1'000'000},          {1'000'000, 1'000'000}, {1'000'001, 1'040'000},
+               {1'040'000, 1'040'000}, {1'100'000, 1'120'000}, {kNoChangeUs, kNoChangeUs}};
+  for (const auto& c : cases) EXPECT_EQ(s.RunFor(c.change), c.run) << c.change;
+}
+
+}  // namespace
+}  // namespace lyravox
