@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "platform/fs/paths.h"
@@ -151,9 +152,23 @@ void XmlElement::SetAttribute(std::string_view name, int32_t value) { SetAttribu
 void XmlElement::SetAttribute(std::string_view name, uint32_t value) { SetAttributeUtf8(name, std::to_string(value)); }
 void XmlElement::SetAttribute(std::string_view name, bool value) { SetAttributeUtf8(name, value ? "true" : "false"); }
 
+pugi::xml_attribute XmlElement::Find(std::string_view name) const {
+  if (!node_) return {};
+  // Readers ask for a record's attributes in the order they were written:
+  // each search starts after the last one found, so a long list of records
+  // is read without comparing every name with every other.
+  char key[64];
+  if (name.size() >= sizeof key) return Node(node_).attribute(Key(name).c_str());
+  std::memcpy(key, name.data(), name.size());
+  key[name.size()] = 0;
+  pugi::xml_attribute hint(hint_);
+  pugi::xml_attribute a = Node(node_).attribute(key, hint);
+  hint_ = hint.internal_object();
+  return a;
+}
+
 std::optional<std::u16string> XmlElement::Attribute(std::string_view name) const {
-  if (!node_) return std::nullopt;
-  pugi::xml_attribute a = Node(node_).attribute(Key(name).c_str());
+  pugi::xml_attribute a = Find(name);
   if (!a) return std::nullopt;
   return Utf8ToUtf16(a.value());
 }
@@ -174,9 +189,7 @@ bool XmlElement::GetAttribute(std::string_view name, CompactText& out) const {
 
 namespace {
 template <typename T>
-bool GetNumber(pugi::xml_node_struct* raw, std::string_view name, T& out) {
-  if (!raw) return false;
-  pugi::xml_attribute a = pugi::xml_node(raw).attribute(std::string(name).c_str());
+bool GetNumber(pugi::xml_attribute a, T& out) {
   if (!a) return false;
   T v{};
   if (!ParseDecimal(a.value(), v)) return false;
@@ -185,13 +198,12 @@ bool GetNumber(pugi::xml_node_struct* raw, std::string_view name, T& out) {
 }
 }  // namespace
 
-bool XmlElement::GetAttribute(std::string_view name, int16_t& out) const { return GetNumber(node_, name, out); }
-bool XmlElement::GetAttribute(std::string_view name, int32_t& out) const { return GetNumber(node_, name, out); }
-bool XmlElement::GetAttribute(std::string_view name, uint32_t& out) const { return GetNumber(node_, name, out); }
+bool XmlElement::GetAttribute(std::string_view name, int16_t& out) const { return GetNumber(Find(name), out); }
+bool XmlElement::GetAttribute(std::string_view name, int32_t& out) const { return GetNumber(Find(name), out); }
+bool XmlElement::GetAttribute(std::string_view name, uint32_t& out) const { return GetNumber(Find(name), out); }
 
 bool XmlElement::GetAttribute(std::string_view name, bool& out) const {
-  if (!node_) return false;
-  pugi::xml_attribute a = Node(node_).attribute(Key(name).c_str());
+  pugi::xml_attribute a = Find(name);
   if (!a) return false;
   bool v = false;
   if (!ParseBool(a.value(), v)) return false;

@@ -14,8 +14,10 @@
 #include "platform/text/compact_text.h"
 
 namespace pugi {
+class xml_attribute;
 class xml_document;
 class xml_node;
+struct xml_attribute_struct;
 struct xml_node_struct;
 }  // namespace pugi
 
@@ -56,7 +58,10 @@ class XmlElement {
   pugi::xml_node_struct* raw() const { return node_; }
 
  private:
+  pugi::xml_attribute Find(std::string_view name) const;
+
   pugi::xml_node_struct* node_ = nullptr;
+  mutable pugi::xml_attribute_struct* hint_ = nullptr;  // where the next search starts
 };
 
 class XmlDocument {

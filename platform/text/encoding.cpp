@@ -11,15 +11,18 @@
 namespace lyravox {
 
 std::u16string Utf8ToUtf16(std::string_view s) {
-  std::u16string out;
-  out.reserve(s.size());
+  // Never more units than bytes: written in place, then cut to size (long
+  // lists are read through here, attribute by attribute).
+  std::u16string out(s.size(), u'\0');
+  char16_t* d = out.data();
+  size_t o = 0;
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const size_t n = s.size();
   size_t i = 0;
   while (i < n) {
     unsigned c = p[i];
     if (c < 0x80) {
-      out.push_back(static_cast<char16_t>(c));
+      d[o++] = static_cast<char16_t>(c);
       ++i;
       continue;
     }
@@ -29,27 +32,29 @@ std::u16string Utf8ToUtf16(std::string_view s) {
     if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; min = 0x80; }
     else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; min = 0x800; }
     else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; min = 0x10000; }
-    else { out.push_back(u'\uFFFD'); ++i; continue; }
-    if (i + len > n) { out.push_back(u'\uFFFD'); ++i; continue; }
+    else { d[o++] = u'\uFFFD'; ++i; continue; }
+    if (i + len > n) { d[o++] = u'\uFFFD'; ++i; continue; }
     bool ok = true;
     for (int k = 1; k < len; ++k) {
       if ((p[i + k] & 0xC0) != 0x80) { ok = false; break; }
       cp = (cp << 6) | (p[i + k] & 0x3F);
     }
     if (!ok || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      out.push_back(u'\uFFFD');
+      d[o++] = u'\uFFFD';
       ++i;
       continue;
     }
     if (cp >= 0x10000) {
       cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+      d[o++] = static_cast<char16_t>(0xD800 + (cp >> 10));
+      d[o++] = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
     } else {
-      out.push_back(static_cast<char16_t>(cp));
+      d[o++] = static_cast<char16_t>(cp);
     }
     i += len;
   }
+  out.resize(o);
+  if (out.capacity() > o + 16) out.shrink_to_fit();  // much text of few units: kept small
   return out;
 }
 
