@@ -86,7 +86,8 @@ int Application::Start(const std::vector<std::u16string>& arguments, SingleInsta
                                        [](const std::u16string& a) { return !IsProgramArgument(a); });
   if (lists_in_background_ && !files_given) {
     const WindowId base = base_window_;
-    manager_->StartUpInBackground([base] { PostMessage(base, kMsgListsLoaded); });
+    manager_->StartUpInBackground([base] { PostMessage(base, kMsgListsLoaded); },
+                                  std::chrono::milliseconds(kListHoldMs));
   } else {
     manager_->StartUp();
   }
@@ -164,6 +165,10 @@ void Application::RunMainLoop(const std::function<int64_t()>& turn, const std::f
     if (!running_) break;
     WaitForMessagesOrInput(static_cast<int>(std::min<int64_t>(sleep_ms, INT32_MAX)), input_fd ? input_fd() : -1);
   }
+}
+
+void Application::ReleaseListLoading() {
+  if (manager_) manager_->ReleaseLoading();
 }
 
 bool Application::FinishListLoading(bool wait) {

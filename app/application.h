@@ -93,6 +93,10 @@ class Application {
   // Puts lists read in the background in place (with wait: after waiting
   // for them); true when none is loading any more.
   bool FinishListLoading(bool wait);
+  // The windows are on screen: lists read in the background may be read now
+  // (else they are after kListHoldMs).
+  void ReleaseListLoading();
+  static constexpr int kListHoldMs = 300;
   // Runs on this thread once lists read in the background are in place.
   void SetListsLoadedHook(std::function<void()> hook) { lists_loaded_hook_ = std::move(hook); }
   FileAddWorker* Worker() { return worker_.get(); }

@@ -115,14 +115,18 @@ int RunWindowed(Application& app, const std::vector<std::u16string>& arguments, 
   windows.player_settings_changed = [&media] { media->Refresh(); };
   media->Refresh();
 
-  // Benchmarks time the way to the first picture on screen, and to a saved
-  // list read in the background being usable.
-  if (std::getenv("LYRAVOX_REPORT_FIRST_FRAME")) {
-    SetOnScreenObserver([] {
+  // A long saved list is read once the first picture is on screen.
+  // Benchmarks time the way to that picture, and to the list being usable.
+  const bool report = std::getenv("LYRAVOX_REPORT_FIRST_FRAME") != nullptr;
+  SetOnScreenObserver([&app, report] {
+    app.ReleaseListLoading();
+    if (report) {
       std::printf("first frame\n");
       std::fflush(stdout);
-      SetOnScreenObserver({});
-    });
+    }
+    SetOnScreenObserver({});
+  });
+  if (report) {
     const bool loading = app.Manager().Loading();
     app.SetListsLoadedHook([] {
       std::printf("lists loaded\n");

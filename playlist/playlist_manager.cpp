@@ -1,5 +1,7 @@
 #include "playlist/playlist_manager.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -95,6 +97,7 @@ PlaylistManager::PlaylistManager(std::filesystem::path data_root) : data_root_(s
 }
 
 PlaylistManager::~PlaylistManager() {
+  ReleaseLoading();
   if (loader_.joinable()) loader_.join();
 }
 
@@ -371,7 +374,15 @@ void PlaylistManager::StartUp() {
   if (HasUnsaved()) SaveChanged();
 }
 
-void PlaylistManager::StartUpInBackground(std::function<void()> on_loaded) {
+void PlaylistManager::ReleaseLoading() {
+  {
+    std::lock_guard lock(release_mutex_);
+    released_ = true;
+  }
+  release_cv_.notify_all();
+}
+
+void PlaylistManager::StartUpInBackground(std::function<void()> on_loaded, std::chrono::milliseconds hold) {
   {
     Guard g(lock_);
     defer_loads_ = true;
@@ -385,7 +396,14 @@ void PlaylistManager::StartUpInBackground(std::function<void()> on_loaded) {
   }
   if (work.empty()) return;
   loaded_ = false;
-  loader_ = std::thread([this, work = std::move(work), on_loaded = std::move(on_loaded)] {
+  loader_ = std::thread([this, hold, work = std::move(work), on_loaded = std::move(on_loaded)] {
+    pthread_setname_np(pthread_self(), "lv-list-loader");
+    {
+      // The windows' first picture comes first: reading a long list at the
+      // same time slows it down (both fault in memory, both want a processor).
+      std::unique_lock lock(release_mutex_);
+      release_cv_.wait_for(lock, hold, [this] { return released_; });
+    }
     // The lists nobody else sees yet: read without any lock.
     for (const auto& [path, list] : work) ReadPlaylistFile(*list, path);
     loaded_ = true;
@@ -401,6 +419,7 @@ bool PlaylistManager::Loading() const {
 bool PlaylistManager::HandOverLoaded(bool wait) {
   if (!loader_.joinable()) return !Loading();
   if (!wait && !loaded_) return false;
+  ReleaseLoading();
   loader_.join();
   Guard g(lock_);
   for (BackgroundLoad& load : loads_) {

@@ -12,6 +12,8 @@
 // file is written before the list is named, a deleted list is dropped from
 // the manager file before its file goes.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -57,11 +59,15 @@ class PlaylistManager {
   // editing. The manager file is written at once when any of this changed it.
   void StartUp();
   // StartUp for a program that shows its windows first: the files of the
-  // played and the edited list are read on a thread of their own, and
-  // on_loaded (called on that thread) says when HandOverLoaded can put them
-  // in place. Until then those lists are empty, and nothing of them is ever
-  // written: the files on disk stay whole whatever happens meanwhile.
-  void StartUpInBackground(std::function<void()> on_loaded);
+  // played and the edited list are read on a thread of their own, once
+  // ReleaseLoading is called or hold has passed, and on_loaded (called on
+  // that thread) says when HandOverLoaded can put them in place. Until then
+  // those lists are empty, and nothing of them is ever written: the files on
+  // disk stay whole whatever happens meanwhile.
+  void StartUpInBackground(std::function<void()> on_loaded,
+                           std::chrono::milliseconds hold = std::chrono::milliseconds(0));
+  // Any thread: the reading may begin (the windows are on screen).
+  void ReleaseLoading();
   // On the thread that owns the lists (the window thread): puts the lists
   // read in the background in place, ahead of anything added to them
   // meanwhile; with wait, waits for the reading first. True when no list is
@@ -222,6 +228,9 @@ class PlaylistManager {
   std::vector<BackgroundLoad> loads_;
   std::thread loader_;
   std::atomic<bool> loaded_{false};
+  std::mutex release_mutex_;
+  std::condition_variable release_cv_;
+  bool released_ = false;  // guarded by release_mutex_
   std::function<void()> on_playing_removed_;
   std::function<void(Playlist&)> on_playing_changed_;
 };
