@@ -30,7 +30,7 @@ Surface& TextSurface(int w, int h) {
 }  // namespace
 
 EditBox::EditBox(GuiObject* owner, int x, int y, int w, int h, int capacity, bool read_only, std::u16string placeholder)
-    : Widget(kKind), capacity_(std::max(1, capacity)), read_only_(read_only), placeholder_(std::move(placeholder)) {
+    : Widget(FocusPolicy::kTab), capacity_(std::max(1, capacity)), read_only_(read_only), placeholder_(std::move(placeholder)) {
   this->x = x, this->y = y, width = w, height = h;
   // Both buffers hold the capacity from the start: editing never allocates.
   now_.text.reserve(static_cast<size_t>(capacity_) + 1);
@@ -146,7 +146,7 @@ void EditBox::FocusNext() {
   const size_t start = static_cast<size_t>(self - list.begin());
   for (size_t i = 1; i <= list.size(); ++i) {
     Widget* w = list[(start + i) % list.size()];
-    if (w->IsEnabled() && (w->kind == 12 || w->kind == 14 || w->kind == 16)) {
+    if (w->IsEnabled() && w->focus_policy == FocusPolicy::kTab) {
       window->SetFocusWidget(w);
       return;
     }

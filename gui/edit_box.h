@@ -14,8 +14,6 @@ namespace lyravox {
 
 class EditBox : public Widget {
  public:
-  static constexpr int kKind = 14;
-
   EditBox(GuiObject* owner, int x, int y, int w, int h, int capacity, bool read_only = false,
           std::u16string placeholder = {});
 

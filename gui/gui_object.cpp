@@ -4,6 +4,7 @@
 
 #include "gfx/surface.h"
 #include "gui/gui_tick.h"
+#include "gui/three_state_widget.h"
 #include "gui/widget.h"
 #include "gui/window_canvas.h"
 #include "platform/ui/x11_desktop.h"
@@ -151,6 +152,9 @@ bool GuiObject::RouteMouseMove(int x, int y) {
 }
 
 bool GuiObject::RouteLeftDown() {
+  // The press happens where it is: a button hovers there even when no move
+  // came before it.
+  RouteMouseMove(mouse_x_, mouse_y_);
   for (Widget* w : widgets_) {
     if (!w->IsEnabled() || !w->IsVisible() || !w->OnLeftDown()) continue;
     pressed_widget_ = w;
@@ -171,6 +175,11 @@ bool GuiObject::RouteLeftUp() {
   Widget* w = pressed_widget_;
   pressed_widget_ = nullptr;
   if (!w || !w->IsEnabled() || !w->IsVisible()) return false;
+  // A button acts where the release happens, even without a move there first.
+  if (auto* button = dynamic_cast<ThreeStateWidget*>(w)) {
+    button->mouse_x = mouse_x_ - ClientOriginX() - w->x;
+    button->mouse_y = mouse_y_ - ClientOriginY() - w->y;
+  }
   w->OnLeftUp();
   return true;
 }
@@ -180,6 +189,22 @@ bool GuiObject::RouteWheel(int delta) {
     if (w->IsEnabled() && w->IsVisible() && w->OnWheel(delta)) return true;
   }
   return false;
+}
+
+void GuiObject::DescribeParts(std::vector<WindowPart>& parts) const {
+  for (const Widget* w : widgets_) {
+    if (w->name.empty() || !w->IsVisible()) continue;
+    const auto* button = dynamic_cast<const ThreeStateWidget*>(w);
+    parts.push_back({w->name, {ClientOriginX() + w->x, ClientOriginY() + w->y, w->width, w->height},
+                     button ? button->state : -1, w->IsEnabled(), w == focused_widget_});
+  }
+}
+
+void GuiObject::DescribeState(std::vector<std::pair<std::string, int64_t>>& values) const {
+  values.emplace_back("enabled", enabled_ ? 1 : 0);
+  // Where the window last heard the mouse, in window coordinates.
+  values.emplace_back("mouse_x", mouse_x_);
+  values.emplace_back("mouse_y", mouse_y_);
 }
 
 bool GuiObject::OnMouseMove(int x, int y) { return RouteMouseMove(x, y); }

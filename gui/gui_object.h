@@ -6,14 +6,27 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/native_window.h"
+#include "platform/ui/screen_rect.h"
 
 namespace lyravox {
 
 class Surface;
 class Widget;
+
+// A named part of a window, as tests and tools find it: its rectangle in
+// window coordinates and, for buttons, rows and labels, 0 idle, 1 hovered or
+// 2 pressed (-1: a part without that hover model).
+struct WindowPart {
+  std::string name;
+  ScreenRect rect;
+  int state = -1;
+  bool enabled = true;
+  bool focused = false;
+};
 
 enum class WindowKind : int {
   kPopup = 0,     // hint, menus, drag images
@@ -137,6 +150,12 @@ class GuiObject : public NativeWindowListener {
   // Names the window's picture in snapshots ("main" writes main.png); empty: none.
  public:
   std::string snapshot_name;
+  // The window's named parts: every visible widget with a name, and what a
+  // window draws as parts of its own.
+  virtual void DescribeParts(std::vector<WindowPart>& parts) const;
+  // Numbers that tell where the window stands (a page shown, an animation
+  // running), by name, for tests that wait for them.
+  virtual void DescribeState(std::vector<std::pair<std::string, int64_t>>& values) const;
 
  protected:
   uint32_t validity_tag_ = kValidityTag;

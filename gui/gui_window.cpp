@@ -1,6 +1,7 @@
 #include "gui/gui_window.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "gui/gui_tick.h"
@@ -127,6 +128,40 @@ ScreenPoint GuiWindow::ButtonPosition(int id) const {
     if (frame_buttons_[i] == id) return {w - 14 * (n - i) - 32, 6};
   }
   return {-1, -1};
+}
+
+void GuiWindow::DescribeParts(std::vector<WindowPart>& parts) const {
+  GuiObject::DescribeParts(parts);
+  auto state = [](bool hovered, bool pressed) { return pressed ? 2 : hovered ? 1 : 0; };
+  auto name = [](int id) -> const char* {
+    switch (id) {
+      case kIdMinimise: return "frame.minimise";
+      case kIdMaximise: return "frame.maximise";
+      case kIdClose: return "frame.close";
+      case kIdExpand: return "frame.expand";
+      case kIdAlwaysShow: return "frame.always_show";
+      case kIdTopmost: return "frame.topmost";
+      case kIdMiniMode: return "frame.mini_mode";
+      default: return "frame.other";
+    }
+  };
+  std::vector<int> ids = frame_buttons_;
+  if (frame_button_flags_ & kButtonExpand) ids.push_back(kIdExpand);
+  for (int id : ids) {
+    const ScreenPoint p = ButtonPosition(id);
+    parts.push_back({name(id), {p.x, p.y, 13, 13}, state(hovered_button_ == id, pressed_button_ == id), enabled_});
+  }
+  const int n = static_cast<int>(custom_buttons_.size());
+  for (int i = 0; i < n; ++i) {
+    parts.push_back({"custom." + std::to_string(i), {screen_rect_.w - 14 * (n - i) - 32, screen_rect_.h - 19, 13, 13},
+                     state(hovered_custom_ == i, pressed_custom_ == i), enabled_});
+  }
+}
+
+void GuiWindow::DescribeState(std::vector<std::pair<std::string, int64_t>>& values) const {
+  GuiObject::DescribeState(values);
+  values.emplace_back("open_state", open_state_);
+  values.emplace_back("fade", fade_level_);
 }
 
 int GuiWindow::ButtonAt(int x, int y) const {

@@ -89,6 +89,11 @@ class GuiWindow : public SnapWindow {
   ScreenPoint ButtonPosition(int id) const;
   // The resize zone of a window position under the resize flags (0 none).
   int ZoneAt(int x, int y) const;
+  // The widgets' parts, then the frame buttons ("frame.close", ...) and the
+  // custom buttons ("custom.0", ...).
+  void DescribeParts(std::vector<WindowPart>& parts) const override;
+  // "open_state" and "fade" besides the object's own.
+  void DescribeState(std::vector<std::pair<std::string, int64_t>>& values) const override;
 
   // --- handlers ----------------------------------------------------------------------
   bool OnMouseMove(int x, int y) override;

@@ -6,7 +6,7 @@
 namespace lyravox {
 
 IconButton::IconButton(GuiObject* owner, int x, int y, Surface* sheet, SurfaceRect cell, std::u16string tip)
-    : ThreeStateWidget(kKind) {
+    : ThreeStateWidget() {
   this->x = x, this->y = y;
   tool_tip = std::move(tip);
   SetImage(sheet, cell);
@@ -18,6 +18,13 @@ void IconButton::SetImage(Surface* sheet, SurfaceRect cell) {
   cell_ = cell;
   width = cell.w, height = cell.h;
   if (owner()) owner()->SetDirty();
+}
+
+bool IconButton::Covered(int x, int y) const {
+  if (!sheet_ || sheet_->Empty()) return false;
+  const int sx = cell_.x + x, sy = cell_.y + y;
+  if (sx < 0 || sy < 0 || sx >= sheet_->Width() || sy >= sheet_->Height()) return false;
+  return static_cast<int>(sheet_->Row(sy)[sx] >> 24) >= hit_alpha;
 }
 
 void IconButton::Paint(Surface& canvas, int x, int y) {
@@ -35,7 +42,8 @@ void IconButton::Paint(Surface& canvas, int x, int y) {
     canvas.BlitTint(*sheet_, x, y, 64);
   } else {
     const int fade = owner() ? owner()->FadeLevel() : 255;
-    canvas.BlitAlpha(*sheet_, x, y, 32 + fade * 96 / 255);
+    const IdleOpacity& i = idle_opacity;
+    canvas.BlitAlpha(*sheet_, x, y, i.base + fade * i.scale / i.divisor);
   }
   canvas.SetPen(pen);
   sheet_->SelectAll();

@@ -10,12 +10,21 @@ namespace lyravox {
 
 class IconButton : public ThreeStateWidget {
  public:
-  static constexpr int kKind = 13;
-
   // The button takes the size of the cell of `sheet` at `cell`.
   IconButton(GuiObject* owner, int x, int y, Surface* sheet, SurfaceRect cell, std::u16string tool_tip = {});
   void SetImage(Surface* sheet, SurfaceRect cell);
   void Paint(Surface& canvas, int x, int y) override;
+
+  // How opaque the idle image is: base + window fade x scale / divisor.
+  struct IdleOpacity {
+    int base, scale, divisor;
+  };
+  IdleOpacity idle_opacity = {32, 96, 255};
+  // HitShape::kAlpha: a pixel of the cell counts from this alpha on.
+  int hit_alpha = 128;
+
+ protected:
+  bool Covered(int x, int y) const override;
 
  private:
   Surface* sheet_ = nullptr;

@@ -37,7 +37,7 @@ size_t FormatDuration(int64_t ms, char16_t (&out)[24]) {
 }
 
 ListView::ListView(GuiObject* owner, int x, int y, int w, int h, std::vector<ListColumn> columns, bool header)
-    : Widget(0), columns_(std::move(columns)), header_(header) {
+    : Widget(), columns_(std::move(columns)), header_(header) {
   this->x = x, this->y = y, width = w, height = h;
   // The bar is listed before the list, so it paints on top of the list's bar area.
   bar_ = std::make_unique<Slider>(owner, x + w - kBarThickness, y + RowsTop(), kBarThickness, RowsHeight(), false, 10);

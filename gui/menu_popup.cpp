@@ -95,6 +95,8 @@ MenuPopup::MenuPopup(Menu& menu, MenuPopup* parent, GuiObject* owner, MenuSessio
       owner_(owner),
       session_(session ? session : parent ? parent->session_ : &own_session_) {
   if (!parent) session_->roots.push_back(this);
+  // Tests wait for an open menu by its snapshot; a submenu is told apart.
+  snapshot_name = parent ? "submenu" : "menu";
 }
 
 MenuPopup::~MenuPopup() {

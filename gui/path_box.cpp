@@ -8,7 +8,6 @@ namespace lyravox {
 
 PathBox::PathBox(GuiObject* owner, int x, int y, int w, int h, bool folder, bool clear_button)
     : EditBox(owner, x, y, w - (clear_button ? 35 : 20), h, 1023), folder_(folder) {
-  kind = kKind;
   const int by = y + (h - 13) / 2, bx = x + width + 4;
   browse_ = std::make_unique<IconButton>(owner, bx, by, &WindowButtonImage(), SurfaceRect{0, 13, 13, 13});
   browse_->on_click = [this] { Browse(); };

@@ -13,8 +13,6 @@ namespace lyravox {
 
 class PathBox : public EditBox {
  public:
-  static constexpr int kKind = 16;
-
   // w: the whole width, buttons included. folder: browse for a folder, else a file.
   PathBox(GuiObject* owner, int x, int y, int w, int h, bool folder, bool clear_button);
 

@@ -8,7 +8,8 @@
 namespace lyravox {
 
 SearchBox::SearchBox(GuiObject* owner, int x, int y, int w, int h) : EditBox(owner, x, y, w - 50, h, 255) {
-  kind = kKind;
+  // The find buttons and Escape serve a search box: Tab passes it by.
+  focus_policy = FocusPolicy::kNone;
   placeholder_over_text = true;  // the match count stands beside the query
   const int by = y + (h - 13) / 2, bx = x + w - 46;
   previous_ = std::make_unique<IconButton>(owner, bx, by, &WindowButtonImage(), SurfaceRect{3 * 13, 13, 13, 13}, u"查找上一个");

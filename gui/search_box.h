@@ -12,8 +12,6 @@ namespace lyravox {
 
 class SearchBox : public EditBox {
  public:
-  static constexpr int kKind = 18;
-
   // w: the whole width, buttons included.
   SearchBox(GuiObject* owner, int x, int y, int w, int h);
   void SetMatchCount(int count);

@@ -37,7 +37,7 @@ Surface MakeKnob(int knob, uint32_t rim, int64_t inner_r2, uint32_t inner) {
 }  // namespace
 
 Slider::Slider(GuiObject* owner, int x, int y, int w, int h, bool horizontal, int knob)
-    : Widget(kKind), horizontal_(horizontal), knob_(knob), thumb_(knob) {
+    : Widget(), horizontal_(horizontal), knob_(knob), thumb_(knob) {
   this->x = x, this->y = y, width = w, height = h;
   disc_ = MakeKnob(knob, 0xC0FFFFFFu, -1, 0);
   const int64_t k = knob;

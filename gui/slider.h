@@ -10,8 +10,6 @@ namespace lyravox {
 
 class Slider : public Widget {
  public:
-  static constexpr int kKind = 17;
-
   Slider(GuiObject* owner, int x, int y, int w, int h, bool horizontal, int knob);
 
   // The two ends are sorted; the value is kept inside them.
@@ -40,6 +38,10 @@ class Slider : public Widget {
 
   std::function<void(int)> on_value_changed;
   std::function<void()> on_drag_end;
+
+ protected:
+  // A longer or shorter track: the thumb stands for the same value on it.
+  void Resized() override { position_ = PositionOf(value_); }
 
  private:
   int PositionOf(int value) const;

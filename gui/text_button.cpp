@@ -18,7 +18,7 @@ void PeakLine(Surface& s, int x, int y, int w, uint32_t rgb, uint32_t peak) { Pe
 }  // namespace
 
 TextButton::TextButton(GuiObject* owner, int x, int y, int w, int h, std::u16string caption)
-    : ThreeStateWidget(kKind), caption_(std::move(caption)) {
+    : ThreeStateWidget(FocusPolicy::kTab), caption_(std::move(caption)) {
   this->x = x, this->y = y, width = w, height = h;
   Register(owner);
 }

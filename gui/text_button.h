@@ -9,9 +9,6 @@ namespace lyravox {
 
 class TextButton : public ThreeStateWidget {
  public:
-  // Dialogs cycle the keyboard focus through buttons (12), edit boxes and path boxes.
-  static constexpr int kKind = 12;
-
   TextButton(GuiObject* owner, int x, int y, int w, int h, std::u16string caption);
   void SetCaption(std::u16string caption);
   const std::u16string& caption() const { return caption_; }

@@ -31,7 +31,7 @@ int64_t NextTimeLabelChange(int64_t ms) {
 }
 
 TimeLabel::TimeLabel(GuiObject* owner, int anchor_x, int anchor_y, bool right_aligned, std::u16string tip)
-    : ThreeStateWidget(0), anchor_x_(anchor_x), right_aligned_(right_aligned) {
+    : ThreeStateWidget(), anchor_x_(anchor_x), right_aligned_(right_aligned) {
   y = anchor_y;
   height = 7;
   tool_tip = std::move(tip);
@@ -49,6 +49,11 @@ void TimeLabel::SetValue(int32_t ms) {
   width = 7 * static_cast<int>(text_.size()) - 1;
   x = right_aligned_ ? anchor_x_ - width : anchor_x_;
   if (owner()) owner()->SetDirty();
+}
+
+void TimeLabel::SetAnchor(int anchor_x, int anchor_y) {
+  anchor_x_ = anchor_x;
+  Move(right_aligned_ ? anchor_x_ - width : anchor_x_, anchor_y);
 }
 
 void TimeLabel::Paint(Surface& canvas, int px, int py) {

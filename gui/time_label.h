@@ -19,6 +19,9 @@ class TimeLabel : public ThreeStateWidget {
  public:
   TimeLabel(GuiObject* owner, int anchor_x, int anchor_y, bool right_aligned, std::u16string tool_tip = {});
   void SetValue(int32_t ms);
+  // Moves the end the text is anchored at (the layout of a resized window).
+  void SetAnchor(int anchor_x, int anchor_y);
+  int anchor_x() const { return anchor_x_; }
   int32_t value() const { return value_; }
   const std::u16string& text() const { return text_; }
   void Paint(Surface& canvas, int x, int y) override;

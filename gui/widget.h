@@ -3,6 +3,7 @@
 // The owner routes mouse and keys to it and paints it in its paint pipeline.
 #include <cstdint>
 #include <limits>
+#include <string>
 
 #include "platform/ui/native_window.h"
 
@@ -11,9 +12,13 @@ namespace lyravox {
 class GuiObject;
 class Surface;
 
+// Whether the Tab key stops at a widget: text buttons and the edit boxes of a
+// dialog do; icons, sliders, labels and the search box do not.
+enum class FocusPolicy { kNone, kTab };
+
 class Widget {
  public:
-  explicit Widget(int kind = 0) : kind(kind) {}
+  explicit Widget(FocusPolicy focus = FocusPolicy::kNone) : focus_policy(focus) {}
   virtual ~Widget();
   Widget(const Widget&) = delete;
   Widget& operator=(const Widget&) = delete;
@@ -57,13 +62,28 @@ class Widget {
 
   bool Inside(int lx, int ly) const { return lx >= 0 && ly >= 0 && lx < width && ly < height; }
 
-  int kind = 0;
+  // Geometry and visibility that change only when they differ; a change marks
+  // the owner for a repaint, so a layout moves its widgets instead of making
+  // new ones.
+  void Move(int x, int y);
+  void Resize(int w, int h);
+  void SetGeometry(int x, int y, int w, int h);
+  void SetVisible(bool visible);
+
+  FocusPolicy focus_policy = FocusPolicy::kNone;
   bool enabled = true;
   bool visible = true;
   int x = 0, y = 0, width = 0, height = 0;  // in the owner's client coordinates
   int mouse_x = -1, mouse_y = -1;           // last position, local
   bool has_focus = false;
   bool mouse_transparent = false;
+  // Names the widget among its window's rectangles (tests find it by this name).
+  std::string name;
+
+ protected:
+  // The size changed through Resize or SetGeometry.
+  virtual void Resized() {}
+  void MarkOwnerDirty();
 
  private:
   GuiObject* owner_ = nullptr;

@@ -21,7 +21,7 @@ import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import windowed_program_test as harness  # noqa: E402  (Xvfb, the bus, the program, xdotool)
+import lyravox_harness as harness  # noqa: E402  (Xvfb, the bus, the program, xdotool)
 
 check, wait_for, xdotool = harness.check, harness.wait_for, harness.xdotool
 SKIP = 77

@@ -15,12 +15,11 @@ import os
 import re
 import shutil
 import sys
-import time
 from xml.sax.saxutils import quoteattr
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import windowed_program_test as harness  # noqa: E402  (Xvfb, the bus, the program, xdotool)
+import lyravox_harness as harness  # noqa: E402  (Xvfb, the bus, the program, xdotool)
 from x11_pictures import read_png, write_bmp  # noqa: E402
 
 check, wait_for, xdotool, playerctl = harness.check, harness.wait_for, harness.xdotool, harness.playerctl
@@ -28,8 +27,7 @@ check, wait_for, xdotool, playerctl = harness.check, harness.wait_for, harness.x
 # The info view's client area on screen, as the configuration below places it;
 # the window (and its snapshot) starts a frame margin further up and left.
 CLIENT = (300, 320, 400, 240)
-MARGIN_X, MARGIN_Y = 5, 20
-WINDOW_X, WINDOW_Y = CLIENT[0] - MARGIN_X, CLIENT[1] - MARGIN_Y
+MARGIN_X, MARGIN_Y = 5, 20  # the client inside the window (and its snapshot)
 STAMP_MS = 3000  # line k starts at k * 3 s
 LINES = 10
 
@@ -193,14 +191,12 @@ def run(program, source, work, display, bus_address):
 
     # Dragging the lyrics up by two lines and letting go seeks two lines on:
     # from 10.5 s (line 3 half way) to 16.5 s.
-    x, y = WINDOW_X + left + 120, WINDOW_Y + (top + bottom) // 2
-    xdotool(env, "mousemove", str(x), str(y))
-    time.sleep(0.2)
+    screen = first.describe("info")["screen"]  # the window's corner: the picture's origin
+    x, y = screen[0] + left + 120, screen[1] + (top + bottom) // 2
+    first.move("info", x, y)
     xdotool(env, "mousedown", "1")
     for step in range(1, 9):
-        xdotool(env, "mousemove", str(x), str(y - step * pitch // 4))
-        time.sleep(0.05)
-    time.sleep(0.2)
+        first.move("info", x, y - step * pitch // 4)  # each step heard before the next
     xdotool(env, "mouseup", "1")
     check(wait_for(lambda: 15.5 < position_s(env) < 17.5, 5), f"releasing the drag seeks ({position_s(env)} s)")
     check(view.shows(5), f"and line 5 shows (seen: {view.last})")
@@ -209,15 +205,11 @@ def run(program, source, work, display, bus_address):
     # two on "later" take it back; the entry keeps the correction.
     playerctl(env, "position", "17.7")
     check(view.shows(5), f"at 17.7 s line 5 shows (seen: {view.last})")
-    strip_c = (CLIENT[2] + 2 * MARGIN_X - 72) // 2  # the time strip's left, window coordinates
-    earlier = (WINDOW_X + strip_c - 6, WINDOW_Y + 9)
-    later = (WINDOW_X + strip_c + 78, WINDOW_Y + 9)
-    xdotool(env, "mousemove", *map(str, earlier))
-    time.sleep(0.3)
+    # The time strip's arrows, where the view says they are.
+    check(first.hover("info", "earlier") is not None, "the earlier arrow lights under the pointer")
     xdotool(env, "click", "--repeat", "7", "--delay", "120", "1")
     check(view.shows(6), f"seven clicks on earlier show line 6 (seen: {view.last})")
-    xdotool(env, "mousemove", *map(str, later))
-    time.sleep(0.3)
+    check(first.hover("info", "later") is not None, "the later arrow lights under the pointer")
     xdotool(env, "click", "--repeat", "2", "--delay", "120", "1")
     check(view.shows(5), f"two on later show line 5 again (seen: {view.last})")
     xdotool(env, "mousemove", "1000", "700")

@@ -21,7 +21,7 @@ import time
 import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import windowed_program_test as harness  # noqa: E402  (Xvfb, the bus, the program, tones)
+import lyravox_harness as harness  # noqa: E402  (Xvfb, the bus, the program, tones)
 
 check, wait_for, failures = harness.check, harness.wait_for, harness.failures
 wav_frames, write_tone, Program = harness.wav_frames, harness.write_tone, harness.Program

@@ -14,53 +14,60 @@ usage: settings_x11_test.py PROGRAM
 import os
 import shutil
 import sys
-import time
 import xml.etree.ElementTree as ET
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import windowed_program_test as harness  # noqa: E402  (Xvfb, the bus, the program, xdotool)
+import lyravox_harness as harness  # noqa: E402  (Xvfb, the bus, the program, xdotool)
 from x11_pictures import read_png  # noqa: E402
 
 check, wait_for, xdotool, playerctl = harness.check, harness.wait_for, harness.xdotool, harness.playerctl
 
-MARGIN_X, MARGIN_Y = 5, 20
-# Client coordinates of the dialog's parts (views/settings): the tab column,
-# the keyboard page's key field of "volume up" (row 7), the association page's
-# first type (AAC).
-PAGE_LEFT = 108 + 12
-TAB_CENTRE = [(54, 12 + 23 * i + 11) for i in range(4)]
-VOLUME_UP_FIELD = (PAGE_LEFT + 100 + 90, 10 + 18 + 2 * 16 + 6 + 20 + 7 * 16 + 7)
-AAC_ROW = (PAGE_LEFT + 16 + 32, 30 + 17 + 8)
-DARK_RED_SWATCH = (PAGE_LEFT + 8, 34 + 2 * 16 + 7)  # the theme page's body swatch 14
+# The parts the program names (views/settings): the keyboard page's key field
+# of "volume up" (hotkey 7), the association page's first type (AAC), the
+# theme page's dark red body swatch (14).
+VOLUME_UP_FIELD = "keyboard.hotkey_field.7"
+AAC_ROW = "associations.type.0"
+DARK_RED_SWATCH = "theme.body.14"
 PAGE_NAMES = ("general", "keyboard", "associations", "theme")
 CTRL, ALT = 0x40000000, 0x20000000  # config/keyboard.h
 
 
 def named_window(env, title):
-    """(x, y) of the client area of the visible window titled `title`, or None."""
+    """Whether a window titled `title` is visible."""
     for wid in xdotool(env, "search", "--onlyvisible", "--name", "LyraVox").stdout.split():
-        if xdotool(env, "getwindowname", wid).stdout.strip() != title:
-            continue
-        shell = xdotool(env, "getwindowgeometry", "--shell", wid).stdout
-        values = dict(line.split("=", 1) for line in shell.split() if "=" in line)
-        return int(values["X"]) + MARGIN_X, int(values["Y"]) + MARGIN_Y
-    return None
+        if xdotool(env, "getwindowname", wid).stdout.strip() == title:
+            return True
+    return False
 
 
-def settled_snapshot(program, snapshots, name):
-    """The dialog's snapshot once two in a row are the same (the page fade is over)."""
-    path = os.path.join(snapshots, name + ".png")
-    previous = [None]
+def settled(window):
+    """The dialog is open and still: no zoom, no page fade, no capture blinking."""
+    state = window["state"]
+    return state["open_state"] == 0 and state["page"] == state["target_page"] and state["page_fade"] == 255
 
-    def same():
-        if not harness.snapshot(program, snapshots, name):
-            return None
-        data = open(path, "rb").read()
-        done = data == previous[0]
-        previous[0] = data
-        return data if done else None
-    return wait_for(same, 8, 0.15)
+
+def show_page(program, page):
+    """Clicks a tab and waits until its page is shown and settled, with the pointer off the
+    items; the picture of it, or None."""
+    program.click("settings", f"tab.{page}")
+    # Off the items, into the client's far corner: no hover in the picture.
+    dialog = program.describe("settings")
+    program.move("settings", dialog["screen"][0] + dialog["client"][0] + 470, dialog["screen"][1] + dialog["client"][1] + 262)
+    window = program.wait_state("settings", lambda w: settled(w) and w["state"]["page"] == page, 8)
+    if not window:
+        return None
+    return open(os.path.join(program.snapshots, "settings.png"), "rb").read()
+
+
+def open_settings_from_menu(program, env):
+    """The main window's menu, by keyboard: 播放列表, 歌词信息, 软件设置."""
+    main = program.describe("main")
+    program.move("main", main["screen"][0] + 30, main["screen"][1] + 70)
+    xdotool(env, "click", "3")
+    menu = program.describe("menu")
+    xdotool(env, "key", "--delay", "100", "Down", "Down", "Down", "Return")
+    return menu
 
 
 def mime_default(config_home, mime):
@@ -102,32 +109,20 @@ def run(program, work, display, bus_address):
         print(first.output())
         return 1
 
-    # The main window's menu, by keyboard: 播放列表, 歌词信息, 软件设置.
-    xdotool(env, "mousemove", str(main_rect[0] + 30), str(main_rect[1] + 70))
-    time.sleep(0.3)
-    xdotool(env, "click", "3")
-    time.sleep(0.5)
-    xdotool(env, "key", "--delay", "100", "Down", "Down", "Down", "Return")
-    client = wait_for(lambda: named_window(env, "LyraVox 软件设置"), 5)
-    if not check(client is not None, "the menu's 软件设置 opens the settings dialog"):
+    check(open_settings_from_menu(first, env) is not None, "a right click opens the main window's menu")
+    if not check(wait_for(lambda: named_window(env, "LyraVox 软件设置"), 5),
+                 "the menu's 软件设置 opens the settings dialog"):
         first.stop()
         print(first.output())
         return 1
 
-    def at(point):
-        return str(client[0] + point[0]), str(client[1] + point[1])
-
     # The dialog zooms open and takes the mouse once it stands still.
-    check(settled_snapshot(first, snapshots, "settings") is not None, "the dialog opens")
+    check(first.wait_state("settings", settled, 8) is not None, "the dialog opens")
 
     # Every page, once its fade is over.
     pages = []
     for i, name in enumerate(PAGE_NAMES):
-        xdotool(env, "mousemove", *at(TAB_CENTRE[i]))
-        time.sleep(0.1)
-        xdotool(env, "click", "1")
-        xdotool(env, "mousemove", *at((470, 262)))  # off the items: no hover in the picture
-        data = settled_snapshot(first, snapshots, "settings")
+        data = show_page(first, i)
         if check(data is not None, f"the {name} page settles"):
             shutil.copy(os.path.join(snapshots, "settings.png"), os.path.join(work, "pages", name + ".png"))
         pages.append(data)
@@ -135,14 +130,13 @@ def run(program, work, display, bus_address):
 
     # On the theme page (shown last), a body swatch repaints the other windows at once.
     def main_body():
-        if not harness.snapshot(first, snapshots, "main"):
+        main = first.describe("main")
+        if not main:
             return None
         picture = read_png(os.path.join(snapshots, "main.png"))
-        return picture.rgb(MARGIN_X + 10, MARGIN_Y + 50)
+        return picture.rgb(main["client"][0] + 10, main["client"][1] + 50)
     before = main_body()
-    xdotool(env, "mousemove", *at(DARK_RED_SWATCH))
-    time.sleep(0.2)
-    xdotool(env, "click", "1")
+    first.click("settings", DARK_RED_SWATCH)
     after = wait_for(lambda: (lambda c: c if c and c != before else None)(main_body()), 5, 0.2)
     check(before is not None and after is not None and after[0] > after[2],
           f"a body swatch repaints the main window at once ({before} -> {after})")
@@ -151,29 +145,22 @@ def run(program, work, display, bus_address):
     # grabbed at once; pressed from elsewhere the player's volume rises.
     playerctl(env, "volume", "0.5")
     check(wait_for(lambda: playerctl(env, "volume") == "0.500000", 5), "the volume starts at 50")
-    xdotool(env, "mousemove", *at(TAB_CENTRE[1]))
-    xdotool(env, "click", "1")
-    time.sleep(0.6)
-    xdotool(env, "mousemove", *at(VOLUME_UP_FIELD))
-    time.sleep(0.2)
-    xdotool(env, "click", "1")
-    time.sleep(0.3)
+    show_page(first, 1)
+    first.click("settings", VOLUME_UP_FIELD)
+    check(first.wait_state("settings", lambda w: w["state"]["capture_row"] == 7) is not None,
+          "a click on the key field waits for a key")
     xdotool(env, "key", "ctrl+alt+v")
-    time.sleep(0.3)
+    check(first.wait_state("settings", lambda w: w["state"]["capture_row"] == -1) is not None,
+          "the key typed ends the wait")
     xdotool(env, "mousemove", "1200", "780")
-    time.sleep(0.2)
     xdotool(env, "key", "ctrl+alt+v")
     check(wait_for(lambda: float(playerctl(env, "volume") or "nan") > 0.5, 5),
           f"the captured CTRL+ALT+V raises the volume from anywhere ({playerctl(env, 'volume')})")
 
     # An association: AAC given to the program, then given back.
     desktop_before = mime_default(config_home, "audio/aac")
-    xdotool(env, "mousemove", *at(TAB_CENTRE[2]))
-    xdotool(env, "click", "1")
-    time.sleep(0.6)
-    xdotool(env, "mousemove", *at(AAC_ROW))
-    time.sleep(0.2)
-    xdotool(env, "click", "1")
+    show_page(first, 2)
+    first.click("settings", AAC_ROW)
     ours = wait_for(lambda: (mime_default(config_home, "audio/aac") or "").startswith("lyravox") and
                     mime_default(config_home, "audio/aac"), 10)
     check(bool(ours), f"a click on AAC makes the program its default ({mime_default(config_home, 'audio/aac')})")
@@ -182,18 +169,14 @@ def run(program, work, display, bus_address):
         installed = [os.path.join(d, "applications", ours) for d in ("/usr/local/share", "/usr/share")]
         check(os.path.exists(os.path.join(work, "data", "applications", ours)) or any(map(os.path.exists, installed)),
               f"with its desktop file in the XDG home or installed ({ours})")
-    time.sleep(1.0)  # past the double-click time: the second click is a click of its own
-    xdotool(env, "click", "1")
+    # A pixel aside: two presses at one place in quick succession would be a double click.
+    first.click("settings", AAC_ROW, offset=(1, 0))
     check(wait_for(lambda: mime_default(config_home, "audio/aac") == desktop_before, 10),
           f"a second click gives it back ({mime_default(config_home, 'audio/aac')})")
 
     # The menu's entry, checked while the dialog is open, closes it again.
-    xdotool(env, "mousemove", str(main_rect[0] + 30), str(main_rect[1] + 70))
-    time.sleep(1.0)
-    xdotool(env, "click", "3")
-    time.sleep(0.5)
-    xdotool(env, "key", "--delay", "100", "Down", "Down", "Down", "Return")
-    check(wait_for(lambda: named_window(env, "LyraVox 软件设置") is None, 5), "and a second time closes it")
+    open_settings_from_menu(first, env)
+    check(wait_for(lambda: not named_window(env, "LyraVox 软件设置"), 5), "and a second time closes it")
     status = first.stop()
     check(status == 0, f"SIGTERM ends the program cleanly (status {status})")
     # The captured key is kept with the configuration.

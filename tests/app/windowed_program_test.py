@@ -8,204 +8,21 @@ usage: windowed_program_test.py PROGRAM FIXTURES_DIR
 """
 import os
 import shutil
-import signal
-import struct
 import subprocess
 import sys
-import tempfile
 import time
 import xml.etree.ElementTree as ET
 
-SKIP = 77
-failures = []
-
-
-def check(condition, what):
-    print(("ok   " if condition else "FAIL ") + what, flush=True)
-    if not condition:
-        failures.append(what)
-    return condition
-
-
-def wait_for(predicate, seconds=10.0, step=0.05):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(step)
-    return predicate()
-
-
-def start_xvfb(work):
-    read_fd, write_fd = os.pipe()
-    try:
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x800x24", "-noreset",
-                                 "-nolisten", "tcp"], pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL, cwd=work)
-    finally:
-        os.close(write_fd)
-    number = b""
-    end = time.monotonic() + 10
-    while time.monotonic() < end and not number.endswith(b"\n"):
-        chunk = os.read(read_fd, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read_fd)
-    if not number.strip():
-        xvfb.kill()
-        return None, None
-    return xvfb, ":" + number.decode().strip()
-
-
-def start_session_bus(work):
-    if not shutil.which("dbus-daemon"):
-        return None, None
-    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"], stdout=subprocess.PIPE,
-                           stderr=subprocess.DEVNULL, cwd=work)
-    address = bus.stdout.readline().decode().strip()
-    return bus, address
-
-
-def wav_frames(path):
-    """Frames written so far (the renderer writes PATH.part until it closes), 4-byte stereo frames."""
-    for name in (path + ".part", path):
-        try:
-            return max(0, os.path.getsize(name) - 44) // 4
-        except OSError:
-            pass
-    return 0
-
-
-class Program:
-    """The program, its output in a temporary file (a pipe nobody reads while it runs could fill and stop it)."""
-
-    def __init__(self, program, env, args=()):
-        self.log = tempfile.TemporaryFile()
-        self.proc = subprocess.Popen([program, *args], env=env, stdout=self.log, stderr=subprocess.STDOUT)
-
-    def stop(self, timeout=20):
-        if self.proc.poll() is None:
-            self.proc.send_signal(signal.SIGTERM)
-        try:
-            self.proc.wait(timeout)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
-        return self.proc.returncode
-
-    def output(self):
-        self.log.seek(0)
-        return self.log.read().decode(errors="replace")
-
-
-def xdotool(env, *args):
-    return subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True, timeout=20)
-
-
-def window_geometry(env, name):
-    """(x, y, w, h) of the visible window named `name`, or None."""
-    found = xdotool(env, "search", "--onlyvisible", "--name", "^" + name + "$")
-    ids = found.stdout.split()
-    if not ids:
-        return None
-    shell = xdotool(env, "getwindowgeometry", "--shell", ids[0]).stdout
-    values = dict(line.split("=", 1) for line in shell.split() if "=" in line)
-    return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
-
-
-def write_tone(path, seconds, frequency):
-    """A stereo 16-bit 44.1-kHz WAV of a sine tone."""
-    import math
-    rate = 44100
-    one = bytearray()
-    for i in range(rate):
-        v = int(8000 * math.sin(2 * math.pi * frequency * i / rate))
-        one += struct.pack("<hh", v, v)
-    data = bytes(one) * seconds
-    with open(path, "wb") as f:
-        f.write(b"RIFF" + struct.pack("<I", 36 + len(data)) + b"WAVEfmt " +
-                struct.pack("<IHHIIHH", 16, 1, 2, rate, rate * 4, 4, 16) + b"data" + struct.pack("<I", len(data)))
-        f.write(data)
-
-
-def playerctl(env, *args):
-    result = subprocess.run(["playerctl", "-p", "lyravox", *args], env=env, capture_output=True, text=True,
-                            timeout=10)
-    return result.stdout.strip()
-
-
-def snapshot(proc, snapshots, name):
-    path = os.path.join(snapshots, name + ".png")
-    if os.path.exists(path):
-        os.remove(path)
-    proc.proc.send_signal(signal.SIGUSR1)
-    return wait_for(lambda: os.path.exists(path) and os.path.getsize(path) > 0, 5)
-
-
-def with_display(tools, prefix, body):
-    """Runs body(work, display, bus_address, xvfb) on a private Xvfb and session bus in a fresh
-    folder, and returns its status; SKIP when a tool is missing or Xvfb cannot start. With
-    LYRAVOX_TEST_COMPOSITOR set a compositing manager runs; LYRAVOX_X11_KEEP keeps the folder."""
-    for tool in ("Xvfb", "xdotool", *tools):
-        if not shutil.which(tool):
-            print(f"skipped: {tool} is not installed")
-            return SKIP
-    work = tempfile.mkdtemp(prefix=prefix)
-    xvfb, display = start_xvfb(work)
-    if not xvfb:
-        print("skipped: Xvfb cannot start here")
-        shutil.rmtree(work, ignore_errors=True)
-        return SKIP
-    bus, bus_address = start_session_bus(work)
-    compositor = None
-    if os.environ.get("LYRAVOX_TEST_COMPOSITOR") and shutil.which("xcompmgr"):
-        compositor = subprocess.Popen(["xcompmgr"], env={**os.environ, "DISPLAY": display},
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        time.sleep(0.5)
-    try:
-        return body(work, display, bus_address, xvfb)
-    finally:
-        for process in (compositor, bus, xvfb):
-            if process:
-                process.kill()
-        if os.environ.get("LYRAVOX_X11_KEEP"):
-            print("kept:", work)
-        else:
-            shutil.rmtree(work, ignore_errors=True)
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from lyravox_harness import (Program, check, failures, playerctl, sandbox_env, wait_for, wav_frames,  # noqa: E402
+                             window_geometry, with_display, write_tone, xdotool)
 
 
 def main():
     program, fixtures = sys.argv[1], sys.argv[2]
     return with_display((), "lyravox-windows-", lambda work, display, bus_address, xvfb:
                         run(program, fixtures, work, display, bus_address, xvfb))
-
-
-def sandbox_env(work, display, bus_address, extra_dirs=()):
-    """Makes the program's folders under work and returns its environment: a home
-    and XDG folders of its own, sound into work/out.wav, snapshots into
-    work/snapshots, the private bus when there is one, and the sanitizer runs'
-    settings (suppressions of the system libraries' own leaks)."""
-    for d in ("home", "data", "run", "config", "snapshots") + tuple(extra_dirs):
-        os.makedirs(os.path.join(work, d), mode=0o700)
-    env = {
-        "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-        "HOME": os.path.join(work, "home"),
-        "XDG_DATA_HOME": os.path.join(work, "data"),
-        "XDG_CONFIG_HOME": os.path.join(work, "config"),
-        "XDG_RUNTIME_DIR": os.path.join(work, "run"),
-        "DISPLAY": display,
-        "LYRAVOX_AUDIO": "wav:" + os.path.join(work, "out.wav"),
-        "LYRAVOX_SNAPSHOT_DIR": os.path.join(work, "snapshots"),
-        "QT_QPA_PLATFORM": "xcb",
-    }
-    if bus_address:
-        env["DBUS_SESSION_BUS_ADDRESS"] = bus_address
-    for name in ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"):
-        if name in os.environ:
-            env[name] = os.environ[name]
-    return env
 
 
 def run(program, fixtures, work, display, bus_address, xvfb):
@@ -245,21 +62,17 @@ def run(program, fixtures, work, display, bus_address, xvfb):
         check(wait_for(lambda: playerctl(env, "metadata", "xesam:title") == "two", 10),
               "a later forwarded file plays at once")
 
-    # The transport circles: client (300, 210), width 320; play/pause centred at (460, 235),
-    # previous at (425, 235).
+    # The transport circles, where the program says they are.
     def status():
         return playerctl(env, "status") if bus else None
 
-    xdotool(env, "mousemove", "460", "235")
-    time.sleep(0.3)
-    xdotool(env, "click", "1")
+    check(first.wait_state("main", lambda w: "transport.pause" in w["parts"]) is not None,
+          "the middle circle shows pause while playing")
+    check(first.click("main", "transport.pause") is not None, "the pause circle lights under the pointer")
     if bus:
         check(wait_for(lambda: status() == "Paused", 5), "a click on the pause circle pauses")
     frames = wav_frames(out_wav)
-    time.sleep(0.6)
-    xdotool(env, "mousemove", "425", "235")
-    time.sleep(0.3)
-    xdotool(env, "click", "1")
+    check(first.click("main", "transport.previous") is not None, "the previous circle lights under the pointer")
     if bus:
         check(wait_for(lambda: playerctl(env, "metadata", "xesam:title") == "one", 5), "previous goes back a track")
         check(wait_for(lambda: status() == "Playing", 5), "and plays it")
@@ -286,33 +99,38 @@ def run(program, fixtures, work, display, bus_address, xvfb):
         playerctl(env, "volume", "0.5")
         check(wait_for(lambda: playerctl(env, "volume") == "0.500000", 5), "playerctl sets the volume")
 
-    # Mini mode: a double click on the frame outside the client area; back with a
-    # double click on the bar away from its buttons.
-    xdotool(env, "mousemove", "400", "197")
-    time.sleep(0.2)
+    # Mini mode: a double click on the frame outside the client area (its top
+    # margin); back with a double click on the bar away from its buttons.
+    main = first.describe("main")
+    frame_x, frame_y = main["screen"][0] + 105, main["screen"][1] + 7
+    first.move("main", frame_x, frame_y)
     xdotool(env, "click", "--repeat", "2", "--delay", "80", "1")
-    time.sleep(0.8)
-    check(snapshot(first, snapshots, "mini") and not os.path.exists(os.path.join(snapshots, "main.png")),
-          "a double click on the frame switches to the mini bar")
-    shutil.copy(os.path.join(snapshots, "mini.png"), os.path.join(work, "mini-kept.png"))
-    xdotool(env, "mousemove", "380", "214")
-    time.sleep(0.5)
-    xdotool(env, "click", "--repeat", "2", "--delay", "80", "1")
-    time.sleep(0.8)
-    for name in ("main", "mini"):
-        path = os.path.join(snapshots, name + ".png")
-        if os.path.exists(path):
-            os.remove(path)
-    check(snapshot(first, snapshots, "main") and not os.path.exists(os.path.join(snapshots, "mini.png")),
-          "a double click on the bar switches back")
+
+    def shown_alone(name, other):
+        """Window `name` once it shows, if `other` is gone by then (one signal writes both)."""
+        if not first.describe(name):
+            return None
+        if os.path.exists(os.path.join(snapshots, other + ".json")):
+            os.remove(os.path.join(snapshots, other + ".json"))
+        window = first.describe(name)
+        return window if not os.path.exists(os.path.join(snapshots, other + ".json")) else None
+    mini = wait_for(lambda: shown_alone("mini", "main"), 5)
+    check(mini is not None, "a double click on the frame switches to the mini bar")
+    if mini:
+        shutil.copy(os.path.join(snapshots, "mini.png"), os.path.join(work, "mini-kept.png"))
+        # Away from the buttons, which show only while the pointer is over the bar.
+        first.move("mini", mini["screen"][0] + mini["client"][0] + 80, mini["screen"][1] + mini["client"][1] + 4)
+        xdotool(env, "click", "--repeat", "2", "--delay", "80", "1")
+    main = wait_for(lambda: shown_alone("main", "mini"), 5)
+    check(main is not None, "a double click on the bar switches back")
 
     # The end comes while a menu waits for the user (its own modal loop): it
     # must not wait for a choice, or the SIGKILL after it loses the lists.
     def visible_windows():
         return len(xdotool(env, "search", "--onlyvisible", "--name", ".*").stdout.split())
     before = visible_windows()
-    xdotool(env, "mousemove", "380", "250")
-    time.sleep(0.3)
+    if main:
+        first.move("main", main["screen"][0] + main["client"][0] + 80, main["screen"][1] + main["client"][1] + 40)
     xdotool(env, "click", "3")
     check(wait_for(lambda: visible_windows() > before, 5), "a right click opens the main window's menu")
 

@@ -196,7 +196,7 @@ TEST(SearchBox, MatchCountAndFindButtons) {
   SearchBox search(&window, 10, 10, 200, 18);
   EXPECT_EQ(search.width, 150);
   EXPECT_EQ(search.capacity(), 255);
-  EXPECT_EQ(search.kind, SearchBox::kKind);
+  EXPECT_EQ(search.focus_policy, FocusPolicy::kNone);  // Tab passes a search box by
   EXPECT_EQ(search.previous_button().x, 10 + 200 - 46);
   EXPECT_EQ(search.next_button().x, 10 + 200 - 46 + 15);
   EXPECT_EQ(search.close_button().x, 10 + 200 - 46 + 30);
@@ -223,7 +223,7 @@ TEST(PathBox, BrowseWritesTheChoiceAndClearEmpties) {
   PathBox path(&window, 10, 10, 300, 18, true, true);
   EXPECT_EQ(path.width, 300 - 35);
   EXPECT_EQ(path.capacity(), 1023);
-  EXPECT_EQ(path.kind, PathBox::kKind);
+  EXPECT_EQ(path.focus_policy, FocusPolicy::kTab);
   EXPECT_EQ(path.browse_button().x, 10 + 265 + 4);
   ASSERT_NE(path.clear_button(), nullptr);
   EXPECT_EQ(path.clear_button()->x, 10 + 265 + 4 + 15);

@@ -19,8 +19,8 @@ import time
 
 sys.dont_write_bytecode = True  # nothing written into the source tree
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app"))
-from windowed_program_test import (Program, SKIP, check, failures, sandbox_env, wait_for,  # noqa: E402
-                                   wav_frames, window_geometry, with_display, write_tone)
+from lyravox_harness import (Program, SKIP, check, failures, sandbox_env, wait_for,  # noqa: E402
+                             wav_frames, window_geometry, with_display, write_tone)
 
 
 def run(args, env=None, timeout=60):

@@ -33,7 +33,7 @@ import xml.etree.ElementTree as ET
 import zipfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app"))
-import windowed_program_test as harness  # noqa: E402  (Xvfb, the sandbox, tones)
+import lyravox_harness as harness  # noqa: E402  (Xvfb, the sandbox, tones)
 from playlist_x11_test import Desktop  # noqa: E402  (keys for the Chinese names typed)
 
 SKIP = 77

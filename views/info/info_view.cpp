@@ -1,6 +1,7 @@
 #include "views/info/info_view.h"
 
 #include <algorithm>
+#include <string>
 
 #include "config/options.h"
 #include "config/window_settings.h"
@@ -196,6 +197,25 @@ int InfoView::AreaAt(int x, int y) const {
   const SurfaceRect lyrics = LyricArea();
   if (y > 20 && y < client_rect_.y + client_rect_.h && x >= lyrics.x && x < lyrics.x + lyrics.w) return kAreaLyrics;
   return kAreaNone;
+}
+
+void InfoView::DescribeParts(std::vector<WindowPart>& parts) const {
+  GuiWindow::DescribeParts(parts);
+  const int w = screen_rect_.w, h = kStripBottom - kStripTop + 1;
+  auto state = [this](int area) { return area == pressed_area_ && left_pressed_ ? 2 : area == hover_area_ ? 1 : 0; };
+  for (int n = 0; n < 4; ++n) {
+    parts.push_back({"brightness." + std::to_string(n), {9 + 20 * n, kStripTop, 20, h}, state(kAreaBright0 + n)});
+  }
+  if (ListHasEntries()) {
+    const int c = (w - 72) / 2;
+    parts.push_back({"search", {w - 91, kStripTop, 83, h}, state(kAreaSearch)});
+    parts.push_back({"earlier", {c - 12, kStripTop, 12, h}, state(kAreaEarlier)});
+    parts.push_back({"time_strip", {c, kStripTop, 72, h}, state(kAreaTimeStrip)});
+    parts.push_back({"later", {c + 72, kStripTop, 12, h}, state(kAreaLater)});
+  }
+  if (const SurfaceRect box = PictureBox(); box.w > 0) parts.push_back({"picture", {box.x, box.y, box.w, box.h}, state(kAreaPicture)});
+  const SurfaceRect lyrics = LyricArea();
+  parts.push_back({"lyrics", {lyrics.x, 21, lyrics.w, client_rect_.y + client_rect_.h - 21}, state(kAreaLyrics)});
 }
 
 // --- input -------------------------------------------------------------------------------------

@@ -75,6 +75,9 @@ class InfoView : public GuiWindow {
 
   // --- parts for the menu, tests and tools ---------------------------------------------
   int AreaAt(int x, int y) const;
+  // The hit areas by name ("brightness.0".."3", "search", "earlier", "time_strip",
+  // "later", "picture", "lyrics") besides the frame's parts.
+  void DescribeParts(std::vector<WindowPart>& parts) const override;
   void BuildMenu(Menu& menu, Menu& correction, Menu& links, Menu& settings, Menu& functions) const;
   void RunCommand(int command);
   // Adds delta ms to the shown track's correction (its lyrics_offset).

@@ -26,6 +26,10 @@ namespace {
 // ICONBUTTON cells are 15 x 15, eleven to a row.
 SurfaceRect IconCell(int cell) { return {cell % 11 * 15, cell / 11 * 15, 15, 15}; }
 SurfaceRect MenuIconCell(int cell) { return {cell * 14, 0, 14, 14}; }
+// MAINCONTROL: one 32 x 32 cell per transport slot.
+SurfaceRect TransportCell(int control) {
+  return {control * MainWindow::kButtonSize, 0, MainWindow::kButtonSize, MainWindow::kButtonSize};
+}
 
 int ShuffleCell(bool on) { return on ? 0 : 1; }
 int RepeatCell(int mode) { return 2 + mode; }
@@ -43,6 +47,9 @@ const char16_t* ControlTip(int control) {
                                           u"音量调节 (滚轮或上下拖动)"};
   return control >= 0 && control <= MainWindow::kVolume ? kTips[control] : u"";
 }
+
+// The transport slots' names among the window's rectangles.
+const char* const kControlNames[] = {"stop", "previous", "play", "pause", "next", "open"};
 
 // What each transport slot asks of the base window.
 constexpr intptr_t kControlCommand[] = {kCmdStop, kCmdPrevious, kCmdPlay, kCmdPause, kCmdNext, kCmdOpenFiles};
@@ -75,9 +82,37 @@ MainWindow::MainWindow()
     : seek_bar_(this, 70, 47, 180),
       shuffle_(this, 4, 4, &IconButtonImage(), IconCell(1), ShuffleTip(false)),
       repeat_(this, 4, 20, &IconButtonImage(), IconCell(2), RepeatTip(0)),
-      mute_(this, 300, 4, &IconButtonImage(), IconCell(MuteCell(false, 88)), MuteTip(false)) {
-  position_label_ = std::make_unique<TimeLabel>(this, 62, 47, true, remaining_time() ? u"剩余时间" : u"播放时间");
-  MakeLengthLabel(258);
+      mute_(this, 300, 4, &IconButtonImage(), IconCell(MuteCell(false, 88)), MuteTip(false)),
+      position_label_(this, 62, 47, true, remaining_time() ? u"剩余时间" : u"播放时间"),
+      length_label_(this, 258, 47, false, u"歌曲长度"),
+      transport_{{this, 0, 0, &MainControlImage(), TransportCell(kStop), ControlTip(kStop)},
+                 {this, 0, 0, &MainControlImage(), TransportCell(kPrevious), ControlTip(kPrevious)},
+                 {this, 0, 0, &MainControlImage(), TransportCell(kPlay), ControlTip(kPlay)},
+                 {this, 0, 0, &MainControlImage(), TransportCell(kPause), ControlTip(kPause)},
+                 {this, 0, 0, &MainControlImage(), TransportCell(kNext), ControlTip(kNext)},
+                 {this, 0, 0, &MainControlImage(), TransportCell(kOpen), ControlTip(kOpen)}},
+      volume_meter_(this) {
+  for (int i = kStop; i <= kOpen; ++i) {
+    IconButton& button = transport_[i];
+    button.name = std::string("transport.") + kControlNames[i];
+    // Round buttons: only the circle answers, and they stand out less at rest.
+    button.hit_shape = HitShape::kEllipse;
+    button.idle_opacity = {0, 192, 256};
+    button.on_click = [this, i] { PostCommand(kControlCommand[i]); };
+  }
+  volume_meter_.name = "volume";
+  volume_meter_.on_press = [this] {
+    if (!TheWindows().playback) return 0;
+    Playback().SetMute(false);
+    RefreshToggles();
+    return Now().volume;
+  };
+  ShowPlayOrPause();
+  length_label_.on_click = [this] {
+    length_shown_ = false;
+    length_label_.visible = false;
+    dirty_ = true;
+  };
   seek_bar_.on_drag_end = [this] {
     if (seek_bar_.seekable()) Playback().Seek(seek_bar_.value());
     position_ms_ = seek_bar_.value();
@@ -100,34 +135,20 @@ MainWindow::MainWindow()
     PlayerSettingsChanged();
     ShowHint(this, mute_.tool_tip, 1000);
   };
-  position_label_->on_click = [this] {
+  position_label_.on_click = [this] {
     if (!length_shown_) length_shown_ = true;
     else TheOptions().time_rest = !TheOptions().time_rest;
-    position_label_->tool_tip = TheOptions().time_rest ? u"剩余时间" : u"播放时间";
+    position_label_.tool_tip = TheOptions().time_rest ? u"剩余时间" : u"播放时间";
     dirty_ = true;
   };
+  seek_bar_.name = "seek", shuffle_.name = "shuffle", repeat_.name = "repeat", mute_.name = "mute";
+  position_label_.name = "position", length_label_.name = "length";
   // Nothing is open yet.
-  seek_bar_.visible = position_label_->visible = length_label_->visible = false;
+  seek_bar_.visible = position_label_.visible = length_label_.visible = false;
   RefreshTitle();
 }
 
 MainWindow::~MainWindow() = default;
-
-void MainWindow::MakeLengthLabel(int anchor_x) {
-  // A time label keeps its anchor for life: a new width gets a new label.
-  std::unique_ptr<TimeLabel> label = std::make_unique<TimeLabel>(this, anchor_x, 47, false, u"歌曲长度");
-  if (length_label_) {
-    label->SetValue(length_label_->value());
-    label->visible = length_label_->visible;
-  }
-  label->on_click = [this] {
-    length_shown_ = false;
-    length_label_->visible = false;
-    dirty_ = true;
-  };
-  length_label_ = std::move(label);
-  length_anchor_ = anchor_x;
-}
 
 void MainWindow::Create(GuiObject* owner) {
   const MainWindowSettings& s = TheWindowSettings().main;
@@ -167,29 +188,58 @@ ScreenPoint MainWindow::ControlPosition(int control) const {
   return {d + kOffsets[control], (kHeight - c) / 2 + Y - 6};
 }
 
+ThreeStateWidget* MainWindow::Control(int control) {
+  if (control >= kStop && control <= kOpen) return &transport_[control];
+  return control == kVolume ? &volume_meter_ : nullptr;
+}
+
+const ThreeStateWidget* MainWindow::Control(int control) const {
+  return const_cast<MainWindow*>(this)->Control(control);
+}
+
 int MainWindow::ControlAt(int x, int y) const {
-  const int r = kButtonSize / 2;
-  for (int i = kStop; i <= kOpen; ++i) {
-    if ((i == kPause && !playing_) || (i == kPlay && playing_)) continue;
-    const ScreenPoint p = ControlPosition(i);
-    const int dx = x - (p.x + r), dy = y - (p.y + r);
-    if (dx * dx + dy * dy < r * r) return i;
+  for (int i = kStop; i <= kVolume; ++i) {
+    const ThreeStateWidget& w = *Control(i);
+    if (w.IsVisible() && w.Hit(x - client_rect_.x - w.x, y - client_rect_.y - w.y)) return i;
   }
-  const int R = client_rect_.x + client_rect_.w, B = client_rect_.y + kHeight;
-  if (x >= R - 20 && x <= R - 5 && y >= B - 41 && y <= B - 4) return kVolume;
   return kNone;
+}
+
+int MainWindow::hovered() const {
+  for (int i = kStop; i <= kVolume; ++i) {
+    if (Control(i)->state == ThreeStateWidget::kHovered) return i;
+  }
+  return kNone;
+}
+
+int MainWindow::pressed() const {
+  for (int i = kStop; i <= kVolume; ++i) {
+    if (Control(i)->state == ThreeStateWidget::kPressed) return i;
+  }
+  return kNone;
+}
+
+void MainWindow::ShowPlayOrPause() {
+  IconButton& shown = transport_[playing_ ? kPause : kPlay];
+  IconButton& asleep = transport_[playing_ ? kPlay : kPause];
+  asleep.Reset();
+  asleep.SetVisible(false);
+  shown.SetVisible(true);
 }
 
 void MainWindow::Layout() {
   const int W = client_rect_.w;
   if (W <= 0) return;
-  if (W - 62 != length_anchor_) MakeLengthLabel(W - 62);
-  seek_bar_.x = 70, seek_bar_.y = 47;
-  seek_bar_.width = std::max(0, W - 140);
-  seek_bar_.SetValue(seek_bar_.value());  // the thumb's place on the new track
-  shuffle_.x = 4, shuffle_.y = 4;
-  repeat_.x = 4, repeat_.y = 20;
-  mute_.x = W - 20, mute_.y = 4;
+  length_label_.SetAnchor(W - 62, 47);
+  seek_bar_.SetGeometry(70, 47, std::max(0, W - 140), seek_bar_.height);
+  shuffle_.Move(4, 4);
+  repeat_.Move(4, 20);
+  mute_.Move(W - 20, 4);
+  for (int i = kStop; i <= kOpen; ++i) {
+    const ScreenPoint p = ControlPosition(i);
+    transport_[i].Move(p.x - client_rect_.x, p.y - client_rect_.y);
+  }
+  volume_meter_.Move(W - 20, kHeight - 41);
   dirty_ = true;
 }
 
@@ -228,7 +278,7 @@ void MainWindow::RefreshToggles() {
 
 void MainWindow::ShowPosition() {
   const bool length_known = length_ms_ > 0 && !length_unknown_;
-  position_label_->SetValue(TheOptions().time_rest && length_known ? position_ms_ - length_ms_ : position_ms_);
+  position_label_.SetValue(TheOptions().time_rest && length_known ? position_ms_ - length_ms_ : position_ms_);
 }
 
 // --- messages ----------------------------------------------------------------------------
@@ -251,7 +301,7 @@ intptr_t MainWindow::OnMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam) 
         position_ms_ = now.position_ms;
         length_ms_ = now.length_ms;
         ShowPosition();
-        length_label_->SetValue(length_ms_);
+        length_label_.SetValue(length_ms_);
         seek_bar_.SetRange(0, length_ms_);
       }
       [[fallthrough]];
@@ -262,7 +312,7 @@ intptr_t MainWindow::OnMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam) 
       return 0;
     case MSG_PLAYER_SWITCHING:
       seek_bar_.SetValue(0);
-      seek_bar_.visible = position_label_->visible = length_label_->visible = false;
+      seek_bar_.visible = position_label_.visible = length_label_.visible = false;
       title_.clear(), artist_.clear(), album_.clear();
       dirty_ = true;
       return 0;
@@ -275,55 +325,28 @@ intptr_t MainWindow::OnMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam) 
 
 bool MainWindow::OnMouseMove(int x, int y) {
   mouse_in_ = true;
-  last_move_y_ = y;
-  if (pressed_ == kVolume) {
-    Playback().SetVolume(drag_volume_ + drag_y_ - y);  // a step per pixel, upward louder
+  if (volume_meter_.state == ThreeStateWidget::kPressed) {
+    // The drag holds the meter wherever the cursor goes, frame buttons included.
+    volume_meter_.mouse_y = y - client_rect_.y - volume_meter_.y;
+    Playback().SetVolume(volume_meter_.DragVolume(volume_meter_.mouse_y));  // a step per pixel, upward louder
     Playback().SetMute(false);
     RefreshToggles();
     PlayerSettingsChanged();
     return true;
   }
+  if (!enabled()) {
+    // Dimmed under a menu or a box: no control stays lit.
+    for (int i = kStop; i <= kVolume; ++i) Control(i)->Reset();
+  }
   bool repaint = GuiWindow::OnMouseMove(x, y);
-  const int hit = enabled() ? ControlAt(x, y) : kNone;
   if (y < 40) sheen_target_ = 62;
   else if (y > 80) sheen_target_ = 0;
-  if (hit != hovered_) {
-    const int before = hovered_;
-    hovered_ = hit;
-    if (hit != kNone) ShowHint(this, ControlTip(hit), 1000);
-    else if (before != kNone) HideHint();
-    repaint = true;
-  }
   return repaint;
-}
-
-bool MainWindow::OnLeftDown() {
-  if (hovered_ == kNone) return GuiWindow::OnLeftDown();
-  pressed_ = hovered_;
-  if (pressed_ == kVolume) {
-    if (TheWindows().playback) {
-      Playback().SetMute(false);
-      drag_volume_ = Now().volume;
-    }
-    drag_y_ = last_move_y_;
-    RefreshToggles();
-  }
-  return true;
-}
-
-bool MainWindow::OnLeftUp() {
-  if (pressed_ == kNone) return GuiWindow::OnLeftUp();
-  const int control = pressed_;
-  pressed_ = kNone;
-  if (control != kVolume && ControlAt(mouse_x_, mouse_y_) == control) PostCommand(kControlCommand[control]);
-  return true;
 }
 
 void MainWindow::OnMouseLeave() {
   GuiWindow::OnMouseLeave();
   mouse_in_ = false;
-  if (hovered_ != kNone) HideHint();
-  hovered_ = kNone;
 }
 
 bool MainWindow::OnRightUp() {
@@ -364,8 +387,7 @@ void MainWindow::ShowContextMenu() {
   if (menu_open_) return;
   menu_open_ = true;
   // The window is disabled under the menu: no button stays lit meanwhile.
-  if (hovered_ != kNone) HideHint();
-  hovered_ = kNone;
+  for (int i = kStop; i <= kVolume; ++i) Control(i)->Reset();
   Menu menu;
   FillContextMenu(menu);
   // The menu's right edge at the cursor, its bottom 10 pixels above it; the
@@ -447,7 +469,7 @@ void MainWindow::StepTick(int64_t steps) {
     dirty_ = true;
   }
   // Like the frame's fade: a disabled window (under its menu) counts the cursor as gone.
-  if ((enabled() && cursor_inside()) || pressed_ != kNone) {
+  if ((enabled() && cursor_inside()) || pressed() != kNone) {
     panel_rising_ = true;
     if (panel_level_ < 255) panel_level_ = std::min(255, panel_level_ + (255 - panel_level_) / 8 + 1), dirty_ = true;
   } else {
@@ -478,13 +500,14 @@ void MainWindow::ReadPlayer() {
 
   seek_bar_.SetSeekable(info.seekable);
   length_unknown_ = info.length_unknown;
-  if (length_unknown_) length_label_->SetValue(-1);
+  if (length_unknown_) length_label_.SetValue(-1);
 
   if (const bool playing = now.playing(); playing != playing_) {
     playing_ = playing;
+    ShowPlayOrPause();
     dirty_ = true;
     // The middle slot changed: hover is looked at again where the cursor is.
-    if (mouse_in_ && pressed_ == kNone) OnMouseMove(mouse_x_, mouse_y_);
+    if (mouse_in_ && pressed() == kNone) OnMouseMove(mouse_x_, mouse_y_);
   }
 
   if (seek_bar_.dragging()) {
@@ -495,15 +518,15 @@ void MainWindow::ReadPlayer() {
     if (seek_bar_.max() != std::max(0, length)) seek_bar_.SetRange(0, std::max(0, length));
     length_ms_ = length;
     seek_bar_.SetValue(position_ms_);
-    if (!length_unknown_) length_label_->SetValue(length_ms_);
+    if (!length_unknown_) length_label_.SetValue(length_ms_);
   }
   ShowPosition();
 
   auto show = [this](Widget& w, bool on) {
     if (w.visible != on) w.visible = on, dirty_ = true;
   };
-  show(*position_label_, open);
-  show(*length_label_, open && length_shown_ && !length_unknown_);
+  show(position_label_, open);
+  show(length_label_, open && length_shown_ && !length_unknown_);
   show(seek_bar_, open && !length_unknown_);
 }
 
@@ -513,7 +536,7 @@ int64_t MainWindow::NextChangeUs() const {
   if (!IsVisible()) return kNoChangeUs;
   // Under the cursor (the panel, the hover, a drag) and while anything fades
   // or spins, every tick shows something.
-  const bool hovered = cursor_inside() || mouse_in_ || pressed_ != kNone;
+  const bool hovered = cursor_inside() || mouse_in_ || pressed() != kNone;
   const bool panel_at_rest = panel_level_ == (panel_rising_ ? 255 : 0);
   if (dirty_ || hovered || !AnimationsSettled() || !panel_at_rest || spin_countdown_ > 0 ||
       sheen_offset_ != sheen_target_ || volume_level_ != fade_level())
@@ -535,8 +558,8 @@ int64_t MainWindow::NextPlayingChangeUs() const {
   // The position moves with the clock from where this tick read it.
   const int64_t position = position_ms_;
   int64_t at = kNoChangeUs;
-  if (position_label_->visible) {
-    const int64_t shown = position_label_->value();
+  if (position_label_.visible) {
+    const int64_t shown = position_label_.value();
     at = std::min(at, position + (NextTimeLabelChange(shown) - shown));
   }
   if (seek_bar_.visible) {

@@ -14,6 +14,7 @@
 #include "gui/icon_button.h"
 #include "gui/slider.h"
 #include "gui/time_label.h"
+#include "views/main/volume_meter.h"
 
 namespace lyravox {
 
@@ -67,8 +68,9 @@ class MainWindow : public GuiWindow {
   // The control at a window position: a transport button inside its circle
   // (play or pause, whichever shows), the volume meter, or kNone.
   int ControlAt(int x, int y) const;
-  int hovered() const { return hovered_; }
-  int pressed() const { return pressed_; }
+  // The control under the cursor, and the one held down.
+  int hovered() const;
+  int pressed() const;
   bool playing() const { return playing_; }
   int panel_level() const { return panel_level_; }
   int sheen_offset() const { return sheen_offset_; }
@@ -85,8 +87,10 @@ class MainWindow : public GuiWindow {
   const std::u16string& title() const { return title_; }
   const std::u16string& artist() const { return artist_; }
   const std::u16string& album() const { return album_; }
-  TimeLabel& position_label() { return *position_label_; }
-  TimeLabel& length_label() { return *length_label_; }
+  TimeLabel& position_label() { return position_label_; }
+  TimeLabel& length_label() { return length_label_; }
+  IconButton& transport_button(int control) { return transport_[control]; }
+  VolumeMeter& volume_meter() { return volume_meter_; }
   SeekBar& seek_bar() { return seek_bar_; }
   IconButton& shuffle_button() { return shuffle_; }
   IconButton& repeat_button() { return repeat_; }
@@ -96,8 +100,6 @@ class MainWindow : public GuiWindow {
 
   // --- handlers ----------------------------------------------------------------------
   bool OnMouseMove(int x, int y) override;
-  bool OnLeftDown() override;
-  bool OnLeftUp() override;
   bool OnRightUp() override;
   void OnWheel(int delta) override { Wheel(delta); }
   void OnMouseLeave() override;
@@ -115,7 +117,11 @@ class MainWindow : public GuiWindow {
 
  private:
   void Layout();
-  void MakeLengthLabel(int anchor_x);
+  // The widget of a control (kStop..kVolume), null for kNone.
+  ThreeStateWidget* Control(int control);
+  const ThreeStateWidget* Control(int control) const;
+  // The transport slot's middle shows play or pause: the other one sleeps.
+  void ShowPlayOrPause();
   void RefreshTitle();
   void RefreshToggles();
   // The position label: the time played, or with the remaining-time flag and a
@@ -135,14 +141,9 @@ class MainWindow : public GuiWindow {
   void PaintSheen(Surface& canvas);
   void PaintFormatPanel(Surface& canvas);
   void PaintSpinner(Surface& canvas);
-  void PaintVolumeMeter(Surface& canvas);
-  void PaintTransport(Surface& canvas);
 
-  int hovered_ = kNone, pressed_ = kNone;
   bool playing_ = false;
   bool mouse_in_ = false;
-  int last_move_y_ = 0;
-  int drag_volume_ = 0, drag_y_ = 0;
   int wheel_rest_ = 0;  // wheel delta short of a whole notch
   int panel_level_ = 0;
   bool panel_rising_ = false;
@@ -164,11 +165,12 @@ class MainWindow : public GuiWindow {
 
   int toggle_cells_[3] = {-1, -1, -1};  // ICONBUTTON cells shown: shuffle, repeat, mute
 
-  std::unique_ptr<TimeLabel> position_label_;
-  std::unique_ptr<TimeLabel> length_label_;
-  int length_anchor_ = 0;
   SeekBar seek_bar_;
   IconButton shuffle_, repeat_, mute_;
+  TimeLabel position_label_, length_label_;
+  // The transport slots (kStop..kOpen): round buttons of MAINCONTROL cells.
+  IconButton transport_[kOpen + 1];
+  VolumeMeter volume_meter_;
 };
 
 }  // namespace lyravox

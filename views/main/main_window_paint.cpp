@@ -1,6 +1,6 @@
 // MainWindow's face, in this order: the body colour, the title lines, the
-// moving sheen, the format panel, the extraction spinner, the volume meter and
-// the transport buttons; the widgets (times, seek bar, toggles) come after.
+// moving sheen, the format panel and the extraction spinner; the widgets
+// (volume meter, transport buttons, times, seek bar, toggles) come after.
 #include <algorithm>
 #include <cstdio>
 
@@ -11,6 +11,7 @@
 #include "gfx/surface.h"
 #include "gui/shading.h"
 #include "views/main/main_window.h"
+#include "views/main/volume_meter.h"
 #include "views/program_windows.h"
 
 namespace lyravox {
@@ -48,19 +49,6 @@ void DrawQuadText(Surface& canvas, std::u16string_view text, int x, int y, int o
   font.SelectAll();
 }
 
-// MINIFONT digits right-aligned: the last one at right_x, 5 pixels apart.
-void DrawMiniDigits(Surface& canvas, const char* digits, int right_x, int y, int opacity) {
-  Surface& font = MiniFontImage();
-  const int n = static_cast<int>(std::char_traits<char>::length(digits));
-  for (int i = 0; i < n; ++i) {
-    const int d = digits[i] - '0';
-    if (d < 0 || d > 9) continue;
-    font.SelectRegion(d * 4, 0, 4, 5);
-    canvas.BlitAlpha(font, right_x - 5 * (n - 1 - i), y, opacity);
-  }
-  font.SelectAll();
-}
-
 }  // namespace
 
 void MainWindow::PaintContent(Surface& canvas) {
@@ -71,8 +59,9 @@ void MainWindow::PaintContent(Surface& canvas) {
   PaintSheen(canvas);
   if (panel_level_ >= 1) PaintFormatPanel(canvas);
   if (spin_countdown_ >= 1) PaintSpinner(canvas);
-  if (volume_level_ >= 1) PaintVolumeMeter(canvas);
-  PaintTransport(canvas);
+  // The meter (a widget, painted after this) shows the volume as it is now.
+  const bool have = TheWindows().playback != nullptr;
+  volume_meter_.Show(have ? Now().volume : 0, have && Now().mute, volume_level_);
 }
 
 void MainWindow::PaintTitle(Surface& canvas) {
@@ -149,64 +138,6 @@ void MainWindow::PaintSpinner(Surface& canvas) {
   char digits[8];
   std::snprintf(digits, sizeof digits, "%02d", std::clamp(spin_percent_, 0, 99));
   DrawMiniDigits(canvas, digits, c.x + c.w - 44, c.y + kHeight - 33, 2 * a);  // below 100: one pixel left
-}
-
-void MainWindow::PaintVolumeMeter(Surface& canvas) {
-  const ScreenRect c = client_rect_;
-  const Options& o = TheOptions();
-  const int R = c.x + c.w, B = c.y + kHeight;
-  const int k = volume_level_ / 16;
-  const bool have = TheWindows().playback != nullptr;
-  const bool muted = have && Now().mute;
-  const int volume = have ? Now().volume : 0;
-  const uint32_t pen = canvas.Pen();
-  auto white = [](int alpha) { return static_cast<uint32_t>(std::clamp(alpha, 0, 255)) << 24 | 0xFFFFFFu; };
-  canvas.SetPen(white(2 * k));
-  canvas.FillRect(R - 20, B - 41, 2, 2);  // plus
-  canvas.FillRect(R - 16, B - 41, 2, 2);
-  canvas.FillRect(R - 18, B - 43, 2, 6);
-  canvas.FillRect(R - 20, B - 5, 6, 2);  // minus
-  int base = k;
-  if (pressed_ == kVolume && !muted) base += 24;
-  if (hovered_ == kVolume) base += muted ? 8 : 12;
-  const int lit = volume * 38 / 100;
-  for (int i = 0; i < 38; ++i) {
-    if (i % 3 == 2) continue;
-    uint32_t colour;
-    if (i > lit) colour = white(base);
-    else if (pressed_ == kVolume) colour = o.color_click;
-    else if (hovered_ == kVolume) colour = 0xC0000000u | (o.color_hover & 0xFFFFFFu);
-    else colour = white((muted ? 3 : 6) * base);
-    canvas.SetPen(colour);
-    canvas.FillRect(R - 11, B - 4 - i, 6, 1);
-  }
-  canvas.SetPen(pen);
-  char digits[8];
-  std::snprintf(digits, sizeof digits, "%d", volume);
-  DrawMiniDigits(canvas, digits, R - 18, B - 25, (muted ? 4 : 7) * k);
-}
-
-void MainWindow::PaintTransport(Surface& canvas) {
-  const Options& o = TheOptions();
-  Surface& sheet = MainControlImage();
-  const uint32_t pen = canvas.Pen();
-  const int idle = fade_level() * 192 / 256;
-  for (int i = kStop; i <= kOpen; ++i) {
-    if ((i == kPause && !playing_) || (i == kPlay && playing_)) continue;
-    const ScreenPoint at = ControlPosition(i);
-    sheet.SelectRegion(i * kButtonSize, 0, kButtonSize, kButtonSize);
-    if (pressed_ == i) {
-      canvas.SetPen(o.color_click);
-      canvas.BlitTint(sheet, at.x, at.y, 0);
-    } else if (hovered_ == i) {
-      canvas.SetPen(o.color_hover);
-      canvas.BlitTint(sheet, at.x, at.y, 64);
-    } else {
-      canvas.BlitAlpha(sheet, at.x, at.y, idle);
-    }
-  }
-  sheet.SelectAll();
-  canvas.SetPen(pen);
 }
 
 }  // namespace lyravox

@@ -35,6 +35,19 @@ constexpr std::u16string_view kIdleLines[3] = {u"LyraVox", u"Lovin' Music", u"�
 
 MiniBar::MiniBar() {
   SetWidthLimits(kMinWidth, kMaxWidth);
+  static const char* const kNames[] = {"stop", "previous", "play", "pause", "next", "open",
+                                       "info", "playlist", "time", "back", "exit"};
+  static const char16_t* const kTips[] = {u"停止", u"上一首", u"播放", u"暂停", u"下一首", u"打开文件",
+                                          u"歌词信息", u"播放列表", u"", u"", u""};
+  for (int c = kStop; c <= kExit; ++c) {
+    ThreeStateWidget& w = controls_[c];
+    w.name = kNames[c];
+    w.tool_tip = kTips[c];
+    // The transport's round buttons answer inside their circle.
+    if (c <= kOpen) w.hit_shape = HitShape::kEllipse;
+    w.on_click = [this, c] { Act(c); };
+    w.Register(this);
+  }
   self_ = RegisterWindow([this](uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
     if (msg == kMsgSwitchToNormal) SwitchToNormal();
     else if (msg == kMsgOpenMenu) OpenMenu();
@@ -152,7 +165,8 @@ bool MiniBar::PollPlayer() {
     playing_ = playing;
     changed = true;
     // Play and pause share a slot: the control under the cursor is another one now.
-    if (cursor_inside()) SetHovered(HitTest(mouse_x_, mouse_y_));
+    LayoutControls();
+    if (cursor_inside()) RouteMouseMove(mouse_x_, mouse_y_);
   }
   const bool open = now.open;
   if (open != stream_open_) stream_open_ = open, changed = true;
@@ -194,75 +208,60 @@ int MiniBar::ButtonX(int control) const {
 }
 
 int MiniBar::HitTest(int x, int y) const {
-  const int cx = client_rect_.x, cy = client_rect_.y, h = client_rect_.h;
-  // Client coordinates from here on.
-  x -= cx, y -= cy;
-  for (int c : {kBack, kExit}) {
-    const int bx = ButtonX(c);
-    if (x >= bx && x < bx + 8 && y >= 1 && y < 9) return c;
+  for (int c = kStop; c <= kExit; ++c) {
+    const ThreeStateWidget& w = controls_[c];
+    if (w.IsVisible() && w.Hit(x - client_rect_.x - w.x, y - client_rect_.y - w.y)) return c;
   }
-  for (int c : {kStop, kPrevious, playing_ ? kPause : kPlay, kNext, kOpen}) {
-    const int dx = x - (ButtonX(c) + 8), dy = y - 8;
-    if (dx * dx + dy * dy < 64) return c;
-  }
-  for (int c : {kInfo, kPlaylist}) {
-    if (c == kInfo ? !InfoButtonShown() : !PlaylistButtonShown()) continue;
-    const int bx = ButtonX(c);
-    if (x >= bx && x <= bx + 12 && y >= 6 && y <= 18) return c;
-  }
-  if (stream_open_ && x >= 6 && x <= 6 + 7 * static_cast<int>(time_text_.size()) && y >= h - 10 && y <= h - 1) return kTime;
   return kNone;
+}
+
+int MiniBar::hovered() const {
+  for (int c = kStop; c <= kExit; ++c) {
+    if (controls_[c].state == ThreeStateWidget::kHovered) return c;
+  }
+  return kNone;
+}
+
+int MiniBar::pressed() const {
+  for (int c = kStop; c <= kExit; ++c) {
+    if (controls_[c].state == ThreeStateWidget::kPressed) return c;
+  }
+  return kNone;
+}
+
+void MiniBar::LayoutControls() {
+  const int h = client_rect_.h;
+  for (int c = kStop; c <= kOpen; ++c) controls_[c].SetGeometry(ButtonX(c), 0, 16, 16);
+  for (int c : {kInfo, kPlaylist}) controls_[c].SetGeometry(ButtonX(c), 6, 13, 13);
+  for (int c : {kBack, kExit}) controls_[c].SetGeometry(ButtonX(c), 1, 8, 8);
+  // Both ends of the digits count.
+  controls_[kTime].SetGeometry(6, h - 10, 7 * static_cast<int>(time_text_.size()) + 1, 10);
+  controls_[kTime].tool_tip = TheOptions().time_rest ? u"剩余时间" : u"播放时间";
+  auto show = [this](int c, bool on) {
+    if (!on) controls_[c].Reset();
+    controls_[c].SetVisible(on);
+  };
+  show(kPlay, !playing_);
+  show(kPause, playing_);
+  show(kInfo, InfoButtonShown());
+  show(kPlaylist, PlaylistButtonShown());
+  show(kTime, stream_open_);
+}
+
+void MiniBar::ResetControls() {
+  for (ThreeStateWidget& w : controls_) w.Reset();
 }
 
 // --- input ----------------------------------------------------------------------------------------
 
-void MiniBar::SetHovered(int control) {
-  if (control == hovered_) return;
-  hovered_ = control;
-  dirty_ = true;
-  std::u16string_view tip;
-  switch (control) {
-    case kStop: tip = u"停止"; break;
-    case kPrevious: tip = u"上一首"; break;
-    case kPlay: tip = u"播放"; break;
-    case kPause: tip = u"暂停"; break;
-    case kNext: tip = u"下一首"; break;
-    case kOpen: tip = u"打开文件"; break;
-    case kInfo: tip = u"歌词信息"; break;
-    case kPlaylist: tip = u"播放列表"; break;
-    case kTime: tip = TheOptions().time_rest ? u"剩余时间" : u"播放时间"; break;
-    default: break;
-  }
-  if (tip.empty()) HideHint();
-  else ShowHint(this, tip, 1000);
-}
-
 bool MiniBar::OnMouseMove(int x, int y) {
-  const bool before = dirty_;
-  SetHovered(HitTest(x, y));
-  return PopupBar::OnMouseMove(x, y) || dirty_ != before;
+  LayoutControls();
+  return PopupBar::OnMouseMove(x, y);
 }
 
 void MiniBar::OnMouseLeave() {
-  SetHovered(kNone);
+  ResetControls();
   PopupBar::OnMouseLeave();
-}
-
-bool MiniBar::OnLeftDown() {
-  if (const int c = HitTest(mouse_x_, mouse_y_); c != kNone) {
-    pressed_ = c;  // the platform keeps the mouse with the bar while the button is down
-    return true;
-  }
-  return PopupBar::OnLeftDown();
-}
-
-bool MiniBar::OnLeftUp() {
-  if (pressed_ == kNone) return PopupBar::OnLeftUp();
-  const int c = pressed_;
-  pressed_ = kNone;
-  // A release away from the pressed control does nothing.
-  if (HitTest(mouse_x_, mouse_y_) == c) Act(c);
-  return true;
 }
 
 void MiniBar::Act(int control) {
@@ -318,7 +317,7 @@ void MiniBar::BuildMenu(Menu& menu) const {
 
 bool MiniBar::OnRightUp() {
   if (!cursor_inside()) return false;
-  SetHovered(kNone);
+  ResetControls();
   menu_at_ = {screen_rect_.x + mouse_x_, screen_rect_.y + mouse_y_};
   PostMessage(self_, kMsgOpenMenu);
   return true;
@@ -338,7 +337,10 @@ void MiniBar::OnDropFiles(std::vector<std::u16string> paths, int, int) {
   if (w.worker && w.manager) w.worker->Post(kAddDrop, w.manager->PlayingId(), w.base, kDropPlay, std::move(paths));
 }
 
-void MiniBar::OnSize() { dirty_ = true; }
+void MiniBar::OnSize() {
+  LayoutControls();
+  dirty_ = true;
+}
 
 // --- the tick -----------------------------------------------------------------------------------------
 
@@ -362,6 +364,7 @@ void MiniBar::Tick(bool visible) {
     dirty_ = true;
   }
   if (PollPlayer()) dirty_ = true;
+  LayoutControls();
   PopupBar::Tick(visible);
 }
 

@@ -11,6 +11,7 @@
 
 #include "gfx/surface.h"
 #include "gui/popup_bar.h"
+#include "gui/three_state_widget.h"
 #include "platform/messages.h"
 
 namespace lyravox {
@@ -50,8 +51,8 @@ class MiniBar : public PopupBar {
   void SaveSettings() const;
 
   // --- state for tests and tools ---------------------------------------------------
-  int hovered() const { return hovered_; }
-  int pressed() const { return pressed_; }
+  int hovered() const;
+  int pressed() const;
   bool playing() const { return playing_; }
   const std::u16string& time_text() const { return time_text_; }
   int volume_level() const { return volume_level_; }
@@ -68,13 +69,13 @@ class MiniBar : public PopupBar {
   int ButtonX(int control) const;
   // The control at a window position, or kNone.
   int HitTest(int x, int y) const;
+  // The control's widget: it hears the mouse, the bar draws it.
+  ThreeStateWidget& control(int c) { return controls_[c]; }
   // The right-click menu as it would open now.
   void BuildMenu(Menu& menu) const;
 
   // --- handlers ------------------------------------------------------------------------
   bool OnMouseMove(int x, int y) override;
-  bool OnLeftDown() override;
-  bool OnLeftUp() override;
   bool OnRightUp() override;
   void OnWheel(int delta) override;
   void OnMouseLeave() override;
@@ -93,7 +94,11 @@ class MiniBar : public PopupBar {
   void ClearTitle();
   // Reads the player's state; true when something shown changed.
   bool PollPlayer();
-  void SetHovered(int control);
+  // Places the controls' widgets where the bar draws them now (its width, the
+  // play or pause slot, the time's length), with their tool-tips.
+  void LayoutControls();
+  // Every control idle (the cursor left, a menu opens).
+  void ResetControls();
   void Act(int control);
   // The switch runs after the input that asked for it: it may destroy the bar.
   void RequestSwitchToNormal();
@@ -110,7 +115,6 @@ class MiniBar : public PopupBar {
 
   WindowId self_ = kNoWindow;
   ScreenPoint menu_at_;
-  int hovered_ = kNone, pressed_ = kNone;
   bool playing_ = false;
   bool stream_open_ = false;
   std::u16string time_text_;
@@ -126,6 +130,8 @@ class MiniBar : public PopupBar {
   std::u16string title_cached_[2];
   int title_cached_w_ = -1;
   uint32_t title_cached_body_ = 0, title_cached_pen_ = 0;
+  // kStop..kExit: hit shapes, hover and press; drawn in the bar's two passes.
+  ThreeStateWidget controls_[kExit + 1];
 };
 
 }  // namespace lyravox

@@ -101,7 +101,8 @@ void MiniBar::PaintBar(Surface& canvas) {
 
 void MiniBar::PaintTime(Surface& canvas, bool alpha_pass) {
   if (!stream_open_) return;
-  const bool pressed = pressed_ == kTime, hovered = hovered_ == kTime && !pressed;
+  const bool pressed = controls_[kTime].state == ThreeStateWidget::kPressed;
+  const bool hovered = controls_[kTime].state == ThreeStateWidget::kHovered;
   const int x0 = client_rect_.x + 6, y = client_rect_.y + client_rect_.h - 9;
   Surface& font = TimeFontImage();
   for (size_t i = 0; i < time_text_.size(); ++i) {
@@ -225,7 +226,8 @@ void MiniBar::PaintButtons(Surface& canvas, bool alpha_pass) {
   Surface& mini = MiniControlImage();
   for (int c : {kStop, kPrevious, playing_ ? kPause : kPlay, kNext, kOpen}) {
     mini.SelectRegion(c * 16, 0, 16, 16);
-    PaintControl(canvas, mini, cx + ButtonX(c), cy + 2, pressed_ == c, hovered_ == c && pressed_ != c, fade * 192 / 256,
+    PaintControl(canvas, mini, cx + ButtonX(c), cy + 2, controls_[c].state == ThreeStateWidget::kPressed,
+                 controls_[c].state == ThreeStateWidget::kHovered, fade * 192 / 256,
                  alpha_pass, fade);
   }
   mini.SelectAll();
@@ -233,7 +235,8 @@ void MiniBar::PaintButtons(Surface& canvas, bool alpha_pass) {
   for (int c : {kInfo, kPlaylist}) {
     if (c == kInfo ? !InfoButtonShown() : !PlaylistButtonShown()) continue;
     buttons.SelectRegion((c == kInfo ? 6 : 5) * 13, 13, 13, 13);
-    const bool pressed = pressed_ == c, hovered = hovered_ == c && !pressed;
+    const bool pressed = controls_[c].state == ThreeStateWidget::kPressed;
+    const bool hovered = controls_[c].state == ThreeStateWidget::kHovered;
     PaintControl(canvas, buttons, cx + ButtonX(c), cy + 6, pressed, hovered, fade * 192 / 256, alpha_pass,
                  pressed || hovered ? fade : fade / 2);
   }
@@ -263,7 +266,8 @@ void MiniBar::PaintCorner(Surface& canvas, bool alpha_pass) {
   Surface& glyphs = CornerGlyphs();
   for (int c : {kBack, kExit}) {
     glyphs.SelectRegion(c == kBack ? 0 : 8, 0, 8, 8);
-    const bool pressed = pressed_ == c, hovered = hovered_ == c && !pressed;
+    const bool pressed = controls_[c].state == ThreeStateWidget::kPressed;
+    const bool hovered = controls_[c].state == ThreeStateWidget::kHovered;
     PaintControl(canvas, glyphs, client_rect_.x + ButtonX(c), top + 1, pressed, hovered, fade * 160 / 256, alpha_pass,
                  pressed || hovered ? 255 : fade);
   }

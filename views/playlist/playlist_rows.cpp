@@ -20,7 +20,7 @@ constexpr int kFadeWidth = 16;  // the text fades out over this many pixels befo
 }  // namespace
 
 PlaylistRows::PlaylistRows(GuiObject* owner, int x, int y, int w, int h)
-    : Widget(0), hover_label_(1, kRowHeight, 0xFFFFFFFFu) {
+    : Widget(), hover_label_(1, kRowHeight, 0xFFFFFFFFu) {
   this->x = x, this->y = y, width = w, height = h;
   bar_ = std::make_unique<Slider>(owner, x + w - kBarThickness, y, kBarThickness, h, false, 10);
   bar_->on_value_changed = [this](int) {

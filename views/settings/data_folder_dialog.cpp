@@ -59,8 +59,24 @@ DataFolderDialog::DataFolderDialog(bool first_start)
       choice_(DataRootChoice::kDefault),
       field_(this, kChoiceX + kCustomCaptionW, kChoiceY + 2 * kChoiceH + 3, kClientW - kChoiceX - kCustomCaptionW - 14, 15,
              true, false),
-      confirm_(this, kClientW - 96, kClientH - 30, 80, 20, u"确定") {
+      confirm_(this, kClientW - 96, kClientH - 30, 80, 20, u"确定"),
+      // The own folder's row ends before its field, which follows the caption.
+      choice_rows_{{this, kChoiceX, kChoiceY, kChoiceW, kChoiceH, u"", CheckRow::Mark::kRadio},
+                   {this, kChoiceX, kChoiceY + kChoiceH, kChoiceW, kChoiceH, u"", CheckRow::Mark::kRadio},
+                   {this, kChoiceX, kChoiceY + 2 * kChoiceH, kCustomCaptionW - 4, kChoiceH, u"", CheckRow::Mark::kRadio}} {
   SetFrameButtons(kButtonClose);
+  static const char* const kRowNames[] = {"choice.default", "choice.portable", "choice.custom"};
+  for (int i = 0; i < 3; ++i) {
+    CheckRow& row = choice_rows_[i];
+    row.name = kRowNames[i];
+    row.caption_width = kChoiceW - 17;
+    row.bound = [this, i] { return Index(choice_) == i; };
+    row.on_click = [this, i] {
+      SetChoice(ChoiceOf(i));
+      if (i == 2) SetFocusWidget(&field_);
+    };
+  }
+  field_.name = "field", confirm_.name = "confirm";
   snapshot_name = "data_folder";
   field_.SetPlaceholder(kPlaceholder);
   SelectRootInForce();
@@ -93,6 +109,7 @@ void DataFolderDialog::SelectRootInForce() {
     choice = SameFolder(root, portable_root_) ? DataRootChoice::kPortable : DataRootChoice::kCustom;
   choice_ = choice;
   field_.SetText(choice == DataRootChoice::kCustom ? FolderText(root) : u"");
+  for (int i = 0; i < 3; ++i) choice_rows_[i].SetCaption(ChoiceText(i));
   dirty_ = true;
 }
 
@@ -153,43 +170,15 @@ std::optional<std::filesystem::path> DataFolderDialog::Run() {
 }
 
 int DataFolderDialog::ChoiceAt(int x, int y) const {
-  const int cx = x - client_rect_.x, cy = y - client_rect_.y;
   for (int i = 0; i < 3; ++i) {
-    const int w = i == 2 ? kCustomCaptionW - 4 : kChoiceW;
-    const int top = kChoiceY + i * kChoiceH;
-    if (cx >= kChoiceX && cx < kChoiceX + w && cy >= top && cy < top + kChoiceH) return i;
+    const CheckRow& row = choice_rows_[i];
+    if (row.Hit(x - client_rect_.x - row.x, y - client_rect_.y - row.y)) return i;
   }
   return -1;
 }
 
 ScreenPoint DataFolderDialog::ChoiceCentre(int choice) const {
   return {client_rect_.x + kChoiceX + 6, client_rect_.y + kChoiceY + choice * kChoiceH + kChoiceH / 2};
-}
-
-bool DataFolderDialog::OnMouseMove(int x, int y) {
-  bool repaint = GuiWindow::OnMouseMove(x, y);
-  const int hit = enabled() ? ChoiceAt(x, y) : -1;
-  if (hit != hover_) hover_ = hit, repaint = true;
-  return repaint;
-}
-
-bool DataFolderDialog::OnLeftDown() {
-  if (const int hit = ChoiceAt(mouse_x_, mouse_y_); hit >= 0) {
-    pressed_ = hit;
-    return true;
-  }
-  return GuiWindow::OnLeftDown();
-}
-
-bool DataFolderDialog::OnLeftUp() {
-  if (pressed_ < 0) return GuiWindow::OnLeftUp();
-  const int choice = pressed_;
-  pressed_ = -1;
-  if (ChoiceAt(mouse_x_, mouse_y_) == choice) {
-    SetChoice(ChoiceOf(choice));
-    if (choice == 2) SetFocusWidget(&field_);
-  }
-  return true;
 }
 
 void DataFolderDialog::PaintContent(Surface& canvas) {
@@ -203,27 +192,6 @@ void DataFolderDialog::PaintContent(Surface& canvas) {
   canvas.DrawText(UiFont(), u"设置", kMarginX + 6, 4, 120, kMarginY - 4, kTextVCentre | kTextSingleLine | kTextNoClip);
   canvas.SetPen(0xFF000000u | AddRgb(body, 0x90));
   canvas.DrawText(UiFont(), u"设置歌曲信息文件保存目录", cx + 12, cy + 8, kClientW - 24, 20, kTextVCentre | kTextSingleLine);
-  for (int i = 0; i < 3; ++i) {
-    const int x = cx + kChoiceX, y = cy + kChoiceY + i * kChoiceH;
-    const bool selected = Index(choice_) == i, hovered = hover_ == i;
-    // A round radio button: a ring, and a dot when selected.
-    const int rx = x + 1, ry = y + (kChoiceH - 11) / 2;
-    canvas.SetPen(0xFF000000u | (hovered ? o.color_hover & 0xFFFFFFu : AddRgb(body, 0x60)));
-    canvas.HLine(rx + 3, rx + 7, ry);
-    canvas.HLine(rx + 3, rx + 7, ry + 10);
-    canvas.VLine(rx, ry + 3, ry + 7);
-    canvas.VLine(rx + 10, ry + 3, ry + 7);
-    canvas.Plot(rx + 1, ry + 2), canvas.Plot(rx + 2, ry + 1), canvas.Plot(rx + 8, ry + 1), canvas.Plot(rx + 9, ry + 2);
-    canvas.Plot(rx + 1, ry + 8), canvas.Plot(rx + 2, ry + 9), canvas.Plot(rx + 8, ry + 9), canvas.Plot(rx + 9, ry + 8);
-    if (selected) {
-      canvas.SetPen(0xFF000000u | (o.color_click & 0xFFFFFFu));
-      canvas.FillRect(rx + 3, ry + 4, 5, 3);
-      canvas.FillRect(rx + 4, ry + 3, 3, 5);
-    }
-    canvas.SetPen(0xFF000000u | (hovered ? o.color_hover & 0xFFFFFFu : selected ? AddRgb(body, 0xA0) : AddRgb(body, 0x70)));
-    canvas.DrawText(UiFont(), ChoiceText(i), x + 17, y, kChoiceW - 17, kChoiceH,
-                    kTextVCentre | kTextSingleLine | kTextNoPrefix | kTextEndEllipsis);
-  }
   if (!message_.empty()) {
     canvas.SetPen(0xFF000000u | (o.color_click & 0xFFFFFFu));
     canvas.DrawText(UiFont(), message_, cx + 12, cy + kMessageY, kClientW - 24, 20, kTextVCentre | kTextSingleLine);

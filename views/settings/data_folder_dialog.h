@@ -8,6 +8,7 @@
 #include <string>
 
 #include "config/data_folder.h"
+#include "gui/check_row.h"
 #include "gui/gui_window.h"
 #include "gui/path_box.h"
 #include "gui/text_button.h"
@@ -53,10 +54,8 @@ class DataFolderDialog : public GuiWindow {
   int ChoiceAt(int x, int y) const;
   // The middle of choice i in window coordinates.
   ScreenPoint ChoiceCentre(int choice) const;
+  CheckRow& choice_row(int choice) { return choice_rows_[choice]; }
 
-  bool OnMouseMove(int x, int y) override;
-  bool OnLeftDown() override;
-  bool OnLeftUp() override;
   void OnClose() override;
   void PaintContent(Surface& canvas) override;
 
@@ -67,7 +66,6 @@ class DataFolderDialog : public GuiWindow {
   std::filesystem::path default_root_, portable_root_;
   bool first_start_;
   DataRootChoice choice_;
-  int hover_ = -1, pressed_ = -1;
   std::u16string message_;
   std::optional<std::filesystem::path> result_;
   bool done_ = false;
@@ -75,6 +73,7 @@ class DataFolderDialog : public GuiWindow {
   GuiObject* owner_ = nullptr;
   PathBox field_;
   TextButton confirm_;
+  CheckRow choice_rows_[3];
 };
 
 // Runs the dialog (see DataFolderDialog::Run).

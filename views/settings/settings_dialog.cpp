@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <string>
 
 #include "config/file_associations.h"
 #include "config/global_keys.h"
@@ -12,6 +14,7 @@
 #include "config/options.h"
 #include "gfx/font.h"
 #include "gfx/surface.h"
+#include "gui/check_row.h"
 #include "gui/gui_object.h"
 #include "gui/gui_tick.h"
 #include "gui/shading.h"
@@ -86,8 +89,16 @@ SettingsDialog::SettingsDialog()
     : keyboard_(&TheKeyboard()),
       associations_(&TheAssociations()),
       data_folder_(this, 0, 0, 170, 20, u"修改配置文件保存位置"),
+      tabs_(this, 0, 0, kTabsW, kClientH, kTabH, kTabsTop,
+            std::vector<std::u16string>(std::begin(kTabCaptions), std::end(kTabCaptions))),
       type_checked_(AssociationRows().size(), false),
       association_jobs_(std::make_unique<AssociationQueue>()) {
+  data_folder_.name = "data_folder";
+  tabs_.name = "tabs";
+  tabs_.on_select = [this](int page) { SelectPage(page); };
+  MakeGeneralRows();
+  MakeSwatches();
+  ShowPageWidgets();
   data_folder_handler_ = [this] { RunDataFolderDialog(this, false); };
   data_folder_.on_click = [this] {
     if (data_folder_handler_) data_folder_handler_();
@@ -123,10 +134,40 @@ void SettingsDialog::WaitForAssociations() { association_jobs_->Wait(); }
 void SettingsDialog::SelectPage(int page) {
   if (page < 0 || page >= kPageCount || page == target_page_) return;
   target_page_ = page;
+  tabs_.Select(page);
   StopCapture();
   pressed_ = -1, dragging_slider_ = -1;
   SetHover(-1);
+  // Nothing of a page can be touched while it fades out.
+  for (PageWidget& w : page_widgets_) {
+    w.widget->Reset();
+    w.widget->mouse_transparent = true;
+  }
   WakeGuiTick();
+}
+
+void SettingsDialog::AddPageWidget(int page, int id, std::unique_ptr<ThreeStateWidget> widget) {
+  widget->name = ItemName(page, id);
+  // Later items are painted over earlier ones (a swatch's frame reaches over
+  // its neighbour's edge), as the page lays them out.
+  widget->RegisterOnTop(this);
+  page_widgets_.push_back({page, id, std::move(widget)});
+}
+
+void SettingsDialog::ShowPageWidgets() {
+  for (PageWidget& w : page_widgets_) {
+    w.widget->SetVisible(w.page == page_);
+    w.widget->mouse_transparent = w.page != page_ || page_ != target_page_;
+  }
+}
+
+void SettingsDialog::WidgetItems(int page, std::vector<Item>& items) const {
+  for (const PageWidget& w : page_widgets_) {
+    if (w.page != page) continue;
+    const ThreeStateWidget& widget = *w.widget;
+    items.push_back({w.id, widget.x, widget.y, widget.width, widget.height, true, &widget});
+    if (const auto* row = dynamic_cast<const CheckRow*>(&widget)) items.back().enabled = !row->greyed;
+  }
 }
 
 void SettingsDialog::StopCapture() {
@@ -171,9 +212,13 @@ void SettingsDialog::Tick(bool visible) {
         fade_ = 0;
         page_ = target_page_;
         data_folder_.visible = page_ == kGeneral && data_folder_handler_ != nullptr;
+        ShowPageWidgets();
         if (page_ == kAssociations) Refresh();
         // The cursor may already stand on an item of the new page.
-        if (cursor_inside()) SetHover(ItemAt(mouse_x_, mouse_y_));
+        if (cursor_inside()) {
+          SetHover(DrawnItemAt(mouse_x_, mouse_y_));
+          RouteMouseMove(mouse_x_, mouse_y_);
+        }
       }
       dirty_ = true;
     } else if (fade_ < 255) {
@@ -211,6 +256,32 @@ int SettingsDialog::ItemAt(int x, int y) const {
   return -1;
 }
 
+int SettingsDialog::DrawnItemAt(int x, int y) const {
+  if (page_ != target_page_) return -1;
+  const int cx = x - client_rect_.x, cy = y - client_rect_.y;
+  for (const Item& item : Items(page_)) {
+    if (item.widget) continue;
+    if (cx >= item.x && cy >= item.y && cx < item.x + item.w && cy < item.y + item.h) return item.id;
+  }
+  return -1;
+}
+
+int SettingsDialog::hover_item() const {
+  if (hover_ >= 0) return hover_;
+  for (const PageWidget& w : page_widgets_) {
+    if (w.page == page_ && w.widget->state != ThreeStateWidget::kIdle) return w.id;
+  }
+  return -1;
+}
+
+int SettingsDialog::pressed_item() const {
+  if (pressed_ >= 0) return pressed_;
+  for (const PageWidget& w : page_widgets_) {
+    if (w.page == page_ && w.widget->state == ThreeStateWidget::kPressed) return w.id;
+  }
+  return -1;
+}
+
 ScreenPoint SettingsDialog::ItemCentre(int id) const {
   for (const Item& item : Items(page_)) {
     if (item.id == id) return {client_rect_.x + item.x + item.w / 2, client_rect_.y + item.y + item.h / 2};
@@ -226,10 +297,53 @@ bool SettingsDialog::ItemEnabled(int id) const {
 }
 
 int SettingsDialog::TabAt(int x, int y) const {
-  const int cx = x - client_rect_.x, cy = y - client_rect_.y;
-  if (cx < 0 || cx >= kTabsW || cy < kTabsTop) return -1;
-  const int tab = (cy - kTabsTop) / kTabH;
-  return tab < kPageCount ? tab : -1;
+  return tabs_.TabAt(x - client_rect_.x - tabs_.x, y - client_rect_.y - tabs_.y);
+}
+
+std::string SettingsDialog::ItemName(int page, int item) {
+  auto numbered = [](const char* name, int n) { return std::string(name) + "." + std::to_string(n); };
+  switch (page) {
+    case kGeneral: return numbered("general.row", item);
+    case kKeyboard:
+      if (item == kItemMediaGroup) return "keyboard.media_group";
+      if (item == kItemHotkeyGroup) return "keyboard.hotkey_group";
+      if (item >= kItemHotkeyReset) return numbered("keyboard.hotkey_reset", item - kItemHotkeyReset);
+      if (item >= kItemHotkeyField) return numbered("keyboard.hotkey_field", item - kItemHotkeyField);
+      if (item >= kItemHotkeyCheck) return numbered("keyboard.hotkey_check", item - kItemHotkeyCheck);
+      return numbered("keyboard.media_key", item - kItemMediaKey);
+    case kAssociations:
+      if (item == kItemAllTypes) return "associations.all";
+      if (item >= kItemTypeRow) return numbered("associations.type", item - kItemTypeRow);
+      return numbered("associations.group", item - kItemGroup);
+    case kTheme:
+      if (item >= kItemFocusSwatch) return numbered("theme.focus", item - kItemFocusSwatch);
+      if (item >= kItemHintSwatch) return numbered("theme.hint", item - kItemHintSwatch);
+      if (item >= kItemSlider) return numbered("theme.slider", item - kItemSlider);
+      return numbered("theme.body", item - kItemBodySwatch);
+    default: return numbered("item", item);
+  }
+}
+
+void SettingsDialog::DescribeParts(std::vector<WindowPart>& parts) const {
+  GuiWindow::DescribeParts(parts);
+  const int cx = client_rect_.x, cy = client_rect_.y;
+  for (int i = 0; i < kPageCount; ++i) {
+    parts.push_back({"tab." + std::to_string(i), {cx, cy + kTabsTop + i * kTabH, kTabsW, kTabH},
+                     i == tabs_.hovered() ? 1 : 0, true});
+  }
+  for (const Item& item : Items(page_)) {
+    if (item.widget) continue;  // a widget names itself
+    const int state = item.id == pressed_ ? 2 : item.id == hover_ ? 1 : 0;
+    parts.push_back({ItemName(page_, item.id), {cx + item.x, cy + item.y, item.w, item.h}, state, item.enabled});
+  }
+}
+
+void SettingsDialog::DescribeState(std::vector<std::pair<std::string, int64_t>>& values) const {
+  GuiWindow::DescribeState(values);
+  values.emplace_back("page", page_);
+  values.emplace_back("target_page", target_page_);
+  values.emplace_back("page_fade", fade_);
+  values.emplace_back("capture_row", capture_row_);
 }
 
 std::u16string SettingsDialog::BuildLine() {
@@ -253,14 +367,12 @@ bool SettingsDialog::OnMouseMove(int x, int y) {
     SetSlider(dragging_slider_, x - SliderOrigin(dragging_slider_).x);
     return true;
   }
-  const int tab = enabled() ? TabAt(x, y) : -1;
-  if (tab != hover_tab_) hover_tab_ = tab, repaint = true;
-  if (pressed_ < 0) SetHover(enabled() ? ItemAt(x, y) : -1);
+  if (pressed_ < 0) SetHover(enabled() ? DrawnItemAt(x, y) : -1);
   return repaint || dirty_;
 }
 
 bool SettingsDialog::OnLeftDown() {
-  const int item = ItemAt(mouse_x_, mouse_y_);
+  const int item = DrawnItemAt(mouse_x_, mouse_y_);
   if (item >= 0) {
     if (!ItemEnabled(item)) return true;
     pressed_ = item;
@@ -269,10 +381,6 @@ bool SettingsDialog::OnLeftDown() {
       SetSlider(dragging_slider_, mouse_x_ - SliderOrigin(dragging_slider_).x);
     }
     dirty_ = true;
-    return true;
-  }
-  if (const int tab = TabAt(mouse_x_, mouse_y_); tab >= 0) {
-    SelectPage(tab);
     return true;
   }
   return GuiWindow::OnLeftDown();
@@ -284,10 +392,10 @@ bool SettingsDialog::OnLeftUp() {
   pressed_ = -1;
   if (dragging_slider_ >= 0) {
     dragging_slider_ = -1;
-  } else if (ItemAt(mouse_x_, mouse_y_) == item) {
+  } else if (DrawnItemAt(mouse_x_, mouse_y_) == item) {
     Click(item);  // a release elsewhere than on the pressed item does nothing
   }
-  SetHover(ItemAt(mouse_x_, mouse_y_));
+  SetHover(DrawnItemAt(mouse_x_, mouse_y_));
   dirty_ = true;
   return true;
 }
@@ -304,7 +412,6 @@ void SettingsDialog::OnWheel(int delta) {
 
 void SettingsDialog::OnMouseLeave() {
   GuiWindow::OnMouseLeave();
-  hover_tab_ = -1;
   if (pressed_ < 0) SetHover(-1);
 }
 
@@ -334,9 +441,9 @@ void SettingsDialog::Click(int item) {
 
 void SettingsDialog::PaintContent(Surface& canvas) {
   GuiWindow::PaintContent(canvas);
-  PaintTabs(canvas);
+  PaintBuildLine(canvas);
+  // The tabs, the general page's rows and the theme's swatches are widgets.
   switch (page_) {
-    case kGeneral: PaintGeneral(canvas); break;
     case kKeyboard: PaintKeyboard(canvas); break;
     case kAssociations: PaintAssociations(canvas); break;
     case kTheme: PaintTheme(canvas); break;
@@ -352,31 +459,9 @@ void SettingsDialog::PaintOverlay(Surface& canvas) {
   canvas.FillRect(c.x + kTabsW + 1, c.y + 2, c.w - kTabsW - 1, c.h - 4);
 }
 
-void SettingsDialog::PaintTabs(Surface& canvas) {
-  const Options& o = TheOptions();
-  const uint32_t body = o.color_body & 0xFFFFFFu;
+void SettingsDialog::PaintBuildLine(Surface& canvas) {
+  const uint32_t body = TheOptions().color_body & 0xFFFFFFu;
   const ScreenRect c = client_rect_;
-  // The column's right edge, with a gap at the selected tab.
-  const int edge = c.x + kTabsW;
-  const int top = c.y + kTabsTop + target_page_ * kTabH;
-  canvas.SetPen(0xFF000000u | AddRgb(body, 0x28));
-  canvas.VLine(edge, c.y + 4, top - 1);
-  canvas.VLine(edge, top + kTabH, c.y + c.h - 5);
-  for (int i = 0; i < kPageCount; ++i) {
-    const int y = c.y + kTabsTop + i * kTabH;
-    const bool selected = i == target_page_;
-    if (selected) {
-      canvas.GradientFill(c.x + 4, y, kTabsW - 4, kTabH, 0x00FFFFFFu, 0x20FFFFFFu, false);
-      canvas.SetPen(0xFF000000u | AddRgb(body, 0x28));
-      canvas.HLine(c.x + 4, edge, y);
-      canvas.HLine(c.x + 4, edge, y + kTabH - 1);
-    } else if (i == hover_tab_) {
-      PeakBand(canvas, c.x + 4, y + 1, kTabsW - 8, kTabH - 2, 0xFFFFFF, 0x18);
-    }
-    const uint32_t text = selected ? o.color_hover & 0xFFFFFFu : i == hover_tab_ ? AddRgb(body, 0xA0) : AddRgb(body, 0x70);
-    canvas.SetPen(0xFF000000u | text);
-    canvas.DrawText(UiFont(), kTabCaptions[i], c.x + 18, y, kTabsW - 18, kTabH, kTextVCentre | kTextSingleLine);
-  }
   canvas.SetPen(0xFF000000u | AddRgb(body, 0x48));
   canvas.DrawText(SmallFont(), BuildLine(), c.x + 10, c.y + c.h - 44, kTabsW - 14, 36,
                   kTextBottom | kTextWordBreak | kTextNoPrefix);

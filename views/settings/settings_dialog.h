@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "gui/gui_window.h"
+#include "gui/tab_strip.h"
 #include "gui/text_button.h"
+#include "gui/three_state_widget.h"
 
 namespace lyravox {
 
@@ -64,8 +66,8 @@ class SettingsDialog : public GuiWindow {
   int page() const { return page_; }
   int target_page() const { return target_page_; }
   int fade() const { return fade_; }
-  int hover_item() const { return hover_; }
-  int pressed_item() const { return pressed_; }
+  int hover_item() const;
+  int pressed_item() const;
   int capture_row() const { return capture_row_; }
   int blink() const { return blink_; }
   int hue() const { return hsl_[0]; }
@@ -81,11 +83,18 @@ class SettingsDialog : public GuiWindow {
   ScreenPoint SliderOrigin(int slider) const;
   // The tab at a window position, -1 for none.
   int TabAt(int x, int y) const;
+  // The name of an item of a page among the window's parts ("keyboard.hotkey_field.7").
+  static std::string ItemName(int page, int item);
+  // The tabs ("tab.0" ...) and the items of the page shown, besides the widgets.
+  void DescribeParts(std::vector<WindowPart>& parts) const override;
+  // "page", "target_page" and "page_fade" besides the frame's own.
+  void DescribeState(std::vector<std::pair<std::string, int64_t>>& values) const override;
   // The keyboard page's hint line for the item under the mouse.
   std::u16string HintLine() const;
   // "Close Beta   " and the build stamp.
   static std::u16string BuildLine();
   TextButton& data_folder_button() { return data_folder_; }
+  TabStrip& tabs() { return tabs_; }
   // Waits for the association changes and reads started so far (their results
   // reach the page on the next tick).
   void WaitForAssociations();
@@ -110,9 +119,26 @@ class SettingsDialog : public GuiWindow {
     int id;
     int x, y, w, h;  // client coordinates
     bool enabled;
+    // The widget that draws the item and hears the mouse itself; null for an
+    // item the dialog draws.
+    const ThreeStateWidget* widget = nullptr;
+  };
+  // A widget of a page (a row, a swatch) and the item it stands for.
+  struct PageWidget {
+    int page, id;
+    std::unique_ptr<ThreeStateWidget> widget;
   };
   // The items of a page as laid out now.
   std::vector<Item> Items(int page) const;
+  // The item the dialog draws itself at a window position (-1 for none).
+  int DrawnItemAt(int x, int y) const;
+  // The general page's rows and the theme page's swatches, from their tables.
+  void MakeGeneralRows();
+  void MakeSwatches();
+  void AddPageWidget(int page, int id, std::unique_ptr<ThreeStateWidget> widget);
+  void WidgetItems(int page, std::vector<Item>& items) const;
+  // The page's widgets show, and hear the mouse, with their page alone.
+  void ShowPageWidgets();
   void GeneralItems(std::vector<Item>& items) const;
   void KeyboardItems(std::vector<Item>& items) const;
   void ThemeItems(std::vector<Item>& items) const;
@@ -134,8 +160,7 @@ class SettingsDialog : public GuiWindow {
   // Options, keys or colours changed: the program follows and every window repaints.
   void Changed();
 
-  void PaintTabs(Surface& canvas);
-  void PaintGeneral(Surface& canvas);
+  void PaintBuildLine(Surface& canvas);
   void PaintKeyboard(Surface& canvas);
   void PaintTheme(Surface& canvas);
   void PaintAssociations(Surface& canvas);
@@ -147,10 +172,11 @@ class SettingsDialog : public GuiWindow {
   FileAssociations* associations_;
   std::function<void()> data_folder_handler_;
   TextButton data_folder_;
+  TabStrip tabs_;
+  std::vector<PageWidget> page_widgets_;
   int page_ = kGeneral, target_page_ = kGeneral;
   int fade_ = 255;
   int hover_ = -1, pressed_ = -1;
-  int hover_tab_ = -1;
   int capture_row_ = -1, blink_ = 0;
   int hsl_[3] = {0, 0, 0};
   int dragging_slider_ = -1;

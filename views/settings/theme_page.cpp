@@ -3,10 +3,12 @@
 // row of accent swatches each. Every body colour passes the cap that keeps it
 // dark enough for the light text.
 #include <algorithm>
+#include <memory>
 
 #include "config/options.h"
 #include "gfx/font.h"
 #include "gfx/surface.h"
+#include "gui/colour_swatch.h"
 #include "gui/shading.h"
 #include "views/settings/settings_dialog.h"
 
@@ -31,32 +33,43 @@ constexpr int kAccentW = 17, kAccentH = 15, kAccentStep = 18;
 
 const char16_t* const kSliderLabels[3] = {u"色调", u"饱和度", u"亮度"};
 
-// The swatch frame: one pixel around it, in the hint colour when it is the
-// colour in force.
-void FrameSwatch(Surface& canvas, int x, int y, int w, int h, uint32_t pen) {
-  canvas.SetPen(pen);
-  canvas.FrameRect(x - 2, y - 2, w + 4, h + 4);
-}
+bool SameColour(uint32_t option, uint32_t swatch) { return (option | 0xFF000000u) == swatch; }
 
 }  // namespace
 
-void SettingsDialog::ThemeItems(std::vector<Item>& items) const {
+void SettingsDialog::MakeSwatches() {
   const int x0 = PageLeft();
   for (int i = 0; i < 21; ++i) {
-    items.push_back({kItemBodySwatch + i, x0 + i % 7 * kSwatchStep, kSwatchY + i / 7 * kSwatchRowStep, kSwatchW,
-                     kSwatchH, true});
+    const uint32_t colour = kBodySwatches[i];
+    auto swatch = std::make_unique<ColourSwatch>(this, x0 + i % 7 * kSwatchStep, kSwatchY + i / 7 * kSwatchRowStep,
+                                                 kSwatchW, kSwatchH, colour);
+    swatch->current = [colour] { return SameColour(TheOptions().color_body, colour); };
+    swatch->on_click = [this, id = kItemBodySwatch + i] { ClickTheme(id); };
+    AddPageWidget(kTheme, kItemBodySwatch + i, std::move(swatch));
   }
+  // The hint colour's row, then the focus colour's.
+  for (int row = 0; row < 2; ++row) {
+    const int first = row == 0 ? kItemHintSwatch : kItemFocusSwatch;
+    for (int i = 0; i < 11; ++i) {
+      const uint32_t colour = kAccentSwatches[i];
+      auto swatch = std::make_unique<ColourSwatch>(this, x0 + kAccentX + i * kAccentStep,
+                                                   kAccentLabelY + row * kAccentRowStep, kAccentW, kAccentH, colour);
+      swatch->current = [colour, row] {
+        return SameColour(row == 0 ? TheOptions().color_hover : TheOptions().color_click, colour);
+      };
+      swatch->on_click = [this, id = first + i] { ClickTheme(id); };
+      AddPageWidget(kTheme, first + i, std::move(swatch));
+    }
+  }
+}
+
+void SettingsDialog::ThemeItems(std::vector<Item>& items) const {
+  const int x0 = PageLeft();
+  WidgetItems(kTheme, items);
   // A slider takes presses a little beyond its ends, so that 0 and 100 are
   // easy to reach.
   for (int s = 0; s < 3; ++s)
     items.push_back({kItemSlider + s, x0 + kSliderX - 4, kSwatchY + s * kSwatchRowStep, kSliderW + 8, kSwatchH, true});
-  for (int row = 0; row < 2; ++row) {
-    const int first = row == 0 ? kItemHintSwatch : kItemFocusSwatch;
-    for (int i = 0; i < 11; ++i) {
-      items.push_back({first + i, x0 + kAccentX + i * kAccentStep, kAccentLabelY + row * kAccentRowStep, kAccentW,
-                       kAccentH, true});
-    }
-  }
 }
 
 ScreenPoint SettingsDialog::SliderOrigin(int slider) const {
@@ -99,33 +112,7 @@ void SettingsDialog::PaintTheme(Surface& canvas) {
   canvas.SetPen(label);
   canvas.DrawText(UiFont(), u"美化主题 ", x0, cy + kHeadingY, 200, 18, kTextVCentre | kTextSingleLine);
 
-  std::vector<Item> items;
-  ThemeItems(items);
-  for (const Item& item : items) {
-    const int x = cx + item.x, y = cy + item.y;
-    const bool hovered = item.id == hover_;
-    if (item.id >= kItemSlider && item.id < kItemSlider + 3) continue;
-    uint32_t colour;
-    bool current;
-    if (item.id < kItemSlider) {
-      colour = kBodySwatches[item.id];
-      current = (o.color_body | 0xFF000000u) == colour;
-    } else if (item.id < kItemFocusSwatch) {
-      colour = kAccentSwatches[item.id - kItemHintSwatch];
-      current = (o.color_hover | 0xFF000000u) == colour;
-    } else {
-      colour = kAccentSwatches[item.id - kItemFocusSwatch];
-      current = (o.color_click | 0xFF000000u) == colour;
-    }
-    if (current) FrameSwatch(canvas, x, y, item.w, item.h, 0xFF000000u | (o.color_hover & 0xFFFFFFu));
-    else if (hovered) FrameSwatch(canvas, x, y, item.w, item.h, 0xFF000000u | AddRgb(body, 0x50));
-    canvas.SetPen(0xFF000000u | (hovered ? AddRgb(colour, 0x30) : colour & 0xFFFFFFu));
-    canvas.FillRect(x, y, item.w, item.h);
-    // A light upper edge, as on the buttons.
-    canvas.GradientFill(x, y, item.w, item.h / 2, 0x30FFFFFFu, 0x08FFFFFFu, true);
-  }
-
-  // The sliders: each track shows the colours its value runs through.
+  // The swatches are widgets of the page; the sliders: each track shows the colours its value runs through.
   for (int s = 0; s < 3; ++s) {
     const ScreenPoint at = SliderOrigin(s);
     const bool hovered = hover_ == kItemSlider + s || dragging_slider_ == s;
