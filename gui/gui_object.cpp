@@ -197,6 +197,7 @@ void GuiObject::DescribeParts(std::vector<WindowPart>& parts) const {
     const auto* button = dynamic_cast<const ThreeStateWidget*>(w);
     parts.push_back({w->name, {ClientOriginX() + w->x, ClientOriginY() + w->y, w->width, w->height},
                      button ? button->state : -1, w->IsEnabled(), w == focused_widget_});
+    w->DescribeInside(ClientOriginX() + w->x, ClientOriginY() + w->y, parts);
   }
 }
 

@@ -97,6 +97,15 @@ int ListView::last_visible_row() const {
 
 int ListView::PageRows() const { return RowsHeight() / kRowHeight; }
 
+void ListView::DescribeInside(int px, int py, std::vector<WindowPart>& parts) const {
+  const int top = RowsTop(), count = rows_ ? rows_->RowCount() : 0;
+  for (int row = scroll() / kRowHeight; row < count; ++row) {
+    const int y = top + row * kRowHeight - scroll();
+    if (y >= height) break;
+    parts.push_back({name + "." + std::to_string(row), {px, py + y, width, kRowHeight}, row == hovered_row_ ? 1 : 0});
+  }
+}
+
 int ListView::RowAt(int ly) const {
   if (ly < RowsTop() || ly >= height) return -1;
   const int row = (ly - RowsTop() + scroll()) / kRowHeight;

@@ -96,6 +96,8 @@ class ListView : public Widget {
   void OnKeyDown(uint32_t key, uint32_t flags) override;
   bool Tick() override;
   void Paint(Surface& canvas, int x, int y) override;
+  // The rows shown, "<name>.<row>", as wide as the widget.
+  void DescribeInside(int x, int y, std::vector<WindowPart>& parts) const override;
 
   std::function<void(int row, int column)> on_row_down;  // a press on a row
   std::function<void(int row)> on_row_double_click;

@@ -1,5 +1,7 @@
 #include "gui/tab_strip.h"
 
+#include <string>
+
 #include "config/options.h"
 #include "gfx/font.h"
 #include "gfx/surface.h"
@@ -52,6 +54,14 @@ bool TabStrip::OnLeftDown() {
     if (on_select) on_select(tab);
   }
   return true;
+}
+
+void TabStrip::DescribeInside(int px, int py, std::vector<WindowPart>& parts) const {
+  for (int i = 0; i < static_cast<int>(captions_.size()); ++i) {
+    const ScreenRect r = layout_ == Layout::kRow ? ScreenRect{px + TabStart(i), py, tab_extent_, height}
+                                                 : ScreenRect{px, py + TabStart(i), width, tab_extent_};
+    parts.push_back({name + "." + std::to_string(i), r, i == hovered_ ? 1 : 0});
+  }
 }
 
 void TabStrip::Paint(Surface& canvas, int px, int py) {

@@ -28,6 +28,7 @@ class TabStrip : public Widget {
   bool OnLeftDown() override;
   bool OnLeftUp() override { return true; }
   void Paint(Surface& canvas, int x, int y) override;
+  void DescribeInside(int x, int y, std::vector<WindowPart>& parts) const override;
 
   std::function<void(int)> on_select;
 

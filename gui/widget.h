@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "platform/ui/native_window.h"
 
@@ -11,6 +12,7 @@ namespace lyravox {
 
 class GuiObject;
 class Surface;
+struct WindowPart;
 
 // Whether the Tab key stops at a widget: text buttons and the edit boxes of a
 // dialog do; icons, sliders, labels and the search box do not.
@@ -59,6 +61,11 @@ class Widget {
   virtual bool InputMethodState(ImState* state) { return (void)state, false; }
   // Draws onto the owner's canvas with the widget's corner at (x, y).
   virtual void Paint(Surface& canvas, int x, int y) { (void)canvas, (void)x, (void)y; }
+  // The parts inside a named widget (its tabs, its rows shown) as "<name>.<i>",
+  // with the widget's corner at (x, y) of the window.
+  virtual void DescribeInside(int x, int y, std::vector<WindowPart>& parts) const {
+    (void)x, (void)y, (void)parts;
+  }
 
   bool Inside(int lx, int ly) const { return lx >= 0 && ly >= 0 && lx < width && ly < height; }
 

@@ -14,7 +14,6 @@ run are kept in DIR; with LYRAVOX_TEST_COMPOSITOR=1 xcompmgr runs meanwhile.
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import time
@@ -30,11 +29,6 @@ wav_frames, write_tone, Program = harness.wav_frames, harness.write_tone, harnes
 MARGIN_X, MARGIN_Y = 5, 20
 # The playlist window's client rectangle, as the configuration places it.
 LIST_X, LIST_Y, LIST_W, LIST_H = 300, 320, 400, 360
-ROW_H = 18            # rows of both views
-PANEL_H = 76          # the current-entry panel above the now-playing rows
-BAR_H, STATUS_H = 24, 18
-HEADER_H = 19         # the table's header
-PANE_W = 110          # the lists pane
 
 
 class Desktop:
@@ -140,16 +134,12 @@ class Pictures:
         """Writes every visible window; returns the path of window `name`'s picture."""
         for old in os.listdir(self.snapshots):
             os.remove(os.path.join(self.snapshots, old))
-        time.sleep(0.3)  # the input sent before is handled first
-        self.program.proc.send_signal(signal.SIGUSR1)
-        path = os.path.join(self.snapshots, name + ".png")
-        if not wait_for(lambda: os.path.exists(path) and os.path.getsize(path) > 0, 5):
+        if not self.program.describe(name):
             return None
-        time.sleep(0.1)  # the other windows of the same signal
         if self.keep:
             for f in os.listdir(self.snapshots):
                 shutil.copy(os.path.join(self.snapshots, f), os.path.join(self.keep, label + "-" + f))
-        return path
+        return os.path.join(self.snapshots, name + ".png")
 
     def screen(self, label):
         if self.keep and shutil.which("import"):
@@ -233,7 +223,6 @@ def drive(proc, restart, x, pictures, root, music, titles, bad, out_wav):
     if not check(shown is not None, "the playlist window opens from the configuration"):
         return 1
     cx, cy, cw, _ = shown
-    ch = LIST_H  # the frame window reaches below the client for the reflection
     check((cx, cy, cw) == (LIST_X, LIST_Y, LIST_W) and shown[3] >= LIST_H,
           f"it stands where the configuration says: {shown}")
     # Shown without being activated at start-up, it still takes the keyboard
@@ -241,21 +230,33 @@ def drive(proc, restart, x, pictures, root, music, titles, bad, out_wav):
     focus = x.accepts_focus("LyraVox 播放列表")
     if focus is not None:
         check(focus, "the playlist window accepts the input focus")
-    bar_y = cy + ch - BAR_H
+    def state(key):
+        window = proc.describe("playlist")
+        return window["state"][key] if window else None
 
-    def now_row(i):
-        return cx + 150, cy + PANEL_H + i * ROW_H + ROW_H // 2
+    def until(key, value, seconds=5):
+        return proc.wait_state("playlist", lambda w: w["state"][key] == value, seconds) is not None
+
+    def below_rows():
+        """Over the now-playing rows' widget, below its last row."""
+        x0, y0, w, h = proc.part("playlist", "now_rows")["rect"]
+        return x0 + 150, y0 + h - 20
+
+    def menu(point, *keys):
+        """The context menu at point, then keys in it."""
+        proc.move("playlist", *point)
+        x.run("click", "3")
+        proc.describe("menu")
+        x.key(*keys)
 
     # --- a folder through the dialog ------------------------------------------------------
     # The context menu by keys: the second item is "添加文件夹".
-    x.click(cx + 150, cy + PANEL_H + 150, 3)
-    time.sleep(0.3)
-    x.key("Down", "Down", "Return")
+    menu(below_rows(), "Down", "Down", "Return")
     dialog = wait_for(lambda: x.any_window("选择歌曲文件夹"), 10)
     if not check(dialog, "添加文件夹 opens the folder dialog titled 选择歌曲文件夹"):
         pictures.screen("no-dialog")
         return 1
-    time.sleep(0.5)
+    time.sleep(0.5)  # Qt's own dialog: it tells nothing of when it takes keys
     pictures.screen("folder-dialog")
     x.key("ctrl+a")
     x.type(music)
@@ -270,10 +271,11 @@ def drive(proc, restart, x, pictures, root, music, titles, bad, out_wav):
     pictures.snapshot("playlist", "added")
 
     # --- pinyin initials in the quick search ---------------------------------------------
-    search_at = (cx + 38 + 30, bar_y + 3 + 9)
+    check(until("entries", len(order), 10), f"the folder's {len(order)} files are listed")
+    search_at = proc.part_centre("playlist", "search")
     x.click(*search_at)
     x.type("hwj")  # 坏文件一 and 坏文件二
-    time.sleep(0.3)
+    check(until("selected", order.index("坏文件一")), "the first of two matches is selected")
     pictures.snapshot("playlist", "search-two")
     # Each broken file once: found by its initials, the search closed (Escape
     # leaves the match selected), Enter plays it; the player marks it unplayable
@@ -282,12 +284,12 @@ def drive(proc, restart, x, pictures, root, music, titles, bad, out_wav):
         x.click(*search_at)
         x.key("ctrl+a")
         x.type(initials)
-        time.sleep(0.2)
+        check(until("selected", order.index(name)), f"{initials} selects {name}")
         if name == "坏文件一":
             pictures.snapshot("playlist", "search-one")
         x.key("Escape")
         frames = wav_frames(out_wav)
-        x.move(*now_row(len(order) + 2))  # over the window, below the rows
+        proc.move("playlist", *below_rows())  # over the window, below the rows
         x.key("Return")
         if name == "坏文件一":
             # It fails at once; the player goes on to the next entry that plays
@@ -299,26 +301,27 @@ def drive(proc, restart, x, pictures, root, music, titles, bad, out_wav):
     pictures.snapshot("playlist", "unplayable")
 
     # --- the unplayable entries deleted ------------------------------------------------------
-    x.click(*now_row(len(order) + 2), 3)
-    time.sleep(0.3)
-    x.key(*["Down"] * 6, "Return")  # "删除无法播放的歌曲"
-    time.sleep(0.3)
+    menu(below_rows(), *["Down"] * 6, "Return")  # "删除无法播放的歌曲"
     order = [t for t in order if t not in bad.values()]
+    check(until("entries", len(order)), "the unplayable entries are deleted")
     pictures.snapshot("playlist", "deleted")
 
     # --- an entry dragged to the top -----------------------------------------------------------
     last = len(order) - 1
-    x.click(*now_row(last))
-    time.sleep(0.7)  # not a double click
-    rx, ry = now_row(last)
-    x.drag(rx, ry, rx, cy + PANEL_H + 3)
+    x.click(*proc.part_centre("playlist", f"now_rows.{last}"))
+    check(until("selected", last), "a click selects the last entry")
+    # Two pixels lower: two presses at one place in quick succession would be a double click.
+    rx, ry = proc.part_centre("playlist", f"now_rows.{last}")
+    top = proc.part("playlist", "now_rows.0")["rect"]
+    x.drag(rx, ry + 2, rx, top[1] + 3)
     order = [order[last]] + order[:last]
+    check(until("selected", 0), "dragged to the top it is the first entry")
     pictures.snapshot("playlist", "dragged")
     pictures.screen("now-playing")
 
     # --- the management view --------------------------------------------------------------------
-    x.click(cx + cw - 70 + 17 + 7, bar_y + 4 + 7)
-    time.sleep(0.3)
+    proc.click("playlist", "view.1")
+    check(until("view", 1), "the second view button shows the management view")
     pictures.snapshot("playlist", "management")
     pictures.screen("management")
 
@@ -326,40 +329,35 @@ def drive(proc, restart, x, pictures, root, music, titles, bad, out_wav):
     # Chinese names where the keymap can be given keys for them.
     chinese = x.map_characters("我的收藏月光下的城")
     list_name, new_title = ("我的收藏", "月光下的城") if chinese else ("My Songs", "Moonlight")
-    x.move(cx + 50, cy + 200)
+    proc.hover("playlist", "lists")
     x.key("F2")
-    time.sleep(0.2)
+    check(until("renaming", 0), "F2 over the lists pane renames the first list in place")
     x.type(list_name)
     pictures.snapshot("playlist", "renaming")
     x.key("Return")
-    time.sleep(0.2)
+    check(until("renaming", -1), "Enter ends the renaming")
 
     # --- a title edited in the tag editor --------------------------------------------------------
-    row0 = (cx + PANE_W + 4 + 100, cy + HEADER_H + ROW_H // 2)
-    x.click(*row0, 3)
-    time.sleep(0.3)
-    x.key("Up", "Right", "Return")  # the entry's sub-menu, "编辑歌曲信息"
-    editor = wait_for(lambda: x.window("LyraVox 编辑歌曲信息"), 5)
+    row0 = proc.part_centre("playlist", "table.0")
+    menu(row0, "Up", "Right", "Return")  # the entry's sub-menu, "编辑歌曲信息"
+    editor = proc.wait_state("tag_editor", harness.listening, 8)
     if check(editor is not None, "编辑歌曲信息 opens the tag editor"):
-        ex, ey, _, _ = editor
-        time.sleep(1.5)  # it zooms open; presses meanwhile are not taken
         pictures.snapshot("tag_editor", "editor")
-        x.move(ex + 100, ey + 43)
+        proc.hover("tag_editor", "field.0")  # the title, which has the keyboard
         x.key("ctrl+a")
         x.type(new_title)
         # The other tabs, then back to the first.
         for i, tab in enumerate(("tags", "pictures", "lyrics")):
-            x.click(ex + 52 + 62 * (i + 1), ey + 15)
+            proc.click("tag_editor", f"tabs.{i + 1}")
             pictures.snapshot("tag_editor", "tab-" + tab)
-        x.click(ex + 52, ey + 15)
-        x.click(ex + 262 + 36, ey + 214 + 11)
+        proc.click("tag_editor", "tabs.0")
+        proc.click("tag_editor", "ok")
         check(wait_for(lambda: not x.any_window("LyraVox 编辑歌曲信息"), 5), "确认 closes the tag editor")
         order[0] = new_title
-    time.sleep(0.3)
     pictures.snapshot("playlist", "edited")
     pictures.screen("edited")
-    x.click(cx + cw - 70 + 7, bar_y + 4 + 7)  # back to the now-playing view
-    time.sleep(0.3)
+    proc.click("playlist", "view.0")  # back to the now-playing view
+    check(until("view", 0), "the first view button shows the now-playing view again")
     pictures.snapshot("playlist", "now-playing")
 
     # --- shutdown saves the lists -----------------------------------------------------------------
@@ -383,9 +381,8 @@ def drive(proc, restart, x, pictures, root, music, titles, bad, out_wav):
     check(wait_for(lambda: x.window("LyraVox 播放列表"), 15) is not None, "the playlist window opens again")
     pictures.program = again
     pictures.snapshot("playlist", "restarted")
-    x.click(cx + 150, cy + PANEL_H + 150, 3)
-    time.sleep(0.3)
-    x.key("Down", "Down", "Return")
+    proc = again
+    menu(below_rows(), "Down", "Down", "Return")
     if check(wait_for(lambda: x.any_window("选择歌曲文件夹"), 10), "the folder dialog opens again"):
         status = again.stop(timeout=10)
         check(status == 0, f"SIGTERM while the folder dialog is open ends the program cleanly (status {status})")

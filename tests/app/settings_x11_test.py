@@ -50,7 +50,7 @@ def settled(window):
 def show_page(program, page):
     """Clicks a tab and waits until its page is shown and settled, with the pointer off the
     items; the picture of it, or None."""
-    program.click("settings", f"tab.{page}")
+    program.click("settings", f"tabs.{page}")
     # Off the items, into the client's far corner: no hover in the picture.
     dialog = program.describe("settings")
     program.move("settings", dialog["screen"][0] + dialog["client"][0] + 470, dialog["screen"][1] + dialog["client"][1] + 262)

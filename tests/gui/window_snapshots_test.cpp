@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "gui/gui_window.h"
+#include "gui/tab_strip.h"
 #include "gui/text_button.h"
 #include "platform/fs/paths.h"
 #include "platform/ui/image_codec.h"
@@ -32,6 +33,9 @@ TEST(WindowSnapshots, SignalWritesTheVisibleNamedWindows) {
   main.SetFrameButtons(GuiWindow::kButtonClose);
   TextButton ok(&main, 20, 10, 80, 20, u"确定"), unnamed(&main, 120, 10, 80, 20, u"取消");
   ok.name = "ok";
+  // A named tab strip names its tabs too.
+  TabStrip tabs(&main, 0, 40, 200, 20, 60, {u"甲", u"乙"});
+  tabs.name = "tabs";
   main.Open(false);
   nameless.Open(false);  // mini stays hidden
   ProcessUiEvents();
@@ -46,7 +50,8 @@ TEST(WindowSnapshots, SignalWritesTheVisibleNamedWindows) {
   ASSERT_TRUE(json);
   for (const char* part : {R"("name":"main")", R"("screen":[10,10,310,102])", R"("client":[5,20,300,62])",
                            R"("ok":{"rect":[25,30,80,20],"state":0,"enabled":true,"focused":false})",
-                           R"("frame.close":{"rect":[264,6,13,13])", R"("open_state":)"}) {
+                           R"("frame.close":{"rect":[264,6,13,13])", R"("open_state":)",
+                           R"("tabs.1":{"rect":[87,60,60,20])"}) {
     EXPECT_NE(json->find(part), std::string::npos) << part << " in " << *json;
   }
   EXPECT_EQ(json->find("取消"), std::string::npos);  // only named widgets are parts

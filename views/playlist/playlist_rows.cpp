@@ -74,6 +74,15 @@ void PlaylistRows::SetScroll(int pixels) {
   }
 }
 
+void PlaylistRows::DescribeInside(int px, int py, std::vector<WindowPart>& parts) const {
+  const int top = 0, count = RowCount();
+  for (int row = scroll() / kRowHeight; row < count; ++row) {
+    const int y = top + row * kRowHeight - scroll();
+    if (y >= height) break;
+    parts.push_back({name + "." + std::to_string(row), {px, py + y, width, kRowHeight}, row == hovered_row_ ? 1 : 0});
+  }
+}
+
 int PlaylistRows::RowAt(int ly) const {
   if (ly < 0 || ly >= height) return -1;
   const int row = (ly + scroll()) / kRowHeight;

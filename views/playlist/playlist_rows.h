@@ -76,6 +76,8 @@ class PlaylistRows : public Widget {
   bool OnWheel(int delta) override;
   bool Tick() override;
   void Paint(Surface& canvas, int x, int y) override;
+  // The rows shown, "<name>.<row>", as wide as the widget.
+  void DescribeInside(int x, int y, std::vector<WindowPart>& parts) const override;
 
   // A press on a row (-1: below the last row); moves while pressed report the
   // row under the cursor clamped to the list and the insertion gap; the release.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "config/options.h"
 #include "config/window_settings.h"
@@ -293,11 +294,14 @@ PlaylistWindow::PlaylistWindow()
   }
   stars.SelectAll();
 
+  now_rows_.name = "now_rows", lists_rows_.name = "lists", search_.name = "search";
+  previous_list_.name = "previous_list", next_list_.name = "next_list";
   static const char16_t* const kViewTips[] = {u"正在播放", u"列表管理", u"目录列表", u"智能列表"};
   static const int kViewIcons[] = {kIconPlay, kIconList, kIconFolder, kIconStar};
   for (int i = 0; i < 4; ++i) {
     const SurfaceRect cell{kViewIcons[i] % 11 * 15, kViewIcons[i] / 11 * 15, 15, 15};
     view_buttons_.push_back(std::make_unique<IconButton>(this, 0, 0, &IconButtonImage(), cell, kViewTips[i]));
+    view_buttons_.back()->name = "view." + std::to_string(i);
   }
   view_buttons_[0]->on_click = [this] { SetView(kNowPlaying); };
   view_buttons_[1]->on_click = [this] { SetView(kManagement); };
@@ -460,6 +464,7 @@ void PlaylistWindow::Layout() {
     const int scroll = table_ ? table_->scroll() : 0;
     table_.reset();  // its bar leaves the window with it
     table_ = std::make_unique<EntryTable>(this, table_x, 0, table_w, list_h, TableColumns(), true);
+    table_->name = "table";
     table_->SetRows(table_source_.get());
     table_->SetScroll(scroll);
     table_->before_paint = [this] { table_source_->Forget(); };
@@ -1030,6 +1035,17 @@ void PlaylistWindow::EndSearch() {
   manager().PlayingList().ClearMatches();
   manager().EditingList().ClearMatches();
   if (had) Rebuild();
+}
+
+void PlaylistWindow::DescribeState(std::vector<std::pair<std::string, int64_t>>& values) const {
+  GuiWindow::DescribeState(values);
+  values.emplace_back("view", view_);
+  values.emplace_back("pane", pane_);
+  Playlist& list = const_cast<PlaylistWindow*>(this)->ShownList();
+  values.emplace_back("entries", list.Count());
+  values.emplace_back("selected", list.FirstSelected());
+  values.emplace_back("loading", loading_ ? 1 : 0);
+  values.emplace_back("renaming", renaming_);
 }
 
 // --- drops ------------------------------------------------------------------------------------

@@ -165,6 +165,9 @@ class PlaylistWindow : public GuiWindow {
   bool InRatingArea(int x, int y) const;
   // The zone under a window position while files are dragged (kNoZone outside).
   int DropZoneAt(int x, int y) const;
+  // "view", "pane", "entries" (of the shown list), "selected" (its first
+  // selected entry), "loading" and "renaming" besides the frame's own.
+  void DescribeState(std::vector<std::pair<std::string, int64_t>>& values) const override;
 
   // --- handlers ------------------------------------------------------------------------
   bool OnRightUp() override;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 
 #include "config/options.h"
 #include "gfx/coloured_text.h"
@@ -98,7 +99,10 @@ TagEditor::TagEditor()
     const FieldPlace f = Placed(planned);
     fields_.push_back(std::make_unique<EditBox>(this, f.x, f.y, f.w, kRowH, f.capacity, f.read_only));
     fields_.back()->enabled = !f.disabled;
+    fields_.back()->name = "field." + std::to_string(fields_.size() - 1);
   }
+  tabs_.name = "tabs";
+  reread_.name = "reread", write_.name = "write", ok_.name = "ok", cancel_.name = "cancel";
   // Numbers only in the numeric fields.
   for (Field f : {kYear, kTrack, kTotal, kGain}) {
     EditBox* box = fields_[static_cast<size_t>(f)].get();

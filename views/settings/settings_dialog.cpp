@@ -327,10 +327,6 @@ std::string SettingsDialog::ItemName(int page, int item) {
 void SettingsDialog::DescribeParts(std::vector<WindowPart>& parts) const {
   GuiWindow::DescribeParts(parts);
   const int cx = client_rect_.x, cy = client_rect_.y;
-  for (int i = 0; i < kPageCount; ++i) {
-    parts.push_back({"tab." + std::to_string(i), {cx, cy + kTabsTop + i * kTabH, kTabsW, kTabH},
-                     i == tabs_.hovered() ? 1 : 0, true});
-  }
   for (const Item& item : Items(page_)) {
     if (item.widget) continue;  // a widget names itself
     const int state = item.id == pressed_ ? 2 : item.id == hover_ ? 1 : 0;

@@ -85,7 +85,7 @@ class SettingsDialog : public GuiWindow {
   int TabAt(int x, int y) const;
   // The name of an item of a page among the window's parts ("keyboard.hotkey_field.7").
   static std::string ItemName(int page, int item);
-  // The tabs ("tab.0" ...) and the items of the page shown, besides the widgets.
+  // The items of the page shown that the dialog draws, besides the widgets.
   void DescribeParts(std::vector<WindowPart>& parts) const override;
   // "page", "target_page" and "page_fade" besides the frame's own.
   void DescribeState(std::vector<std::pair<std::string, int64_t>>& values) const override;
