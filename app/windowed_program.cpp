@@ -24,6 +24,7 @@
 #include "online/online_services.h"
 #include "platform/clock.h"
 #include "playback/engine_playback.h"
+#include "views/program_events.h"
 #include "platform/fs/paths.h"
 #include "platform/ui/gui_application.h"
 #include "platform/ui/native_window.h"
@@ -108,10 +109,18 @@ int RunWindowed(Application& app, const std::vector<std::u16string>& arguments, 
   // The desktop's media controls (MPRIS2) and the now-playing texts.
   CommandLineOpener& opener = app.Opener();
   auto media = std::make_unique<MediaControls>([&opener](const std::u16string& path) { return opener.OnCopyData(path); });
-  base.SetTarget(BaseWindow::kMedia, [&media](uint32_t msg, uintptr_t wparam, intptr_t lparam) -> intptr_t {
-    media->OnMessage(msg, wparam, lparam);
-    return 0;
-  });
+  // It follows the player like the main window.
+  std::vector<Subscription> media_hears;
+  auto hear = [&media, &media_hears]<typename Event>(uint32_t msg, Event) {
+    media_hears.push_back(Events<Event>().Subscribe([&media, msg](const Event&) { media->OnMessage(msg, 0, 0); }));
+  };
+  hear(MSG_ENTRY_CHANGED, EntryChanged{});
+  hear(MSG_DOWNLOAD_TAGS, TagsDownloaded{});
+  hear(MSG_PLAYER_STATE, PlayerState{});
+  hear(MSG_PLAYER_SWITCHING, PlayerSwitching{});
+  media_hears.push_back(Events<PicturesChanged>().Subscribe([&media](const PicturesChanged& e) {
+    media->OnMessage(e.downloaded ? MSG_DOWNLOAD_PICTURE : MSG_PICTURES_CHANGED, 0, 0);
+  }));
   windows.player_settings_changed = [&media] { media->Refresh(); };
   media->Refresh();
 
@@ -178,7 +187,7 @@ int RunWindowed(Application& app, const std::vector<std::u16string>& arguments, 
   StopWorkerDialogs();
   app.Shutdown();
   views.Destroy();
-  base.SetTarget(BaseWindow::kMedia, {});
+  media_hears.clear();
   media->ClearNowPlaying();
   media.reset();
   StopGlobalKeys();

@@ -26,6 +26,7 @@ struct Message {
   uintptr_t wparam;
   intptr_t lparam;
   std::shared_ptr<PendingSend> send;  // set for SendMessage from another thread
+  std::function<void()> call;          // set for calls posted to the thread (id kNoWindow)
 };
 
 struct Hub {
@@ -78,7 +79,7 @@ void UnregisterWindow(WindowId id) {
     hub.windows.erase(id);
     // Senders still waiting on this window get 0.
     for (auto it = hub.queue.begin(); it != hub.queue.end();) {
-      if (it->id == id) {
+      if (it->id == id && !it->call) {
         if (it->send) it->send->done = true;
         it = hub.queue.erase(it);
       } else {
@@ -101,10 +102,35 @@ bool PostMessage(WindowId id, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
     std::lock_guard lock(hub.mutex);
     if (!hub.windows.count(id)) return false;
     if (hub.queue.empty()) SignalWake(hub.wake_fd);
-    hub.queue.push_back(Message{id, msg, wparam, lparam, nullptr});
+    hub.queue.push_back(Message{id, msg, wparam, lparam, nullptr, {}});
   }
   hub.queued.notify_one();
   return true;
+}
+
+void PostToUiThread(std::function<void()> call) {
+  Hub& hub = TheHub();
+  {
+    std::lock_guard lock(hub.mutex);
+    if (hub.queue.empty()) SignalWake(hub.wake_fd);
+    hub.queue.push_back(Message{kNoWindow, 0, 0, 0, nullptr, std::move(call)});
+  }
+  hub.queued.notify_one();
+}
+
+void CallOnUiThread(const std::function<void()>& call) {
+  Hub& hub = TheHub();
+  std::unique_lock lock(hub.mutex);
+  if (std::this_thread::get_id() == hub.ui_thread) {
+    lock.unlock();
+    call();
+    return;
+  }
+  auto send = std::make_shared<PendingSend>();
+  if (hub.queue.empty()) SignalWake(hub.wake_fd);
+  hub.queue.push_back(Message{kNoWindow, 0, 0, 0, send, call});
+  hub.queued.notify_one();
+  hub.sent.wait(lock, [&] { return send->done; });
 }
 
 intptr_t SendMessage(WindowId id, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
@@ -119,7 +145,7 @@ intptr_t SendMessage(WindowId id, uint32_t msg, uintptr_t wparam, intptr_t lpara
   }
   auto send = std::make_shared<PendingSend>();
   if (hub.queue.empty()) SignalWake(hub.wake_fd);
-  hub.queue.push_back(Message{id, msg, wparam, lparam, send});
+  hub.queue.push_back(Message{id, msg, wparam, lparam, send, {}});
   hub.queued.notify_one();
   hub.sent.wait(lock, [&] { return send->done; });
   return send->result;
@@ -151,7 +177,11 @@ int DispatchMessages() {
       auto it = hub.windows.find(m.id);
       if (it != hub.windows.end()) handler = it->second;
     }
-    intptr_t result = handler ? (*handler)(m.msg, m.wparam, m.lparam) : 0;
+    intptr_t result = 0;
+    if (m.call)
+      m.call();
+    else if (handler)
+      result = (*handler)(m.msg, m.wparam, m.lparam);
     if (m.send) FinishSend(hub, m.send, result);
     ++handled;
   }

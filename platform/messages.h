@@ -4,6 +4,7 @@
 // handlers when its main loop dispatches.
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace lyravox {
 
@@ -45,6 +46,32 @@ bool PostMessage(WindowId id, uint32_t msg, uintptr_t wparam = 0, intptr_t lpara
 // queues the message and returns only after the user-interface thread handled it
 // (or the window went away: then 0 at once).
 intptr_t SendMessage(WindowId id, uint32_t msg, uintptr_t wparam = 0, intptr_t lparam = 0);
+
+// Runs call on the user-interface thread, in order with the posted messages:
+// how other threads (and handlers that must not run their work at once) hand
+// work to the window thread. Any thread.
+void PostToUiThread(std::function<void()> call);
+// Runs call on the user-interface thread and returns once it ran (on that
+// thread: at once). A worker waiting for a dialog asks this way.
+void CallOnUiThread(const std::function<void()>& call);
+
+// Posts calls for an object that may go away before they run: a call still
+// queued when its poster is destroyed is dropped. User-interface thread.
+class UiPoster {
+ public:
+  UiPoster() : alive_(std::make_shared<bool>(true)) {}
+  ~UiPoster() { *alive_ = false; }
+  UiPoster(const UiPoster&) = delete;
+  UiPoster& operator=(const UiPoster&) = delete;
+  void Post(std::function<void()> call) const {
+    PostToUiThread([alive = alive_, call = std::move(call)] {
+      if (*alive) call();
+    });
+  }
+
+ private:
+  std::shared_ptr<bool> alive_;
+};
 
 // Makes the calling thread the user-interface thread (the one that dispatches).
 void SetUiThread();

@@ -5,8 +5,12 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include "platform/event_hub.h"
 #include "platform/messages.h"
 
 namespace lyravox {
@@ -110,6 +114,83 @@ TEST(Messages, SendOnUiThreadCallsDirectly) {
   WindowId w = RegisterWindow([](uint32_t msg, uintptr_t, intptr_t) -> intptr_t { return msg * 2; });
   EXPECT_EQ(SendMessage(w, 21), 42);
   UnregisterWindow(w);
+}
+
+// Calls posted to the window thread run there in order with the messages;
+// a poster that went away drops what it had not run yet.
+TEST(Messages, PostedCallsRunInOrderAndDieWithTheirPoster) {
+  SetUiThread();
+  std::vector<int> order;
+  WindowId w = RegisterWindow([&](uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
+    order.push_back(static_cast<int>(msg));
+    return 0;
+  });
+  PostMessage(w, 1);
+  std::thread worker([&] { PostToUiThread([&] { order.push_back(2); }); });
+  worker.join();
+  PostMessage(w, 3);
+  auto poster = std::make_unique<UiPoster>();
+  poster->Post([&] { order.push_back(4); });
+  poster->Post([&] { order.push_back(5); });
+  poster.reset();
+  UnregisterWindow(kNoWindow);  // unregistering no window keeps the calls
+  PostToUiThread([&] { order.push_back(6); });
+  EXPECT_EQ(DispatchMessages(), 6);  // the dropped two are taken from the queue too
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 6}));
+  UnregisterWindow(w);
+
+  // A worker waits for its call to have run on the window thread.
+  std::atomic<bool> ran{false}, returned{false};
+  std::thread waiting([&] {
+    CallOnUiThread([&] { ran = IsUiThread(); });
+    returned = true;
+  });
+  while (!returned) {
+    DispatchMessages();
+    std::this_thread::yield();
+  }
+  waiting.join();
+  EXPECT_TRUE(ran);
+  int direct = 0;
+  CallOnUiThread([&] { ++direct; });  // on the window thread: at once
+  EXPECT_EQ(direct, 1);
+}
+
+struct Ping {
+  int value = 0;
+};
+
+// Receivers hear events on the window thread for as long as they keep their
+// subscription, also when one leaves while the event is being told.
+TEST(EventHub, ReceiversHearOnTheWindowThreadWhileSubscribed) {
+  SetUiThread();
+  EventChannel<Ping> channel;
+  std::vector<std::string> heard;
+  Subscription first = channel.Subscribe([&](const Ping& p) { heard.push_back("first " + std::to_string(p.value)); });
+  Subscription second;
+  second = channel.Subscribe([&](const Ping& p) {
+    heard.push_back("second " + std::to_string(p.value));
+    first.Reset();  // the first leaves while the event is told
+  });
+  Subscription third = channel.Subscribe([&](const Ping& p) { heard.push_back("third " + std::to_string(p.value)); });
+  channel.Publish({1});
+  EXPECT_EQ(heard, (std::vector<std::string>{"first 1", "second 1", "third 1"}));
+  heard.clear();
+  channel.Publish({2});
+  EXPECT_EQ(heard, (std::vector<std::string>{"second 2", "third 2"}));
+  EXPECT_EQ(channel.receivers(), 2u);
+  {
+    Subscription moved = std::move(third);
+  }
+  EXPECT_EQ(channel.receivers(), 1u);
+
+  // From another thread: heard only once the window thread dispatches.
+  heard.clear();
+  std::thread worker([&] { channel.Publish({3}); });
+  worker.join();
+  EXPECT_TRUE(heard.empty());
+  DispatchMessages();
+  EXPECT_EQ(heard, (std::vector<std::string>{"second 3"}));
 }
 
 }  // namespace

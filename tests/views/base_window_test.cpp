@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "config/keyboard.h"
 #include "config/options.h"
@@ -27,6 +29,7 @@
 #include "playlist/playlist.h"
 #include "playlist/playlist_manager.h"
 #include "tests/test_util.h"
+#include "views/program_events.h"
 #include "views/program_windows.h"
 
 namespace lyravox {
@@ -79,42 +82,56 @@ TEST(TrayTip, NamesTheCurrentTrackWithinSixtyThreeCharacters) {
   EXPECT_EQ(TrayTip(&long_title), (u"Lyravox - Band - " + std::u16string(63 - 17, u'x')));
 }
 
-TEST_F(BaseWindowTest, EachMessageReachesTheWindowsOfTheRelayTable) {
-  using T = BaseWindow::Target;
-  std::multiset<std::pair<int, uint32_t>> heard;
-  for (int t = 0; t < BaseWindow::kTargetCount; ++t) {
-    base_.SetTarget(static_cast<T>(t), [&heard, t](uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
-      heard.insert({t, msg});
-      return 0;
-    });
-  }
-  const std::map<uint32_t, std::set<int>> table = {
-      {MSG_ARCHIVE_PROGRESS, {T::kMain, T::kMini}},
-      {MSG_ENTRY_CHANGED, {T::kMain, T::kPlaylist, T::kMini, T::kMedia}},
-      {MSG_ENTRIES_ADDED, {T::kPlaylist}},
-      {MSG_LYRICS_LOADED, {T::kInfo, T::kInfoMini}},
-      {MSG_DURATION, {T::kPlaylist}},
-      {MSG_ADDER_BUSY, {T::kPlaylist}},
-      {MSG_ADDER_IDLE, {T::kPlaylist}},
-      {MSG_PICTURES_CHANGED, {T::kInfo, T::kInfoMini, T::kPlaylist, T::kMedia}},
-      {MSG_DOWNLOAD_TAGS, {T::kMain, T::kInfo, T::kInfoMini, T::kPlaylist, T::kMini, T::kMedia}},
-      {MSG_DOWNLOAD_LYRICS, {}},
-      {MSG_DOWNLOAD_PICTURE, {T::kInfo, T::kInfoMini, T::kPlaylist, T::kMedia}},
-      {MSG_PLAYER_STATE, {T::kMain, T::kMini, T::kMedia}},
-      {MSG_PLAYER_SWITCHING, {T::kMain, T::kMini, T::kMedia}},
+TEST_F(BaseWindowTest, EachReportIsPublishedAsItsTypedEvent) {
+  std::vector<std::string> heard;
+  std::vector<Subscription> subscriptions;
+  auto hear = [&]<typename Event>(const char* name, Event) {
+    subscriptions.push_back(Events<Event>().Subscribe([&heard, name](const Event&) { heard.push_back(name); }));
   };
-  for (const auto& [msg, targets] : table) {
+  hear("archive", ArchiveProgress{});
+  hear("entry", EntryChanged{});
+  hear("added", EntriesAdded{});
+  hear("duration", DurationMeasured{});
+  hear("lyrics", LyricsLoaded{});
+  hear("pictures", PicturesChanged{});
+  hear("adder", AdderState{});
+  hear("tags", TagsDownloaded{});
+  hear("state", PlayerState{});
+  hear("switching", PlayerSwitching{});
+  const std::map<uint32_t, std::vector<std::string>> table = {
+      {MSG_ARCHIVE_PROGRESS, {"archive"}}, {MSG_ENTRY_CHANGED, {"entry"}},      {MSG_ENTRIES_ADDED, {"added"}},
+      {MSG_LYRICS_LOADED, {"lyrics"}},     {MSG_DURATION, {"duration"}},        {MSG_ADDER_BUSY, {"adder"}},
+      {MSG_ADDER_IDLE, {"adder"}},         {MSG_PICTURES_CHANGED, {"pictures"}}, {MSG_DOWNLOAD_TAGS, {"tags"}},
+      {MSG_DOWNLOAD_LYRICS, {}},           {MSG_DOWNLOAD_PICTURE, {"pictures"}}, {MSG_PLAYER_STATE, {"state"}},
+      {MSG_PLAYER_SWITCHING, {"switching"}},
+  };
+  for (const auto& [msg, expected] : table) {
     heard.clear();
     base_.OnMessage(msg, 0, 0);
-    std::multiset<std::pair<int, uint32_t>> expected;
-    for (int t : targets) expected.insert({t, msg});
     EXPECT_EQ(heard, expected) << "message " << msg;
   }
-  // A window that goes away stops hearing.
-  base_.SetTarget(T::kMain, {});
+  // What the numbers carried travels in the events.
+  std::vector<std::string> payloads;
+  Subscription archive = Events<ArchiveProgress>().Subscribe(
+      [&](const ArchiveProgress& e) { payloads.push_back(std::to_string(e.done) + "/" + std::to_string(e.total)); });
+  Subscription added = Events<EntriesAdded>().Subscribe(
+      [&](const EntriesAdded& e) { payloads.push_back(e.list == &list_ ? "the list" : "another"); });
+  Subscription pictures = Events<PicturesChanged>().Subscribe(
+      [&](const PicturesChanged& e) { payloads.push_back(e.downloaded ? "downloaded" : "found"); });
+  Subscription adder =
+      Events<AdderState>().Subscribe([&](const AdderState& e) { payloads.push_back(e.busy ? "busy" : "idle"); });
+  base_.OnMessage(MSG_ARCHIVE_PROGRESS, 3, 7);
+  base_.OnMessage(MSG_ENTRIES_ADDED, reinterpret_cast<uintptr_t>(&list_), 0);
+  base_.OnMessage(MSG_PICTURES_CHANGED, 0, 0);
+  base_.OnMessage(MSG_DOWNLOAD_PICTURE, 0, 0);
+  base_.OnMessage(MSG_ADDER_BUSY, 0, 0);
+  base_.OnMessage(MSG_ADDER_IDLE, 0, 0);
+  EXPECT_EQ(payloads, (std::vector<std::string>{"3/7", "the list", "found", "downloaded", "busy", "idle"}));
+  // A receiver that let its subscription go stops hearing.
+  subscriptions.clear();
   heard.clear();
   base_.OnMessage(MSG_PLAYER_STATE, 0, 0);
-  EXPECT_EQ(heard.count({T::kMain, MSG_PLAYER_STATE}), 0u);
+  EXPECT_TRUE(heard.empty());
 }
 
 TEST_F(BaseWindowTest, ShuffleAndRepeatCommandsSetThePlayer) {

@@ -15,6 +15,7 @@
 #include "playlist/playlist_manager.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/url_opener.h"
+#include "views/program_events.h"
 #include "views/program_windows.h"
 
 namespace lyravox {
@@ -80,37 +81,41 @@ intptr_t BaseWindow::OnMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam) 
       OnCommand(lparam);
       break;
     case MSG_ARCHIVE_PROGRESS:
-      Relay({kMain, kMini}, msg, wparam, lparam);
+      Events<ArchiveProgress>().Publish({static_cast<uint64_t>(wparam), static_cast<int64_t>(lparam)});
       break;
     case MSG_ENTRY_CHANGED:
-      Relay({kMain, kPlaylist, kMini, kMedia}, msg, wparam, lparam);
+      Events<EntryChanged>().Publish({});
       UpdateTrayTip();
       break;
     case MSG_ENTRIES_ADDED:
+      Events<EntriesAdded>().Publish({reinterpret_cast<const Playlist*>(wparam)});
+      break;
     case MSG_DURATION:
+      Events<DurationMeasured>().Publish({});
+      break;
     case MSG_ADDER_BUSY:
     case MSG_ADDER_IDLE:
-      Relay({kPlaylist}, msg, wparam, lparam);
+      Events<AdderState>().Publish({msg == MSG_ADDER_BUSY});
       break;
     case MSG_LYRICS_LOADED:  // the lyric document was read: the views show it at once
-      Relay({kInfo, kInfoMini}, msg, wparam, lparam);
+      Events<LyricsLoaded>().Publish({});
       break;
     case MSG_PICTURES_CHANGED:
     case MSG_DOWNLOAD_PICTURE:
-      Relay({kInfo, kInfoMini, kPlaylist, kMedia}, msg, wparam, lparam);
+      Events<PicturesChanged>().Publish({msg == MSG_DOWNLOAD_PICTURE});
       break;
     case MSG_DOWNLOAD_TAGS:
-      Relay({kMain, kInfo, kInfoMini, kPlaylist, kMini, kMedia}, msg, wparam, lparam);
+      Events<TagsDownloaded>().Publish({});
       UpdateTrayTip();
       break;
     case MSG_DOWNLOAD_LYRICS:
       for (GuiObject* window : Windows()) window->SetDirty();
       break;
     case MSG_PLAYER_STATE:
-      Relay({kMain, kMini, kMedia}, msg, wparam, lparam);
+      Events<PlayerState>().Publish({});
       break;
     case MSG_PLAYER_SWITCHING:
-      Relay({kMain, kMini, kMedia}, msg, wparam, lparam);
+      Events<PlayerSwitching>().Publish({});
       for (GuiObject* window : Windows()) window->SetDirty();
       break;
     case MSG_NEW_VERSION:
@@ -123,13 +128,6 @@ intptr_t BaseWindow::OnMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam) 
       break;
   }
   return 0;
-}
-
-void BaseWindow::Relay(std::initializer_list<Target> targets, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
-  for (Target target : targets) {
-    // A handler may replace the table (a window closing itself): call a copy.
-    if (MessageHandler handler = targets_[target]) handler(msg, wparam, lparam);
-  }
 }
 
 void BaseWindow::OnCommand(intptr_t command) {

@@ -1,10 +1,11 @@
 #pragma once
 // The program's base window: it stands for the running program. It has no
 // picture of its own; it carries out the commands of menus, buttons, the tray
-// and global keys, relays what the player and the workers report to the
-// windows that show it, owns the tray icon and its menu, and hides or shows
-// every window at once. The program's own handling of a message (forwarded
-// files, player commands, lookup state) runs before OnMessage.
+// and global keys, publishes what the player and the workers report as typed
+// events (views/program_events.h) for the windows that show it, owns the tray
+// icon and its menu, and hides or shows every window at once. The program's
+// own handling of a message (forwarded files, lookup state) runs before
+// OnMessage.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -29,16 +30,10 @@ std::u16string TrayTip(const PlaylistEntry* current);
 
 class BaseWindow {
  public:
-  // The windows that messages are relayed to (kMedia: the desktop's media
-  // controls, which follow the player like the main window).
-  enum Target { kMain, kPlaylist, kInfo, kInfoMini, kMini, kMedia, kTargetCount };
-
   BaseWindow() = default;
   BaseWindow(const BaseWindow&) = delete;
   BaseWindow& operator=(const BaseWindow&) = delete;
 
-  // A window's message handler; an empty one stops the relay to it.
-  void SetTarget(Target target, MessageHandler handler) { targets_[target] = std::move(handler); }
   // Everything the base window receives, after the program's own handling.
   intptr_t OnMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam);
 
@@ -75,7 +70,6 @@ class BaseWindow {
   void BuildTrayMenu(Menu& menu) const;
 
  private:
-  void Relay(std::initializer_list<Target> targets, uint32_t msg, uintptr_t wparam, intptr_t lparam);
   void OnCommand(intptr_t command);
   void OpenFileDialog();
   void ShowTrayMenu();
@@ -83,7 +77,6 @@ class BaseWindow {
   // The program's windows that exist now, in the order they come to the top.
   std::vector<GuiObject*> Windows() const;
 
-  std::array<MessageHandler, kTargetCount> targets_;
   TrayIcon tray_;
   bool tray_menu_open_ = false;
   bool hidden_ = false;

@@ -152,18 +152,12 @@ class OptionBox : public Widget {
 
 LyricSearchDialog::LyricSearchDialog() {
   snapshot_name = "lyric_search";
-  id_ = RegisterWindow([this](uint32_t, uintptr_t, intptr_t) -> intptr_t {
-    Refresh();
-    return 0;
-  });
-  const WindowId id = id_;
   // The workers say that something changed; the window thread looks.
-  search_ = std::make_unique<LyricSearch>([id] { PostMessage(id, MSG_COMMAND); });
+  search_ = std::make_unique<LyricSearch>([this] { poster_.Post([this] { Refresh(); }); });
 }
 
 LyricSearchDialog::~LyricSearchDialog() {
-  UnregisterWindow(id_);
-  search_.reset();  // waits for its workers
+  search_.reset();  // waits for its workers (they post through poster_)
   Destroy();
 }
 

@@ -60,7 +60,7 @@ class LyricSearchDialog : public GuiWindow {
   void Build();
   void TakePreview();
 
-  WindowId id_ = kNoWindow;  // the workers post their changes here
+  UiPoster poster_;  // the workers' changes reach the window thread through it
   std::unique_ptr<LyricSearch> search_;
   TrackItem track_;
   std::unique_ptr<EditBox> title_, artist_;

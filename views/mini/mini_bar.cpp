@@ -23,11 +23,6 @@ namespace lyravox {
 
 namespace {
 
-// The bar's own messages: what runs once the input that asked for it has been
-// handled, because it may end with the bar destroyed (the switch back to the
-// main window; the context menu, whose nested loop may see the switch).
-constexpr uint32_t kMsgSwitchToNormal = 0x8001, kMsgOpenMenu = 0x8002;
-
 // Without a current entry the bar shows the program's own lines.
 constexpr std::u16string_view kIdleLines[3] = {u"LyraVox", u"Lovin' Music", u"音乐为我而生"};
 
@@ -48,15 +43,9 @@ MiniBar::MiniBar() {
     w.on_click = [this, c] { Act(c); };
     w.Register(this);
   }
-  self_ = RegisterWindow([this](uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
-    if (msg == kMsgSwitchToNormal) SwitchToNormal();
-    else if (msg == kMsgOpenMenu) OpenMenu();
-    return 0;
-  });
 }
 
 MiniBar::~MiniBar() {
-  UnregisterWindow(self_);
   if (TheWindows().mini == this) TheWindows().mini = nullptr;
 }
 
@@ -95,7 +84,9 @@ void MiniBar::SwitchToNormal() {
   if (const auto& leave = TheWindows().leave_mini_mode) leave();
 }
 
-void MiniBar::RequestSwitchToNormal() { PostMessage(self_, kMsgSwitchToNormal); }
+void MiniBar::RequestSwitchToNormal() {
+  poster_.Post([this] { SwitchToNormal(); });
+}
 
 void MiniBar::SaveSettings() const {
   if (!native_) return;
@@ -319,7 +310,7 @@ bool MiniBar::OnRightUp() {
   if (!cursor_inside()) return false;
   ResetControls();
   menu_at_ = {screen_rect_.x + mouse_x_, screen_rect_.y + mouse_y_};
-  PostMessage(self_, kMsgOpenMenu);
+  poster_.Post([this] { OpenMenu(); });
   return true;
 }
 

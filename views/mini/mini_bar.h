@@ -102,7 +102,7 @@ class MiniBar : public PopupBar {
   void Act(int control);
   // The switch runs after the input that asked for it: it may destroy the bar.
   void RequestSwitchToNormal();
-  // The context menu at menu_at_ (runs from the bar's own message).
+  // The context menu at menu_at_ (posted to the window thread by the right click).
   void OpenMenu();
   // Renders lines into the title surface when they or the width changed.
   void PrepareTitle(int next);
@@ -113,7 +113,10 @@ class MiniBar : public PopupBar {
   void PaintButtons(Surface& canvas, bool alpha_pass);
   void PaintCorner(Surface& canvas, bool alpha_pass);
 
-  WindowId self_ = kNoWindow;
+  // What runs once the input that asked for it has been handled, because it
+  // may end with the bar destroyed (the switch back to the main window; the
+  // context menu, whose nested loop may see the switch).
+  UiPoster poster_;
   ScreenPoint menu_at_;
   bool playing_ = false;
   bool stream_open_ = false;
