@@ -162,6 +162,10 @@ bool PopupBar::StepAnimations() {
   return changed;
 }
 
+bool PopupBar::AnimationsSettled() const {
+  return fade_level_ == (cursor_inside_ && enabled_ ? 255 : 0) && shown_w_ >= client_rect_.w;
+}
+
 void PopupBar::Tick(bool visible) {
   if (!visible) return;
   if (StepAnimations()) dirty_ = true;

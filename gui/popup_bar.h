@@ -56,6 +56,8 @@ class PopupBar : public SnapWindow {
   virtual void PaintBar(Surface& canvas) = 0;
 
   void Tick(bool visible) override;
+  // The hover fade and the growing width have come to rest.
+  bool AnimationsSettled() const;
   void Present() override;
   // Paints the whole canvas of the bar (what Present hands over, before premultiplying).
   void Paint(Surface& canvas);

@@ -13,6 +13,7 @@
 #include "playlist/playlist.h"
 #include "tests/views/fake_playback.h"
 #include "views/main/main_window.h"
+#include "views/mini/mini_bar.h"
 #include "views/program_windows.h"
 
 namespace lyravox {
@@ -139,6 +140,32 @@ TEST_F(IdleTickTest, APlayingTimeLabelWakesTheTickOnceASecond) {
   WakeGuiTick();
   Run(kGuiTickMs);
   EXPECT_EQ(Run(10'000), 0);
+}
+
+TEST_F(IdleTickTest, TheMiniBarWakesTheTickOnlyToScrollItsLines) {
+  const WindowSettings saved = TheWindowSettings();
+  TheWindowSettings().main_mini.rect = {200, 200, 230, 20};
+  PlaylistEntry entry;
+  entry.path = u"/music/a.mp3";
+  entry.artist = u"歌手", entry.album = u"专辑";
+  list_.SetCurrent(list_.Append(entry, false));
+  {
+    MiniBar bar;
+    bar.Show();
+    // As with a tick every period: the album after 126 ticks, the artist
+    // again 146 ticks later, though the thread slept in between.
+    Run(125 * kGuiTickMs);
+    EXPECT_EQ(bar.line(), 1);
+    Run(kGuiTickMs);
+    EXPECT_EQ(bar.line(), 2);
+    Run(145 * kGuiTickMs);
+    EXPECT_EQ(bar.line(), 2);
+    Run(kGuiTickMs);
+    EXPECT_EQ(bar.line(), 1);
+    // 21 ticks of every 146 (the scroll and the switch) instead of all.
+    EXPECT_LE(Run(10'000), 2 * 21 + 2);
+  }
+  TheWindowSettings() = saved;
 }
 
 TEST(GuiTickScheduleRunFor, ChangesRunOnTheFirstBoundaryAtOrAfterThem) {

@@ -336,14 +336,21 @@ void MiniBar::OnSize() {
 // --- the tick -----------------------------------------------------------------------------------------
 
 void MiniBar::Tick(bool visible) {
+  // Ticks the window thread slept through count for the line cycle (it
+  // sleeps only until the next scroll, so never past a switch of lines).
+  const int64_t index = GuiTickIndex();
+  int64_t steps = stepped_at_ >= 0 ? std::clamp<int64_t>(index - stepped_at_, 1, kCycleTicks + 1) : 1;
+  stepped_at_ = visible ? index : -1;
   if (!visible) return;
-  if (cycle_ <= 0) {
-    cycle_ = kCycleTicks;
-    line_ = NextLine();
-    dirty_ = true;
-  } else {
-    --cycle_;
-    if (cycle_ < kScrollTicks) dirty_ = true;
+  for (; steps > 0; --steps) {
+    if (cycle_ <= 0) {
+      cycle_ = kCycleTicks;
+      line_ = NextLine();
+      dirty_ = true;
+    } else {
+      --cycle_;
+      if (cycle_ < kScrollTicks) dirty_ = true;
+    }
   }
   if (spinner_countdown_ > 0) {
     --spinner_countdown_;
@@ -357,6 +364,25 @@ void MiniBar::Tick(bool visible) {
   if (PollPlayer()) dirty_ = true;
   LayoutControls();
   PopupBar::Tick(visible);
+}
+
+int64_t MiniBar::NextChangeUs() const {
+  if (!IsVisible()) return kNoChangeUs;
+  // Under the cursor and while anything fades or spins: every tick.
+  if (dirty_ || cursor_inside() || !AnimationsSettled() || spinner_countdown_ > 0 || volume_level_ > 0)
+    return GuiTickAfter(1);
+  // The lines scroll over the last ticks of their cycle and switch after it.
+  int64_t next = GuiTickAfter(cycle_ <= kScrollTicks ? 1 : cycle_ - (kScrollTicks - 1));
+  // Playing, the time text changes with each second.
+  const NowPlaying& now = Now();
+  if (TheWindows().playback && now.open && now.playing()) {
+    if (now.seek_pending) return GuiTickAfter(1);
+    const int32_t position = std::max(0, now.position_ms);
+    const bool rest = TheOptions().time_rest && now.length_ms > 0;
+    const int64_t shown = rest ? int64_t{position} - now.length_ms : position;
+    next = std::min(next, GuiTickStartUs() + (NextTimeLabelChange(shown) - shown) * 1000);
+  }
+  return std::min(next, WidgetsNextChangeUs());
 }
 
 void MiniBar::OnCloseRequest() { PostCommand(kCmdExit); }

@@ -85,6 +85,7 @@ class MiniBar : public PopupBar {
   void OnCloseRequest() override;
   void OnDropFiles(std::vector<std::u16string> paths, int x, int y) override;
   void Tick(bool visible) override;
+  int64_t NextChangeUs() const override;
   void PaintBar(Surface& canvas) override;
 
  private:
@@ -122,6 +123,7 @@ class MiniBar : public PopupBar {
   bool stream_open_ = false;
   std::u16string time_text_;
   int64_t time_key_ = INT64_MIN;  // the second (and sign) the time text shows
+  int64_t stepped_at_ = -1;        // the tick index of the last step; -1: hidden then
   int wheel_rest_ = 0;             // wheel delta short of a whole notch
   int volume_level_ = 0;
   int spinner_countdown_ = 0, spinner_frame_ = 0;
