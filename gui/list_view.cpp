@@ -56,6 +56,18 @@ ListView::~ListView() {
   EndEdit(false);
 }
 
+void ListView::Moved() {
+  bar_->Move(x + width - kBarThickness, y + RowsTop());
+  PlaceEditor();
+}
+
+void ListView::Resized() {
+  bar_->SetGeometry(x + width - kBarThickness, y + RowsTop(), kBarThickness, RowsHeight());
+  row_surface_.Create(std::max(1, RowsWidth()), kRowHeight, false);
+  UpdateRange();
+  PlaceEditor();
+}
+
 void ListView::SetRows(const ListRows* rows) {
   rows_ = rows;
   RowsChanged();

@@ -105,6 +105,11 @@ class ListView : public Widget {
   std::function<void(int row)> on_focus_row;  // keys moved the focused row
   std::function<void(int row, bool accepted, const std::u16string& text)> on_edit_done;
 
+ protected:
+  // Moved or resized: the scroll bar, the row surface and the editor follow.
+  void Moved() override;
+  void Resized() override;
+
  private:
   int wheel_rest_ = 0;  // wheel delta short of a pixel
   int RowsTop() const { return header_ ? kHeaderHeight : 0; }

@@ -25,6 +25,7 @@ void Widget::MarkOwnerDirty() {
 void Widget::Move(int nx, int ny) {
   if (nx == x && ny == y) return;
   x = nx, y = ny;
+  Moved();
   MarkOwnerDirty();
 }
 

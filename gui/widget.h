@@ -88,7 +88,8 @@ class Widget {
   std::string name;
 
  protected:
-  // The size changed through Resize or SetGeometry.
+  // The place or the size changed through Move, Resize or SetGeometry.
+  virtual void Moved() {}
   virtual void Resized() {}
   void MarkOwnerDirty();
 

@@ -223,3 +223,32 @@ TEST_F(ListViewTest, InPlaceEditorOverARow) {
 
 }  // namespace
 }  // namespace lyravox
+
+namespace lyravox {
+namespace {
+
+// A layout moves and resizes the list instead of making a new one: its scroll
+// bar follows, and the rows keep their scroll.
+TEST_F(ListViewTest, MovedAndResizedTheBarFollowsAndTheScrollStays) {
+  Rows rows(100);
+  ListView list(&window_, 10, 10, 300, 200, Columns(), true);
+  list.SetRows(&rows);
+  list.SetScroll(180);
+  list.SetGeometry(20, 30, 250, 150);
+  const Slider* bar = nullptr;
+  for (const Widget* w : window_.widgets()) {
+    if (const auto* s = dynamic_cast<const Slider*>(w)) bar = s;
+  }
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->x, 20 + 250 - ListView::kBarThickness);
+  EXPECT_EQ(bar->y, 30 + ListView::kHeaderHeight);
+  EXPECT_EQ(bar->height, 150 - ListView::kHeaderHeight);
+  EXPECT_EQ(list.scroll(), 180);
+  EXPECT_EQ(list.RowAt(ListView::kHeaderHeight), 10);
+  // Taller than all rows: nothing left to scroll.
+  list.Resize(250, 100 * ListView::kRowHeight + 100);
+  EXPECT_EQ(list.scroll(), 0);
+}
+
+}  // namespace
+}  // namespace lyravox

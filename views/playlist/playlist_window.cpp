@@ -457,16 +457,16 @@ void PlaylistWindow::Layout() {
   lists_rows_.SetShown(view_ == kManagement);
   lists_rows_.SetBounds(0, 0, pane_w, list_h);
   const int table_x = pane_w + 4, table_w = std::max(40, W - table_x);
-  // The table (with its scroll bar) exists only while its view is shown.
+  // The table (with its scroll bar) exists only while its view is shown; a
+  // new size moves and resizes it.
   if (view_ != kManagement) {
     table_.reset();
-  } else if (!table_ || table_->x != table_x || table_->width != table_w || table_->height != list_h) {
-    const int scroll = table_ ? table_->scroll() : 0;
-    table_.reset();  // its bar leaves the window with it
+  } else if (table_) {
+    table_->SetGeometry(table_x, 0, table_w, list_h);
+  } else {
     table_ = std::make_unique<EntryTable>(this, table_x, 0, table_w, list_h, TableColumns(), true);
     table_->name = "table";
     table_->SetRows(table_source_.get());
-    table_->SetScroll(scroll);
     table_->before_paint = [this] { table_source_->Forget(); };
     table_->on_row_down = [this](int row, int) {
       FocusPane(kTablePane);
