@@ -191,7 +191,7 @@ def write_peer_list(sandbox, mp3, entries):
                     f"artist={q(f'歌手 Artist {i % 300}')}\nalbum={q(f'专辑 Album {i % 1000}')}\n"
                     f"track-number={i % 20}\nlength={180000 + i}\ncodec=MPEG-1%20layer%203\n")
     with open(os.path.join(folder, "order"), "w") as f:
-        f.write("1000\n")
+        f.write("1000")  # one name, no line end: it is read as a whole
 
 
 def write_saved_list(sandbox, mp3, entries, launch_play=True):

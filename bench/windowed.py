@@ -146,6 +146,10 @@ def measure(program, mp3, runs, display, peer):
 
             for n in (1, 11000, 100000):
                 sbs.write_saved_list(box, mp3, n, launch_play=False)
+                # The files on disk and settled, so a start does not share the
+                # machine with their writing back.
+                os.sync()
+                time.sleep(1.0)
                 proc, at = start(program, box, display, peer, markers=(b"first frame", b"lists loaded"))
                 add(f"start_to_first_frame_{n}_ms", at.get(b"first frame", nan))
                 if not peer:
