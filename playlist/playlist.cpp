@@ -4,6 +4,7 @@
 #include <iterator>
 #include <mutex>
 #include <numeric>
+#include <utility>
 
 #include "platform/fs/paths.h"
 #include "playlist/change_signal.h"
@@ -118,6 +119,18 @@ void Playlist::PrependFrom(Playlist& loaded) {
   Guard theirs(loaded.lock_);
   Guard g(lock_);
   if (loaded.entries_.empty()) return;
+  if (entries_.empty() && storage_.empty()) {
+    // Nothing came meanwhile (the usual case): the loaded list is taken
+    // whole, its path index too, without touching a single entry.
+    storage_.swap(loaded.storage_);
+    entries_.swap(loaded.entries_);
+    path_index_.swap(loaded.path_index_);
+    anchor_ = std::exchange(loaded.anchor_, -1);
+    total_seconds_ = -1;
+    max_order_known_ = false;
+    InvalidateRandomCycle();
+    return;
+  }
   int32_t loaded_max = -1;
   for (const ListedEntry* e : loaded.entries_) loaded_max = std::max(loaded_max, e->order);
   for (ListedEntry* e : entries_)

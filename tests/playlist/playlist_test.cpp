@@ -182,6 +182,28 @@ TEST(RandomCycle, SingleEntryFollowsItselfAndDeletionRebuilds) {
   EXPECT_EQ(seen.size(), 4u);
 }
 
+// A list read in the background takes its place ahead of what an empty list
+// got meanwhile; an empty list takes it whole.
+TEST(Playlist, PrependFromPutsTheLoadedEntriesFirst) {
+  for (const int meanwhile : {0, 2}) {
+    SCOPED_TRACE(meanwhile);
+    Playlist loaded, list;
+    for (int i = 0; i < 3; ++i) loaded.Append(Entry("/m/" + std::to_string(i) + ".mp3", i), false);
+    loaded.SetCurrent(1);
+    for (int i = 0; i < meanwhile; ++i) list.Append(Entry("/new/" + std::to_string(i) + ".mp3", i), false);
+    list.SetModified(false);
+    list.PrependFrom(loaded);
+    EXPECT_EQ(loaded.Count(), 0);
+    ASSERT_EQ(list.Count(), 3 + meanwhile);
+    EXPECT_FALSE(list.IsModified());
+    EXPECT_EQ(list.CopyAt(0)->path, u"/m/0.mp3");
+    EXPECT_EQ(list.FindPath(u"/m/2.mp3", u""), 2);
+    EXPECT_EQ(list.FindPath(u"/new/1.mp3", u""), meanwhile == 2 ? 4 : -1);
+    EXPECT_EQ(list.CurrentIndex(), 1);
+    EXPECT_EQ(list.MaxOrder(), 2 + meanwhile);
+  }
+}
+
 TEST(Playlist, RenumberGivesRanksAfterNumberingNewEntries) {
   Playlist list;
   for (int order : {5, 9, -1, 2}) list.Append(Entry("/m/" + std::to_string(order + 1) + ".mp3", order), false);
