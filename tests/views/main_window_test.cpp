@@ -37,29 +37,6 @@ namespace {
 
 const bool kOffscreen = [] { return setenv("QT_QPA_PLATFORM", "offscreen", 1) == 0; }();
 
-// A mono 8 kHz 16-bit WAV of silence; the samples are a hole in the file, so a
-// long one costs no disk.
-void WriteSparseWav(const std::filesystem::path& path, int64_t ms) {
-  const uint32_t data = static_cast<uint32_t>(ms * 16);
-  std::string h;
-  auto u32 = [&h](uint32_t v) {
-    for (int i = 0; i < 4; ++i) h.push_back(static_cast<char>(v >> (8 * i)));
-  };
-  auto u16 = [&h](uint16_t v) {
-    h.push_back(static_cast<char>(v));
-    h.push_back(static_cast<char>(v >> 8));
-  };
-  h += "RIFF";
-  u32(36 + data);
-  h += "WAVEfmt ";
-  u32(16);
-  u16(1), u16(1), u32(8000), u32(16000), u16(2), u16(16);
-  h += "data";
-  u32(data);
-  std::ofstream(path, std::ios::binary).write(h.data(), static_cast<std::streamsize>(h.size()));
-  std::filesystem::resize_file(path, h.size() + data);
-}
-
 class MainWindowTest : public ::testing::Test {
  protected:
   MainWindowTest() : output_(clock_, CreateNullSink(clock_)), player_(clock_, output_) {}
@@ -546,7 +523,7 @@ TEST_F(MainWindowTest, FrameActionsAndCommandsGoToTheBaseWindow) {
 
 TEST_F(MainWindowTest, TimeLabelsWhileAFilePlays) {
   test::TempDir dir;
-  WriteSparseWav(dir / "long.wav", 62 * 60 * 1000);
+  test::WriteSparseWav(dir / "long.wav", 62 * 60 * 1000);
   AddEntry(u"晴天", u"周杰伦", u"叶惠美", Utf8ToUtf16((dir / "long.wav").string()));
   list_.SetCurrent(0);
   player_.StartThread();
