@@ -191,6 +191,8 @@ void ProgramViews::Create() {
     mini.Show();
     mini.native()->SetTitle(u"LyraVox");
   } else {
+    // Its type is set before it first maps: changing it later means unmapping it again.
+    base_.UpdateTaskbarEntry();
     main.Open(true);
   }
   base_.UpdateTaskbarEntry();

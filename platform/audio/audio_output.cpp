@@ -407,6 +407,8 @@ void AudioOutput::DeviceThread() {
     // A sink that applies volume itself takes it now (before a volume change
     // can overtake it); else the samples are scaled.
     const int32_t gain = sink_->SetGain(seg->gain_q16) ? 65536 : seg->gain_q16;
+    // A stop that flushes before this piece reaches the sink drops it too.
+    const uint64_t flushes = sink_->Flushes();
     lock.unlock();
 
     std::vector<uint8_t>* out = &raw;
@@ -421,7 +423,7 @@ void AudioOutput::DeviceThread() {
     }
     ApplyGain(*out, device.bits, gain);
     const int64_t frames_out = static_cast<int64_t>(out->size()) / device.BlockAlign();
-    const bool ok = frames_out == 0 || sink_->Write(out->data(), frames_out);
+    const bool ok = frames_out == 0 || sink_->Write(out->data(), frames_out, flushes);
 
     lock.lock();
     if (!ok) {

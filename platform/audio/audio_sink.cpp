@@ -34,9 +34,13 @@ class AutoSink : public AudioSink {
     return false;
   }
   void Close() override { if (AudioSink* sink = chosen_.load()) sink->Close(); }
-  bool Write(const uint8_t* data, int64_t frames) override {
+  bool Write(const uint8_t* data, int64_t frames, uint64_t since) override {
     AudioSink* sink = chosen_.load();
-    return sink && sink->Write(data, frames);
+    return sink && sink->Write(data, frames, since);
+  }
+  uint64_t Flushes() const override {
+    AudioSink* sink = chosen_.load();
+    return sink ? sink->Flushes() : 0;
   }
   void Flush() override { if (AudioSink* sink = chosen_.load()) sink->Flush(); }
   int64_t HeardFrames() override {

@@ -21,10 +21,15 @@ class AudioSink {
   virtual bool Open(const PcmFormat& format) = 0;
   virtual void Close() = 0;
   // Blocks until every frame is handed to the device; false when the device
-  // failed (it is then closed).
-  virtual bool Write(const uint8_t* data, int64_t frames) = 0;
+  // failed (it is then closed). `since` is Flushes() as read when the frames
+  // were taken for the device: a flush after that, even one that came before
+  // this call, drops them with the rest.
+  virtual bool Write(const uint8_t* data, int64_t frames, uint64_t since) = 0;
+  bool Write(const uint8_t* data, int64_t frames) { return Write(data, frames, Flushes()); }
   // Drops what the device holds and has not played yet.
   virtual void Flush() = 0;
+  // How many flushes so far (for the sinks flushed from any thread).
+  virtual uint64_t Flushes() const { return 0; }
   // Frames handed over since Open that have been heard (flushed frames count
   // as heard). Safe from any thread.
   virtual int64_t HeardFrames() = 0;

@@ -37,7 +37,8 @@ class DeviceSink : public AudioSink {
     if (device) CloseDevice(device);
   }
 
-  bool Write(const uint8_t* data, int64_t frames) final {
+  // Flushed by its writer only: no flush can come between taking and writing.
+  bool Write(const uint8_t* data, int64_t frames, uint64_t /*since*/) final {
     if (!device_) return false;
     int64_t delay = 0;
     if (!WriteDevice(device_, data, frames, &delay)) {

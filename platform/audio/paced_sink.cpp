@@ -3,6 +3,7 @@
 // the clock while that buffer is full, so these sinks pace playback on the
 // real clock and on the simulated one alike.
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -42,14 +43,12 @@ class PacedSink : public AudioSink {
     open_ = false;
   }
 
-  bool Write(const uint8_t* data, int64_t frames) override {
+  bool Write(const uint8_t* data, int64_t frames, uint64_t flushes) override {
     const int64_t block = format_.BlockAlign();
     const int64_t capacity = std::max<int64_t>(1, int64_t{format_.rate} * buffer_ms_ / 1000);
-    int64_t flushes = -1;
     while (frames > 0) {
       std::unique_lock lock(m_);
       if (!open_) return false;
-      if (flushes < 0) flushes = flushes_;
       if (flushes != flushes_) {
         // Flushed meanwhile: the rest of this write is dropped with the rest.
         written_ += frames;
@@ -100,6 +99,8 @@ class PacedSink : public AudioSink {
     clock_.Notify(flushed_);
   }
 
+  uint64_t Flushes() const override { return flushes_; }
+
   int64_t HeardFrames() override {
     std::lock_guard lock(m_);
     return open_ ? HeardLocked(clock_.NowUs()) : written_;
@@ -138,7 +139,7 @@ class PacedSink : public AudioSink {
   int64_t heard_base_ = 0;
   int64_t base_us_ = 0;
   int64_t idle_since_us_ = 0;
-  int64_t flushes_ = 0;
+  std::atomic<uint64_t> flushes_{0};
   ClockSignal flushed_;
 };
 

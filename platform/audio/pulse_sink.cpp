@@ -109,9 +109,8 @@ class PulseSink : public AudioSink {
     TearDown(loop, context, stream);
   }
 
-  bool Write(const uint8_t* data, int64_t frames) override {
+  bool Write(const uint8_t* data, int64_t frames, uint64_t flushes) override {
     if (!loop_) return false;
-    const uint64_t flushes = flushes_.load();
     int64_t delay = -1;
     if (!WriteAll(data, frames, flushes, &delay)) {
       Close();  // the server went away: the output fails the run
@@ -127,6 +126,8 @@ class PulseSink : public AudioSink {
     }
     return true;
   }
+
+  uint64_t Flushes() const override { return flushes_.load(); }
 
   void Flush() override {
     std::lock_guard guard(m_);

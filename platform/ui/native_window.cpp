@@ -20,6 +20,7 @@
 #include <QPaintDevice>
 #include <QRegion>
 #include <QSurfaceFormat>
+#include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
 #include <QWindow>
@@ -31,6 +32,9 @@
 namespace lyravox {
 
 namespace {
+
+// Set while a window hidden for a change of its type waits to be mapped again.
+constexpr const char* kReshowPending = "_lyravox_reshow";
 
 std::u16string ToU16(const QString& s) { return std::u16string(reinterpret_cast<const char16_t*>(s.utf16()), s.size()); }
 
@@ -275,6 +279,7 @@ NativeWindow::~NativeWindow() {
   // after the handler returns, so it is hidden now and deleted once Qt is done.
   LyravoxQWindow* w = impl_->window.get();
   w->Detach();
+  w->setProperty(kReshowPending, false);
   if (!w->Delivering()) return;
   w->setMouseGrabEnabled(false);
   w->hide();
@@ -300,12 +305,19 @@ void NativeWindow::Show(bool activate) {
   const bool frame = impl_->kind == NativeWindowKind::kFrame;
   w.setFlag(Qt::WindowDoesNotAcceptFocus, !frame);
   w.setProperty("_q_showWithoutActivating", frame && !activate);
+  w.setProperty(kReshowPending, false);
   w.show();
   if (activate && frame) w.requestActivate();
 }
 
-void NativeWindow::Hide() { impl_->window->hide(); }
-bool NativeWindow::Visible() const { return impl_->window->isVisible(); }
+void NativeWindow::Hide() {
+  impl_->window->setProperty(kReshowPending, false);
+  impl_->window->hide();
+}
+// A window waiting to be mapped again after a type change counts as shown.
+bool NativeWindow::Visible() const {
+  return impl_->window->isVisible() || impl_->window->property(kReshowPending).toBool();
+}
 bool NativeWindow::Active() const { return impl_->window->isActive(); }
 void NativeWindow::Activate() {
   if (impl_->kind == NativeWindowKind::kFrame) impl_->window->requestActivate();
@@ -323,24 +335,42 @@ void NativeWindow::Raise() {
 }
 void NativeWindow::Minimize() { impl_->window->showMinimized(); }
 
+namespace {
+
+// Maps the window again once the window manager has withdrawn it: mapped
+// before that, a manager (openbox) can take the map for the old window and
+// then withdraw it, leaving it unmapped for good. Waits 2 s at most.
+void ShowWhenReleased(QWindow* w, Qt::WindowStates state, bool entry, int tries) {
+  if (!w->property(kReshowPending).toBool()) return;  // hidden or shown meanwhile
+  if (tries > 0 && HeldByWindowManager(w->winId())) {
+    QTimer::singleShot(10, w, [w, state, entry, tries] { ShowWhenReleased(w, state, entry, tries - 1); });
+    return;
+  }
+  w->setProperty(kReshowPending, false);
+  w->setProperty("_q_showWithoutActivating", true);
+  w->setWindowStates(state);
+  w->setVisible(true);
+  // The window manager may have dropped the states while the window was
+  // withdrawn; asked once it is mapped again, it keeps them.
+  RequestSkipTaskbar(w->winId(), !entry);
+}
+
+}  // namespace
+
 void NativeWindow::SetTaskbarEntry(bool entry) {
   if (impl_->kind != NativeWindowKind::kFrame || impl_->taskbar_entry == entry) return;
   impl_->taskbar_entry = entry;
   QWindow& w = *impl_->window;
   // The window type and the skip states are read by the window manager when
   // the window maps: change them on the unmapped window.
-  const bool visible = w.isVisible();
+  const bool visible = w.isVisible() || w.property(kReshowPending).toBool();
   const Qt::WindowStates state = w.windowStates();
-  if (visible) w.hide();
+  if (w.isVisible()) w.hide();
   w.setFlags((w.flags() & ~Qt::WindowType_Mask) | (entry ? Qt::Window : Qt::Tool));
   MarkSkipTaskbar(w.winId(), !entry);
   if (visible) {
-    w.setProperty("_q_showWithoutActivating", true);
-    w.setWindowStates(state);
-    w.setVisible(true);
-    // The window manager may have dropped the states while the window was
-    // withdrawn; asked once it is mapped again, it keeps them.
-    RequestSkipTaskbar(w.winId(), !entry);
+    w.setProperty(kReshowPending, true);
+    ShowWhenReleased(&w, state, entry, 200);
   }
 }
 

@@ -160,6 +160,21 @@ void RequestSkipTaskbar(uint64_t window_id, bool skip) {
   xcb_flush(c);
 }
 
+bool HeldByWindowManager(uint64_t window_id) {
+  xcb_connection_t* c = Connection();
+  if (!c) return false;
+  const xcb_atom_t wm_state = Atom(c, "WM_STATE");
+  xcb_get_property_reply_t* r = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, static_cast<xcb_window_t>(window_id), wm_state, wm_state, 0, 2), nullptr);
+  bool held = false;
+  if (r && r->format == 32 && xcb_get_property_value_length(r) >= 4) {
+    const uint32_t state = *static_cast<const uint32_t*>(xcb_get_property_value(r));
+    held = state == 1 || state == 3;  // NormalState, IconicState
+  }
+  std::free(r);
+  return held;
+}
+
 void WatchCompositor() {
   SelectionWatch& w = Watch();
   if (w.started || !qGuiApp) return;

@@ -13,6 +13,9 @@ namespace lyravox {
 void MarkSkipTaskbar(uint64_t window_id, bool skip = true);
 // The same for a mapped window, asked of the window manager.
 void RequestSkipTaskbar(uint64_t window_id, bool skip);
+// Whether a window manager still holds the window (its WM_STATE is normal or
+// iconic): after an unmap, until the manager has withdrawn it.
+bool HeldByWindowManager(uint64_t window_id);
 
 // Starts watching the owner of _NET_WM_CM_S<screen> (once; later calls do nothing).
 void WatchCompositor();

@@ -84,6 +84,9 @@ def no_tray_then_tray(program, work, display, bus_address, xvfb):
         window = wait_for(lambda: main_window(env), 15)
         if not check(window is not None, "the main window shows under openbox"):
             print(proc.output())
+            print(subprocess.run(["xwininfo", "-root", "-tree"], env=env, capture_output=True, text=True,
+                                 timeout=10).stdout)
+
             return 1
         check(wait_for(lambda: "SKIP_TASKBAR" not in states(env, window), 5),
               "without a tray the main window has a task-bar entry")

@@ -853,14 +853,15 @@ class UnpluggableSink : public AudioSink {
   std::string Kind() const override { return "test"; }
   bool Open(const PcmFormat& f) override { return plugged_ && inner_->Open(f); }
   void Close() override { inner_->Close(); }
-  bool Write(const uint8_t* d, int64_t n) override {
+  bool Write(const uint8_t* d, int64_t n, uint64_t since) override {
     if (!plugged_) {
       inner_->Close();
       return false;
     }
-    return inner_->Write(d, n);
+    return inner_->Write(d, n, since);
   }
   void Flush() override { inner_->Flush(); }
+  uint64_t Flushes() const override { return inner_->Flushes(); }
   int64_t HeardFrames() override { return inner_->HeardFrames(); }
   bool FlushFromAnyThread() const override { return true; }
   std::atomic<bool> plugged_{true};

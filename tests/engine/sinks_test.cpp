@@ -23,6 +23,18 @@ TEST(NullSink, HearsAtTheFormatsRateAndFlushesAtOnce) {
   clock.Advance(1000000);
   EXPECT_EQ(sink->HeardFrames(), 50);  // nothing plays without data
   EXPECT_FALSE(sink->Open({1000, 9, 16}));
+
+  // A piece taken for the device before a flush (a pause) and written after it
+  // is dropped too: it would sound after the pause.
+  const uint64_t taken = sink->Flushes();
+  sink->Flush();
+  EXPECT_TRUE(sink->Write(pcm.data(), 50, taken));
+  clock.Advance(100000);
+  EXPECT_EQ(sink->HeardFrames(), 100);  // counted as heard at once, never played
+  EXPECT_TRUE(sink->Write(pcm.data(), 50, sink->Flushes()));
+  EXPECT_EQ(sink->HeardFrames(), 100);
+  clock.Advance(10000);
+  EXPECT_EQ(sink->HeardFrames(), 110);
 }
 
 TEST(AlsaSink, PlaysIntoAlsasNullDevice) {
