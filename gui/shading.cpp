@@ -1,6 +1,7 @@
 #include "gui/shading.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "config/options.h"
@@ -15,9 +16,18 @@ uint32_t AddRgb(uint32_t colour, uint32_t amount) {
 
 namespace {
 
+// sRGB to linear light, one entry per channel value: contrast is worked out on
+// every repaint of some windows.
 double Linear(uint32_t channel) {
-  const double c = static_cast<double>(channel & 0xFF) / 255.0;
-  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  static const std::array<double, 256> table = [] {
+    std::array<double, 256> t{};
+    for (size_t i = 0; i < t.size(); ++i) {
+      const double c = static_cast<double>(i) / 255.0;
+      t[i] = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    }
+    return t;
+  }();
+  return table[channel & 0xFF];
 }
 
 double Luminance(uint32_t rgb) {

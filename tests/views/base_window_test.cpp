@@ -102,7 +102,7 @@ TEST_F(BaseWindowTest, EachReportIsPublishedAsItsTypedEvent) {
       {MSG_ARCHIVE_PROGRESS, {"archive"}}, {MSG_ENTRY_CHANGED, {"entry"}},      {MSG_ENTRIES_ADDED, {"added"}},
       {MSG_LYRICS_LOADED, {"lyrics"}},     {MSG_DURATION, {"duration"}},        {MSG_ADDER_BUSY, {"adder"}},
       {MSG_ADDER_IDLE, {"adder"}},         {MSG_PICTURES_CHANGED, {"pictures"}}, {MSG_DOWNLOAD_TAGS, {"tags"}},
-      {MSG_DOWNLOAD_LYRICS, {}},           {MSG_DOWNLOAD_PICTURE, {"pictures"}}, {MSG_PLAYER_STATE, {"state"}},
+      {MSG_DOWNLOAD_LYRICS, {"lyrics"}},           {MSG_DOWNLOAD_PICTURE, {"pictures"}}, {MSG_PLAYER_STATE, {"state"}},
       {MSG_PLAYER_SWITCHING, {"switching"}},
   };
   for (const auto& [msg, expected] : table) {

@@ -108,7 +108,8 @@ intptr_t BaseWindow::OnMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam) 
       Events<TagsDownloaded>().Publish({});
       UpdateTrayTip();
       break;
-    case MSG_DOWNLOAD_LYRICS:
+    case MSG_DOWNLOAD_LYRICS:  // the lookup was reset: the views read the stored file now
+      Events<LyricsLoaded>().Publish({});
       for (GuiObject* window : Windows()) window->SetDirty();
       break;
     case MSG_PLAYER_STATE:

@@ -1,20 +1,11 @@
 #include "views/info/info_loader.h"
 
-#include <chrono>
 #include <utility>
 
 #include "lyrics/lyrics_holder.h"
 #include "lyrics/picture_holder.h"
 
 namespace lyravox {
-namespace {
-
-// How often the worker asks the holders again without being told: the base
-// window forgets the holders' track copies when a download stored a file, and
-// the next request is what loads it.
-constexpr auto kRecheck = std::chrono::seconds(1);
-
-}  // namespace
 
 std::shared_ptr<const InfoContent> EmptyInfoContent() {
   auto empty = std::make_shared<InfoContent>();
@@ -80,7 +71,8 @@ void InfoLoader::WaitIdle() {
 void InfoLoader::Run() {
   std::unique_lock lock(mutex_);
   while (running_) {
-    if (!pending_) wake_.wait_for(lock, kRecheck);
+    // Asked, never polled: a download that stored a file is announced like a read.
+    wake_.wait(lock, [this] { return pending_ || !running_; });
     if (!running_) break;
     const std::optional<TrackItem> track = requested_;
     const bool forced = forced_;
