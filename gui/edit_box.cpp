@@ -7,6 +7,7 @@
 #include "gfx/pixel_math.h"
 #include "gfx/surface.h"
 #include "gui/gui_object.h"
+#include "gui/gui_tick.h"
 #include "gui/shading.h"
 #include "platform/ui/desktop.h"
 
@@ -301,6 +302,8 @@ bool EditBox::Tick() {
   blink_ = has_focus ? (blink_ + 38) % 1024 : 500;
   return shown != caret_shown();
 }
+
+int64_t EditBox::NextChangeUs() const { return has_focus ? GuiTickAfter(1) : kNoChangeUs; }
 
 bool EditBox::InputMethodState(ImState* state) {
   if (read_only_) return false;

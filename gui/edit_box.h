@@ -3,6 +3,7 @@
 // keys and mouse, the clipboard, one level of undo that a second undo takes
 // back, horizontal scrolling and a blinking caret. Text never grows past the
 // capacity given at creation.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,8 @@ class EditBox : public Widget {
   void OnChar(char16_t code) override;
   void OnFocusLost() override;
   bool Tick() override;
+  // While focused the caret blinks: every tick; never otherwise.
+  int64_t NextChangeUs() const override;
   bool InputMethodState(ImState* state) override;
   void Paint(Surface& canvas, int x, int y) override;
 

@@ -7,6 +7,7 @@
 #include "gfx/font.h"
 #include "gfx/pixel_math.h"
 #include "gui/gui_object.h"
+#include "gui/gui_tick.h"
 #include "gui/shading.h"
 #include "gui/wheel.h"
 
@@ -291,6 +292,11 @@ bool ListView::Tick() {
   SetScroll(before + beyond);
   OnMouseMove(mouse_x, mouse_y);
   return scroll() != before;
+}
+
+int64_t ListView::NextChangeUs() const {
+  const bool beyond = dragging_ && (mouse_y < RowsTop() || mouse_y >= height);
+  return end_edit_pending_ || beyond ? GuiTickAfter(1) : kNoChangeUs;
 }
 
 void ListView::PaintRow(int row, int w) {

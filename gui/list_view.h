@@ -95,6 +95,9 @@ class ListView : public Widget {
   bool OnWheel(int delta) override;
   void OnKeyDown(uint32_t key, uint32_t flags) override;
   bool Tick() override;
+  // Every tick while a drag is held beyond the rows (they scroll) or an edit
+  // waits to end; never otherwise.
+  int64_t NextChangeUs() const override;
   void Paint(Surface& canvas, int x, int y) override;
   // The rows shown, "<name>.<row>", as wide as the widget.
   void DescribeInside(int x, int y, std::vector<WindowPart>& parts) const override;

@@ -48,6 +48,11 @@ bool TextLabel::Tick() {
   return false;
 }
 
+int TextLabel::TicksToNextMove() const {
+  if (text_width_ <= width_) return -1;
+  return pause_ + 1;
+}
+
 void TextLabel::Draw(Surface& target, int x, int y, bool glow) const {
   if ((colour_ >> 24) == 0 || text_.empty()) return;
   DrawColouredText(target, UiFont(), text_, x, y, width_, height_, colour_, offset_, glow);

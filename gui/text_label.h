@@ -18,6 +18,9 @@ class TextLabel {
   void SetColour(uint32_t colour) { colour_ = colour; }
   // Advances the scrolling; true when the label must be drawn again.
   bool Tick();
+  // How many ticks from now the next Tick moves the text (a pause counts
+  // down first); -1 when the text fits and never moves.
+  int TicksToNextMove() const;
   void Draw(Surface& target, int x, int y, bool glow = false) const;
 
   const std::u16string& text() const { return text_; }

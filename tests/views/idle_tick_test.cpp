@@ -1,19 +1,25 @@
 // The windows' tick sleeps while nothing changes: run on the simulated clock
 // as the program's loop runs it (each run at the time the tick asked for),
 // the main window shown and at rest costs no runs at all, its title cycle
-// wakes the tick only for the scroll, and a playing time label once a second.
+// wakes the tick only for the scroll, and a playing time label once a second;
+// the playlist window wakes only while a hovered row's text moves, a message
+// fades, a drop zone waits to be forgotten or the spinner turns.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 #include "config/window_settings.h"
 #include "gui/gui_tick.h"
+#include "gui/text_label.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
 #include "playlist/playlist.h"
+#include "playlist/playlist_manager.h"
+#include "tests/test_util.h"
 #include "tests/views/fake_playback.h"
 #include "views/main/main_window.h"
 #include "views/mini/mini_bar.h"
+#include "views/playlist/playlist_window.h"
 #include "views/program_windows.h"
 
 namespace lyravox {
@@ -165,6 +171,89 @@ TEST_F(IdleTickTest, TheMiniBarWakesTheTickOnlyToScrollItsLines) {
     // 21 ticks of every 146 (the scroll and the switch) instead of all.
     EXPECT_LE(Run(10'000), 2 * 21 + 2);
   }
+  TheWindowSettings() = saved;
+}
+
+TEST_F(IdleTickTest, ThePlaylistWindowWakesOnlyForWhatMoves) {
+  test::TempDir dir;
+  PlaylistManager manager(dir.path());
+  manager.StartUp();
+  TheWindows().manager = &manager;
+  const WindowSettings saved = TheWindowSettings();
+  TheWindowSettings() = WindowSettings{};
+  Playlist& list = manager.PlayingList();
+  for (const std::u16string& title : {std::u16string(u"晴天"), std::u16string(60, u'长')}) {
+    PlaylistEntry e;
+    e.path = u"/m/" + title.substr(0, 1) + u".mp3";
+    e.title = title;
+    e.time = 200000;  // known lengths: nothing goes to the duration scan
+    list.Append(e, false);
+  }
+  {
+    PlaylistWindow window;
+    window.Create(nullptr);
+    window.Open(false, false);
+    auto move = [&](int x, int y) {
+      MouseInput in;
+      in.action = MouseAction::kMove;
+      in.x = in.screen_x = x, in.y = in.screen_y = y;
+      window.OnNativeMouse(in);
+      WakeGuiTick();  // input wakes the tick as the platform's does
+    };
+    const int row_x = GuiWindow::kMarginX + 60;
+    auto row_y = [&](int row) { return GuiWindow::kMarginY + window.now_rows().y + row * PlaylistRows::kRowHeight + 9; };
+    EXPECT_GT(Run(3000), 0);
+    EXPECT_EQ(Run(10'000), 0);  // shown and idle
+    // Under the cursor, a row whose text fits: its picture, then sleep.
+    move(row_x, row_y(0));
+    Run(3000);
+    EXPECT_EQ(Run(10'000), 0);
+
+    // A row too long for its text: it moves as with a tick every period,
+    // and the thread wakes for the moves only, not through the pauses.
+    move(row_x, row_y(1));
+    const TextLabel& label = window.now_rows().hover_label();
+    Run(0);  // the new hover's picture, on this grid point; the label takes its width
+    ASSERT_GT(label.text_width(), label.width());
+    TextLabel ideal(label.width(), PlaylistRows::kRowHeight);
+    ideal.SetText(label.text());
+    ideal.Tick();
+    int moves = 0, runs = 0;
+    for (int tick = 0; tick < 400; ++tick) {
+      runs += Run(kGuiTickMs);
+      moves += ideal.Tick() ? 1 : 0;
+      ASSERT_EQ(label.offset(), ideal.offset()) << tick;
+    }
+    EXPECT_GT(moves, 0);
+    EXPECT_LE(runs, moves + 2);
+    // Off the rows, it sleeps again.
+    move(row_x, row_y(0));
+    Run(1000);
+    EXPECT_EQ(Run(10'000), 0);
+
+    // A passing message: its fade in, its end and the fade out.
+    window.ShowMessage(u"提示", 2000);
+    const int message_runs = Run(5000);
+    EXPECT_TRUE(window.message().empty());
+    EXPECT_LE(message_runs, 16);
+    EXPECT_EQ(Run(10'000), 0);
+    // Files dragged over and away: the zone is forgotten after a while.
+    EXPECT_TRUE(window.OnDragOver(row_x, row_y(0)));
+    EXPECT_NE(window.drop_zone(), PlaylistWindow::kNoZone);
+    const int drop_runs = Run(3000);
+    EXPECT_EQ(window.drop_zone(), PlaylistWindow::kNoZone);
+    EXPECT_LE(drop_runs, 4);
+    // The spinner: a new picture every fourth tick.
+    window.OnMessage(MSG_ADDER_BUSY, 0, 0);
+    const int spinner_runs = Run(100 * kGuiTickMs);
+    EXPECT_GE(spinner_runs, 24);
+    EXPECT_LE(spinner_runs, 27);
+    window.OnMessage(MSG_ADDER_IDLE, 0, 0);
+    Run(1000);
+    EXPECT_EQ(Run(10'000), 0);
+    window.Destroy();
+  }
+  TheWindows().manager = nullptr;
   TheWindowSettings() = saved;
 }
 

@@ -7,6 +7,7 @@
 #include "gfx/pixel_math.h"
 #include "gfx/skin_images.h"
 #include "gui/gui_object.h"
+#include "gui/gui_tick.h"
 #include "gui/hint_popup.h"
 #include "gui/list_view.h"
 #include "gui/shading.h"
@@ -128,6 +129,7 @@ void PlaylistRows::UpdateHover() {
     const bool new_row = row != hovered_row_;
     hovered_row_ = row;
     hover_label_.SetText(std::move(text));
+    label_tick_ = -1;  // its pause counts from the next tick on
     if (owner()) owner()->SetDirty();
     // A row that says why it cannot play says so in a tool-tip.
     if (new_row && !hint.empty()) {
@@ -176,7 +178,14 @@ bool PlaylistRows::OnWheel(int delta) {
 }
 
 bool PlaylistRows::Tick() {
-  bool repaint = hover_label_.Tick() && hovered_row_ >= 0;
+  // The label counts in ticks; those the thread slept through in a pause
+  // count too, so it moves when it would have with a tick every period.
+  const int64_t index = GuiTickIndex();
+  const int64_t steps = label_tick_ < 0 ? 1 : std::clamp<int64_t>(index - label_tick_, 1, 40);
+  label_tick_ = index;
+  bool moved = false;
+  for (int64_t i = 0; i < steps; ++i) moved |= hover_label_.Tick();
+  bool repaint = moved && hovered_row_ >= 0;
   if (!pressed_) return repaint;
   // Held beyond the top or bottom: scroll by the distance beyond the edge.
   int beyond = 0;
@@ -187,6 +196,13 @@ bool PlaylistRows::Tick() {
   SetScroll(before + beyond);
   if (scroll() != before && on_drag) on_drag(RowAtClamped(mouse_y), GapAt(mouse_y));
   return repaint || scroll() != before;
+}
+
+int64_t PlaylistRows::NextChangeUs() const {
+  if (pressed_ && (mouse_y < 0 || mouse_y >= height)) return GuiTickAfter(1);
+  if (hovered_row_ < 0) return kNoChangeUs;
+  const int ticks = hover_label_.TicksToNextMove();
+  return ticks < 0 ? kNoChangeUs : GuiTickAfter(ticks);
 }
 
 void PlaylistRows::PaintRow(const RowLook& look, int row, int w) {

@@ -75,6 +75,9 @@ class PlaylistRows : public Widget {
   bool OnDoubleClick() override;
   bool OnWheel(int delta) override;
   bool Tick() override;
+  // The hovered row's text moves (not its pauses), a held drag beyond the
+  // edges scrolls: those ticks only.
+  int64_t NextChangeUs() const override;
   void Paint(Surface& canvas, int x, int y) override;
   // The rows shown, "<name>.<row>", as wide as the widget.
   void DescribeInside(int x, int y, std::vector<WindowPart>& parts) const override;
@@ -98,6 +101,7 @@ class PlaylistRows : public Widget {
   std::vector<RowLook> looks_;  // the rows on screen, reused frame to frame
   int hovered_row_ = -1;
   TextLabel hover_label_;
+  int64_t label_tick_ = -1;  // the tick run the label last counted (it sleeps through pauses); -1 none
   bool hint_shown_ = false;  // the hovered row's hint is up
   int insertion_ = -1;
   bool pressed_ = false;

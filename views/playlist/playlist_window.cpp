@@ -616,6 +616,7 @@ void PlaylistWindow::StepMessage() {
     return;
   }
   message_level_ = on ? std::min(255, message_level_ + 51) : std::max(0, message_level_ - 51);
+  if (message_level_ == 0 && !on) message_.clear();  // faded out: gone
   dirty_ = true;
 }
 
@@ -648,6 +649,7 @@ intptr_t PlaylistWindow::OnMessage(uint32_t msg, uintptr_t wparam, intptr_t lpar
       Rebuild();
       break;
     case MSG_ADDER_BUSY:
+      if (!loading_) loading_tick_ = -1;  // it counts from the next tick on
       loading_ = true;
       if (rename_box_) EndRename(true);
       dirty_ = true;
@@ -1116,10 +1118,29 @@ void PlaylistWindow::Tick(bool visible) {
   }
   if (rename_end_pending_) EndRename(true);
   if (loading_ && visible) {
-    loading_frame_ = (loading_frame_ + 1) % 16;
-    dirty_ = true;
+    // The spinner counts ticks, those slept through between its pictures too.
+    const int64_t index = GuiTickIndex();
+    const int64_t steps = loading_tick_ < 0 ? 1 : std::clamp<int64_t>(index - loading_tick_, 1, 16);
+    loading_tick_ = index;
+    const int before = loading_frame_ / 4;
+    loading_frame_ = static_cast<int>((loading_frame_ + steps) % 16);
+    if (loading_frame_ / 4 != before) dirty_ = true;
   }
   GuiWindow::Tick(visible);
+}
+
+int64_t PlaylistWindow::NextChangeUs() const {
+  if (!IsVisible()) return kNoChangeUs;
+  if (dirty_ || !AnimationsSettled() || rename_end_pending_) return GuiTickAfter(1);
+  const int64_t now_ms = GuiClock().NowMs();
+  const bool message_on = !message_.empty() && now_ms < message_until_ms_;
+  if (message_level_ != (message_on ? 255 : 0)) return GuiTickAfter(1);  // fading
+  int64_t next = WidgetsNextChangeUs();
+  if (message_on) next = std::min(next, message_until_ms_ * 1000);
+  if (drop_zone_ != kNoZone) next = std::min(next, (drop_seen_ms_ + kDropForgetMs + 1) * 1000);
+  if (loading_) next = std::min(next, GuiTickAfter(4 - loading_frame_ % 4));
+  // A pause in type-ahead ends unseen: the next key reads the clock itself.
+  return next;
 }
 
 void PlaylistWindow::OnClose() {

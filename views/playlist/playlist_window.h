@@ -182,6 +182,10 @@ class PlaylistWindow : public GuiWindow {
   void OnSize() override { Layout(); }
   void OnClose() override;
   void Tick(bool visible) override;
+  // Shown and at rest it sleeps: it wakes for a message's fade and its end,
+  // a forgotten drop zone, the spinner's next picture and what its widgets
+  // ask for (a hovered row's text moving, a drag beyond the rows).
+  int64_t NextChangeUs() const override;
   void PaintContent(Surface& canvas) override;
   void PaintOverlay(Surface& canvas) override;
 
@@ -275,6 +279,7 @@ class PlaylistWindow : public GuiWindow {
   int drop_zone_ = kNoZone;
   int64_t drop_seen_ms_ = 0;
   int loading_frame_ = 0;
+  int64_t loading_tick_ = -1;  // the tick run the spinner last counted (-1: none yet)
   bool over_rating_ = false;
 
   std::unique_ptr<NowPlayingSource> now_source_;
