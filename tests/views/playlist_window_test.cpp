@@ -101,6 +101,7 @@ class PlaylistWindowTest : public ::testing::Test {
     };
   }
   ~PlaylistWindowTest() override {
+    HideHint();  // a tip left up would show in the next test, whose clock never reaches its end
     window_.Destroy();
     TheWindows() = ProgramWindows{};
     UnregisterWindow(base_);
