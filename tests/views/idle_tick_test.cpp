@@ -17,6 +17,8 @@
 #include "playlist/playlist_manager.h"
 #include "tests/test_util.h"
 #include "tests/views/fake_playback.h"
+#include "tests/test_util.h"
+#include "views/info/info_view.h"
 #include "views/main/main_window.h"
 #include "views/mini/mini_bar.h"
 #include "views/playlist/playlist_window.h"
@@ -255,6 +257,53 @@ TEST_F(IdleTickTest, ThePlaylistWindowWakesOnlyForWhatMoves) {
   }
   TheWindows().manager = nullptr;
   TheWindowSettings() = saved;
+}
+
+TEST_F(IdleTickTest, TheInfoViewWakesTheTickForItsLinesAndLooksForThePointerOutside) {
+  test::TempDir dir;
+  std::string lrc;
+  for (int k = 0; k < 8; ++k) lrc += "[00:" + std::to_string(10 + 2 * k) + ".00]line " + std::to_string(k) + "\n";
+  test::WriteFile(dir / "song.lrc", lrc);
+  PlaylistEntry e;
+  e.path = (dir / "song.wav").u16string();
+  e.lyrics = (dir / "song.lrc").u16string();
+  list_.SetCurrent(list_.Append(e, false));
+  InfoView view;
+  view.Create(nullptr);
+  view.Open(false);
+  view.SettleLoads();
+  ASSERT_EQ(view.content().lyrics->StampCount(), 8);
+  Run(3000);
+  // At rest with the pointer elsewhere it only looks where the pointer is,
+  // five times a second (the strip also shows just above the window).
+  int runs = Run(10'000);
+  EXPECT_GE(runs, 45);
+  EXPECT_LE(runs, 52);
+  // With the pointer inside, its own events wake the tick: nothing runs.
+  MouseInput in;
+  in.action = MouseAction::kMove;
+  in.x = view.client_rect().x + 40, in.y = view.client_rect().y + 80;
+  view.OnNativeMouse(in);
+  WakeGuiTick();
+  Run(3000);
+  EXPECT_EQ(Run(5000), 0);
+  // Playing from 9 s: each line shows on the tick nearest its stamp (its
+  // glide follows), and nothing runs in between.
+  playback_.StartPlaying(9000, 60000);
+  const int64_t started = clock_.NowUs();
+  auto until = [&](int64_t ms) { return Run((started + (ms - 9000) * 1000 - clock_.NowUs()) / 1000); };
+  WakeGuiTick();
+  runs = until(9500);
+  EXPECT_EQ(view.current_line(), -1);
+  for (int k = 0; k < 5; ++k) {
+    const int64_t stamp = 10000 + 2000 * k;
+    runs += until(stamp - kGuiTickMs / 2 - 1);
+    EXPECT_EQ(view.current_line(), k - 1) << k;
+    runs += until(stamp + kGuiTickMs / 2);
+    EXPECT_EQ(view.current_line(), k) << k;
+  }
+  EXPECT_LE(runs, 5 * 16);  // a tick every period would be 450
+  view.Destroy();
 }
 
 TEST(GuiTickScheduleRunFor, ChangesRunOnTheFirstBoundaryAtOrAfterThem) {

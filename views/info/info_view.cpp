@@ -265,6 +265,7 @@ bool InfoView::OnLeftDown() {
       return true;
     case kAreaLyrics:
       if (content_->lyrics->StampCount() > 0) {
+        LocateLyrics(GuiClock().NowMs());  // the tick may have slept since the line began
         dragging_ = true;
         drag_anchor_ = pixel_position_ + mouse_y_;
         drag_time_ = DragPreviewTime(*content_->lyrics, pixel_position_, pitch_);
@@ -405,7 +406,8 @@ void InfoView::StepTick() {
   const ScreenPoint cursor = CursorPosition();
   const int rx = cursor.x - screen_rect_.x, ry = cursor.y - screen_rect_.y;
   const bool near_top = rx >= 0 && rx < screen_rect_.w && ry >= -18 && ry < 38;
-  const int fade = StepHoverFade(hover_fade_, near_top || left_pressed_ || right_pressed_);
+  strip_wanted_ = near_top || left_pressed_ || right_pressed_;
+  const int fade = StepHoverFade(hover_fade_, strip_wanted_);
   if (fade != hover_fade_) hover_fade_ = fade, dirty_ = true;
   // 2. Held correction buttons repeat.
   if (repeat_.held() && repeat_.Due(now)) ChangeCorrection(repeat_sign_ * 50);
@@ -414,12 +416,63 @@ void InfoView::StepTick() {
   else loader_.Request(nullptr);
   TakeContent();
   LocateLyrics(now);
-  // 5. The pictures fade into each other.
-  if (!content_->pictures.empty() && fade_.Step(static_cast<int>(content_->pictures.size()))) dirty_ = true;
+  // 5. The pictures fade into each other. A picture held still counts the
+  // ticks slept through too, so the next one comes on time.
+  const int64_t tick = GuiTickIndex();
+  const int pictures = static_cast<int>(content_->pictures.size());
+  if (pictures > 0) {
+    for (int64_t i = last_tick_ < 0 ? 1 : tick - last_tick_; i > 1 && fade_.phase() == 1 && fade_.counter() > 1; --i)
+      fade_.Step(pictures);
+    if (fade_.Step(pictures)) dirty_ = true;
+  }
+  last_tick_ = tick;
+}
+
+// --- when the view next changes ---------------------------------------------------------------
+
+namespace {
+
+// The strip above the window is outside it: no pointer events come from
+// there, so the cursor is looked at this often while it is elsewhere.
+constexpr int64_t kCursorLookUs = 200'000;
+
+}  // namespace
+
+int64_t InfoView::NextChangeUs() const {
+  if (!IsVisible()) return kNoChangeUs;
+  const bool fading = hover_fade_ != (strip_wanted_ ? 255 : 0);
+  const bool picture_moving = !content_->pictures.empty() && fade_.phase() != 1;
+  if (dirty_ || !AnimationsSettled() || fading || dragging_ || repeat_.held() || glide_.moving() || picture_moving)
+    return GuiTickAfter(1);
+  // Inside the window the pointer's own events wake the tick.
+  int64_t next = cursor_inside() ? kNoChangeUs : GuiTickStartUs() + kCursorLookUs;
+  if (content_->pictures.size() >= 2) next = std::min(next, GuiTickAfter(fade_.counter()));
+  if (seek_hold_ms_ >= 0) next = std::min(next, seek_hold_until_ * 1000);
+  return std::min({next, NextLyricChangeUs(), WidgetsNextChangeUs()});
+}
+
+int64_t InfoView::NextLyricChangeUs() const {
+  if (!lyrics_moving_) return kNoChangeUs;
+  const Lyrics& lyrics = *content_->lyrics;
+  const int64_t p = located_at_;
+  int64_t at = kNoChangeUs;  // in adjusted lyric time
+  if (current_line_ >= 0) {
+    at = lyrics.NextStampTime(current_line_);  // the next line (or the end of the last)
+  } else {
+    for (int i = 0, n = lyrics.StampCount(); i < n; ++i) {
+      if (lyrics.StampTime(i) > p) {
+        at = lyrics.StampTime(i);
+        break;
+      }
+    }
+  }
+  if (at == kNoChangeUs) return kNoChangeUs;
+  return GuiTickStartUs() + std::max<int64_t>(0, at - p) * 1000;
 }
 
 void InfoView::LocateLyrics(int64_t now_ms) {
   Lyrics& lyrics = *content_->lyrics;
+  lyrics_moving_ = false;
   if (dragging_) {
     const int32_t t = DragPreviewTime(lyrics, drag_anchor_ - mouse_y_, pitch_);
     if (t != drag_time_) drag_time_ = t, dirty_ = true;
@@ -433,6 +486,7 @@ void InfoView::LocateLyrics(int64_t now_ms) {
     if (now_ms < seek_hold_until_) position = seek_hold_ms_;
     else seek_hold_ms_ = -1;
   }
+  lyrics_moving_ = now.open && now.playing() && seek_hold_ms_ < 0 && lyrics.StampCount() > 0;
   // The line changes on the tick nearest to its stamp rather than on the one
   // after it: half a tick of lead halves the worst lag behind what is heard.
   const int32_t shown = position + kGuiTickMs / 2;
@@ -445,8 +499,9 @@ void InfoView::LocateLyrics(int64_t now_ms) {
     glide_.Decay();
     dirty_ = true;
   }
+  located_at_ = int64_t{shown} + lyrics.Correction() + lyrics.Offset();
   if (line >= 0) {
-    const int64_t p = int64_t{shown} + lyrics.Correction() + lyrics.Offset();
+    const int64_t p = located_at_;
     const int64_t start = lyrics.StampTime(line), end = lyrics.NextStampTime(line);
     const int fraction = end > start ? static_cast<int>((p - start) * pitch_ / (end - start)) : 0;
     pixel_position_ = line * pitch_ + std::clamp(fraction, 0, pitch_);

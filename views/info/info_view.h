@@ -128,6 +128,7 @@ class InfoView : public GuiWindow {
   void OnMouseLeave() override;
   void OnDropFiles(std::vector<std::u16string> paths, int x, int y) override;
   void Tick(bool visible) override;
+  int64_t NextChangeUs() const override;
   void PaintContent(Surface& canvas) override;
   void PaintOverlay(Surface& canvas) override;
 
@@ -139,6 +140,8 @@ class InfoView : public GuiWindow {
   void StepTick();
   void TakeContent();
   void LocateLyrics(int64_t now_ms);
+  // When the playing lyrics next move on to another line.
+  int64_t NextLyricChangeUs() const;
   void SetBrightness(int level);
   void LinkFile(int command);
   void UnlinkFile(int command);
@@ -171,6 +174,8 @@ class InfoView : public GuiWindow {
   int pressed_area_ = kAreaNone;
   int hover_area_ = kAreaNone;
   int hover_fade_ = 0;
+  bool strip_wanted_ = false;  // the cursor near the top edge or a button held, at the last tick
+  int64_t last_tick_ = -1;     // the tick index of the last step (ticks slept through are caught up)
   CorrectionRepeat repeat_;
   int repeat_sign_ = 0;
   int strip_drag_y_ = 0;
@@ -184,6 +189,8 @@ class InfoView : public GuiWindow {
   int current_line_ = -1;
   int32_t last_position_ = -1;
   int pixel_position_ = 0;  // current line * pitch + the share of its way
+  int64_t located_at_ = 0;  // the adjusted lyric time (corrected and offset) the last step looked at
+  bool lyrics_moving_ = false;  // playing, with stamps, not held by a seek or a drag
   LyricGlide glide_;
   PictureFade fade_;
   // Wrapped rows of the lines drawn lately, for the lyric area's width.
