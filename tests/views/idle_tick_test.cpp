@@ -19,6 +19,7 @@
 #include "tests/views/fake_playback.h"
 #include "tests/test_util.h"
 #include "views/info/info_view.h"
+#include "views/info/mini_info_view.h"
 #include "views/main/main_window.h"
 #include "views/mini/mini_bar.h"
 #include "views/playlist/playlist_window.h"
@@ -304,6 +305,38 @@ TEST_F(IdleTickTest, TheInfoViewWakesTheTickForItsLinesAndLooksForThePointerOuts
   }
   EXPECT_LE(runs, 5 * 16);  // a tick every period would be 450
   view.Destroy();
+}
+
+TEST_F(IdleTickTest, TheMiniInfoViewSleepsUnlessItsLinesMove) {
+  test::TempDir dir;
+  test::WriteFile(dir / "song.lrc", "[00:10.00]故事的小黄花\n[00:14.00]从出生那年就飘着\n");
+  PlaylistEntry e;
+  e.path = (dir / "song.wav").u16string();
+  e.lyrics = (dir / "song.lrc").u16string();
+  list_.SetCurrent(list_.Append(e, false));
+  MiniInfoView mini;
+  mini.Create(nullptr);
+  mini.Open(false);
+  mini.SettleLoads();
+  ASSERT_EQ(mini.content().lyrics->StampCount(), 2);
+  Run(3000);
+  EXPECT_EQ(Run(10'000), 0);
+  // Before the first line it waits for it; then the sung line moves on.
+  playback_.StartPlaying(5000, 60000);
+  WakeGuiTick();
+  EXPECT_LE(Run(4900), 3);
+  EXPECT_EQ(mini.position().current, -1);
+  Run(200);
+  EXPECT_EQ(mini.position().current, 0);
+  const int progress = mini.position().progress;
+  Run(1000);
+  EXPECT_GT(mini.position().progress, progress);
+  // Paused, it sleeps again.
+  playback_.now.state = PlayState::kPaused;
+  WakeGuiTick();
+  Run(kGuiTickMs);
+  EXPECT_EQ(Run(10'000), 0);
+  mini.Destroy();
 }
 
 TEST(GuiTickScheduleRunFor, ChangesRunOnTheFirstBoundaryAtOrAfterThem) {

@@ -112,7 +112,7 @@ void MiniInfoView::TakeContent() {
   dirty_ = true;
 }
 
-int MiniInfoView::LineWidth(int stamp) {
+int MiniInfoView::LineWidth(int stamp) const {
   if (stamp < 0 || static_cast<size_t>(stamp) >= widths_.size()) return 0;
   int& w = widths_[static_cast<size_t>(stamp)];
   if (w < 0) {
@@ -138,18 +138,44 @@ void MiniInfoView::Tick(bool visible) {
       if (const int32_t length = now.length_ms; length > 0) lyrics.SetLength(length);
       // Half a tick of lead, as in the info view.
       const int32_t p = now.position_ms + kGuiTickMs / 2;
+      moving_ = now.open && now.playing() && lyrics.StampCount() > 0;
       if (lyrics.StampCount() == 0) {
         if (!painted_empty_) painted_empty_ = true, dirty_ = true;
       } else if (p != last_position_) {
         last_position_ = p;
-        at_ = LocateTicker(lyrics, p, [this](int i) { return LineWidth(i); });
-        dirty_ = true;
+        const TickerPosition at = LocateTicker(lyrics, p, [this](int i) { return LineWidth(i); });
+        if (at.current != at_.current || at.progress != at_.progress) at_ = at, dirty_ = true;
       }
     }
   } else {
     loader_.Suspend();  // hidden: the holders serve the views that show
   }
   PopupBar::Tick(visible);
+}
+
+int64_t MiniInfoView::NextChangeUs() const {
+  if (!IsVisible()) return kNoChangeUs;
+  if (dirty_ || cursor_inside() || !AnimationsSettled()) return GuiTickAfter(1);
+  int64_t next = WidgetsNextChangeUs();
+  if (!moving_ || at_.current < 0) {
+    // Before the first line (or after the last) the ticker stands until a line begins.
+    if (moving_) {
+      const Lyrics& lyrics = *content_->lyrics;
+      const int64_t p = int64_t{last_position_} + lyrics.Correction() + lyrics.Offset();
+      for (int i = 0, n = lyrics.StampCount(); i < n; ++i) {
+        if (lyrics.StampTime(i) > p) return std::min(next, GuiTickStartUs() + (lyrics.StampTime(i) - p) * 1000);
+      }
+    }
+    return next;
+  }
+  // The sung line moves a pixel at a time over its stamp's span: wake for the next pixel.
+  const Lyrics& lyrics = *content_->lyrics;
+  const int64_t p = int64_t{last_position_} + lyrics.Correction() + lyrics.Offset();
+  const int64_t start = lyrics.StampTime(at_.current), end = lyrics.NextStampTime(at_.current);
+  const int64_t span = int64_t{LineWidth(at_.current)} + kTickerGap;
+  int64_t at = end;
+  if (end > start && span > 0) at = std::min(at, start + ((at_.progress + 1) * (end - start) + span - 1) / span);
+  return std::min(next, GuiTickStartUs() + std::max<int64_t>(0, at - p) * 1000);
 }
 
 void MiniInfoView::OnDropFiles(std::vector<std::u16string> paths, int, int) {

@@ -38,19 +38,21 @@ class MiniInfoView : public PopupBar {
 
   void OnDropFiles(std::vector<std::u16string> paths, int x, int y) override;
   void Tick(bool visible) override;
+  int64_t NextChangeUs() const override;
   void PaintBar(Surface& canvas) override;
 
  private:
   Playlist* PlayingList() const;
-  int LineWidth(int stamp);
+  int LineWidth(int stamp) const;
   void TakeContent();
 
   InfoLoader loader_;
   std::shared_ptr<const InfoContent> content_;
   Font font_;
-  std::vector<int> widths_;  // per stamp, -1 until measured
+  mutable std::vector<int> widths_;  // per stamp, -1 until measured (a cache)
   TickerPosition at_;
   int32_t last_position_ = -1;
+  bool moving_ = false;  // playing with stamps: the ticker moves with the clock
   bool painted_empty_ = false;
   Surface glow_, text_;
 };
