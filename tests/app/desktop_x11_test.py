@@ -45,6 +45,13 @@ def main_window(env):
     return ids[0] if ids else None
 
 
+def window_manager_running(env):
+    """Whether a window manager has announced itself on the root window (EWMH)."""
+    out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True, text=True,
+                         timeout=10).stdout
+    return re.search(r"window id # 0x[0-9a-f]+", out) is not None
+
+
 def prop(env, window, name):
     out = subprocess.run(["xprop", "-id", window, name], env=env, capture_output=True, text=True, timeout=10)
     return out.stdout.strip()
@@ -78,7 +85,7 @@ def no_tray_then_tray(program, work, display, bus_address, xvfb):
     """A window manager and no tray, as on stock GNOME; then a panel with a tray starts late."""
     env = program_env(work, display, bus_address)
     wm = start(env, "openbox", "--sm-disable")
-    time.sleep(0.5)
+    check(wait_for(lambda: window_manager_running(env), 10), "openbox runs")
     proc = harness.Program(program, env)
     try:
         window = wait_for(lambda: main_window(env), 15)
@@ -129,7 +136,8 @@ def compositor_and_tray(program, work, display, bus_address, xvfb):
     """KDE or Xfce: a window manager, a compositing manager and a tray."""
     env = program_env(work, display, bus_address)
     helpers = [start(env, "openbox", "--sm-disable"), start(env, "xcompmgr"), start(env, "tint2")]
-    time.sleep(1.0)
+    check(wait_for(lambda: window_manager_running(env), 10), "openbox runs")
+    time.sleep(0.5)  # the compositing manager and the tray tell nothing when they are ready
     proc = harness.Program(program, env)
     try:
         window = wait_for(lambda: main_window(env), 15)
