@@ -178,44 +178,40 @@ SurfaceRect InfoView::LyricArea() const {
   return {left, client_rect_.y, client_rect_.x + client_rect_.w - left, client_rect_.h};
 }
 
-int InfoView::AreaAt(int x, int y) const {
-  const int w = screen_rect_.w;
-  if (y >= kStripTop && y <= kStripBottom) {
-    for (int n = 0; n < 4; ++n)
-      if (x >= 9 + 20 * n && x <= 28 + 20 * n) return kAreaBright0 + n;
-    if (ListHasEntries()) {
-      if (x >= w - 91 && x <= w - 9) return kAreaSearch;
-      const int c = (w - 72) / 2;
-      if (x >= c - 12 && x <= c - 1) return kAreaEarlier;
-      if (x >= c && x <= c + 71) return kAreaTimeStrip;
-      if (x >= c + 72 && x <= c + 83) return kAreaLater;
-    }
-    return kAreaNone;
+std::vector<InfoView::Area> InfoView::Areas() const {
+  std::vector<Area> areas;
+  const int w = screen_rect_.w, h = kStripBottom - kStripTop + 1;
+  for (int n = 0; n < 4; ++n) areas.push_back({kAreaBright0 + n, "brightness." + std::to_string(n), {9 + 20 * n, kStripTop, 20, h}});
+  if (ListHasEntries()) {
+    const int c = (w - 72) / 2;
+    areas.push_back({kAreaSearch, "search", {w - 91, kStripTop, 83, h}});
+    areas.push_back({kAreaEarlier, "earlier", {c - 12, kStripTop, 12, h}});
+    areas.push_back({kAreaTimeStrip, "time_strip", {c, kStripTop, 72, h}});
+    areas.push_back({kAreaLater, "later", {c + 72, kStripTop, 12, h}});
   }
-  const SurfaceRect box = PictureBox();
-  if (box.w > 0 && x >= box.x && x < box.x + box.w && y >= box.y && y < box.y + box.h) return kAreaPicture;
+  if (const SurfaceRect box = PictureBox(); box.w > 0) areas.push_back({kAreaPicture, "picture", box});
   const SurfaceRect lyrics = LyricArea();
-  if (y > 20 && y < client_rect_.y + client_rect_.h && x >= lyrics.x && x < lyrics.x + lyrics.w) return kAreaLyrics;
+  areas.push_back({kAreaLyrics, "lyrics", {lyrics.x, 21, lyrics.w, client_rect_.y + client_rect_.h - 21}});
+  return areas;
+}
+
+int InfoView::AreaAt(int x, int y) const {
+  // The strip's rows belong to the strip alone, what lies under them included.
+  const bool in_strip = y >= kStripTop && y <= kStripBottom;
+  for (const Area& a : Areas()) {
+    if ((a.id < kAreaLyrics) != in_strip) continue;  // the strip's areas come before the lyrics
+    const SurfaceRect& r = a.rect;
+    if (x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h) return a.id;
+  }
   return kAreaNone;
 }
 
 void InfoView::DescribeParts(std::vector<WindowPart>& parts) const {
   GuiWindow::DescribeParts(parts);
-  const int w = screen_rect_.w, h = kStripBottom - kStripTop + 1;
-  auto state = [this](int area) { return area == pressed_area_ && left_pressed_ ? 2 : area == hover_area_ ? 1 : 0; };
-  for (int n = 0; n < 4; ++n) {
-    parts.push_back({"brightness." + std::to_string(n), {9 + 20 * n, kStripTop, 20, h}, state(kAreaBright0 + n)});
+  for (const Area& a : Areas()) {
+    const int state = a.id == pressed_area_ && left_pressed_ ? 2 : a.id == hover_area_ ? 1 : 0;
+    parts.push_back({a.name, {a.rect.x, a.rect.y, a.rect.w, a.rect.h}, state});
   }
-  if (ListHasEntries()) {
-    const int c = (w - 72) / 2;
-    parts.push_back({"search", {w - 91, kStripTop, 83, h}, state(kAreaSearch)});
-    parts.push_back({"earlier", {c - 12, kStripTop, 12, h}, state(kAreaEarlier)});
-    parts.push_back({"time_strip", {c, kStripTop, 72, h}, state(kAreaTimeStrip)});
-    parts.push_back({"later", {c + 72, kStripTop, 12, h}, state(kAreaLater)});
-  }
-  if (const SurfaceRect box = PictureBox(); box.w > 0) parts.push_back({"picture", {box.x, box.y, box.w, box.h}, state(kAreaPicture)});
-  const SurfaceRect lyrics = LyricArea();
-  parts.push_back({"lyrics", {lyrics.x, 21, lyrics.w, client_rect_.y + client_rect_.h - 21}, state(kAreaLyrics)});
 }
 
 // --- input -------------------------------------------------------------------------------------

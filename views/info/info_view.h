@@ -75,6 +75,14 @@ class InfoView : public GuiWindow {
 
   // --- parts for the menu, tests and tools ---------------------------------------------
   int AreaAt(int x, int y) const;
+  // Every hit area with its name and rectangle (window coordinates), the
+  // control strip's first: where the pointer finds them and what tests read.
+  struct Area {
+    int id;
+    std::string name;
+    SurfaceRect rect;
+  };
+  std::vector<Area> Areas() const;
   // The hit areas by name ("brightness.0".."3", "search", "earlier", "time_strip",
   // "later", "picture", "lyrics") besides the frame's parts.
   void DescribeParts(std::vector<WindowPart>& parts) const override;
