@@ -1,5 +1,6 @@
 #include "platform/ui/native_window.h"
 
+#include <array>
 #include <cstring>
 
 #include <QBackingStore>
@@ -444,7 +445,17 @@ void NativeWindow::Present(const uint32_t* pixels, int stride, int w, int h, boo
   // corners let clicks through to what lies below.
   const uint32_t keep_alpha = blend ? 128 : 1;
   const bool opaque_target = !image->hasAlphaChannel();
-  const uint32_t br = (impl_->backdrop >> 16) & 0xFF, bg = (impl_->backdrop >> 8) & 0xFF, bb = impl_->backdrop & 0xFF;
+  // What the backdrop adds under a pixel of each alpha, per channel (no division per pixel).
+  std::array<uint8_t, 256> add_r{}, add_g{}, add_b{};
+  if (blend) {
+    const uint32_t br = (impl_->backdrop >> 16) & 0xFF, bg = (impl_->backdrop >> 8) & 0xFF, bb = impl_->backdrop & 0xFF;
+    for (uint32_t a = 0; a < 256; ++a) {
+      const uint32_t k = 255 - a;
+      add_r[a] = static_cast<uint8_t>((br * k + 127) / 255);
+      add_g[a] = static_cast<uint8_t>((bg * k + 127) / 255);
+      add_b[a] = static_cast<uint8_t>((bb * k + 127) / 255);
+    }
+  }
   const int rows = std::min(h, image->height()), cols = std::min(w, image->width());
   // Without a compositor alpha would show as black: the shape keeps the
   // pixels of alpha >= 128 and those are drawn over the backdrop colour.
@@ -474,9 +485,7 @@ void NativeWindow::Present(const uint32_t* pixels, int stride, int w, int h, boo
       if (a >= keep_alpha || (x >= solid.x && x < solid.x + solid.w && y >= solid.y && y < solid.y + solid.h))
         m[x >> 3] |= static_cast<uchar>(0x80 >> (x & 7));
       if (blend) {
-        const uint32_t k = 255 - a;
-        r = std::min(255u, r + (br * k + 127) / 255), g = std::min(255u, g + (bg * k + 127) / 255),
-        b = std::min(255u, b + (bb * k + 127) / 255);
+        r = std::min(255u, r + add_r[a]), g = std::min(255u, g + add_g[a]), b = std::min(255u, b + add_b[a]);
         a = 255;
       } else if (opaque_target) {
         a = 255;
