@@ -10,6 +10,12 @@
 
 namespace lyravox {
 
+namespace {
+
+constexpr int64_t kCloseWhenSilentUs = 5'000'000;
+
+}  // namespace
+
 // One run of one stream. Guarded by the output's mutex, except the converter
 // and the scratch data, which only the device thread touches.
 struct OutputSegment {
@@ -331,9 +337,29 @@ void AudioOutput::DeviceThread() {
       continue;
     }
     if (queue_.empty()) {
+      // An open stream keeps the sound card and server awake (and shows as
+      // playing in the desktop's mixer): after a while of silence it is closed,
+      // and the next run opens it again.
+      if (sink_open_ && sink_->HoldsDevice()) {
+        const int64_t now = clock_.NowUs();
+        if (silent_since_us_ < 0) silent_since_us_ = now;
+        if (now - silent_since_us_ >= kCloseWhenSilentUs && sink_->HeardFrames() >= device_written_) {
+          sink_open_ = false;
+          ++device_epoch_;
+          device_written_ = 0;
+          last_writer_.reset();
+          lock.unlock();
+          sink_->Close();
+          lock.lock();
+          continue;
+        }
+        clock_.WaitUntilUs(device_signal_, lock, std::max(now + 1000, silent_since_us_ + kCloseWhenSilentUs));
+        continue;
+      }
       clock_.WaitUntilUs(device_signal_, lock, Clock::kForever);
       continue;
     }
+    silent_since_us_ = -1;
     std::shared_ptr<OutputSegment> seg = queue_.front();
     if (seg->stopped) {
       queue_.pop_front();

@@ -120,6 +120,7 @@ class AudioOutput {
   int64_t device_written_ = 0;
   int64_t device_epoch_ = 0;  // counts reopenings; frame counters restart with each
   int64_t wakeups_ = 0;
+  int64_t silent_since_us_ = -1;  // the queue empty since, while a device stays open
   std::thread thread_;
 };
 

@@ -47,6 +47,10 @@ class AutoSink : public AudioSink {
     AudioSink* sink = chosen_.load();
     return sink ? sink->HeardFrames() : 0;
   }
+  bool HoldsDevice() const override {
+    AudioSink* sink = chosen_.load();
+    return sink && sink->HoldsDevice();
+  }
   bool FlushFromAnyThread() const override {
     AudioSink* sink = chosen_.load();
     return sink && sink->FlushFromAnyThread();

@@ -35,6 +35,9 @@ class AudioSink {
   virtual int64_t HeardFrames() = 0;
   // Whether Open may be called again with another format (a WAV file cannot).
   virtual bool CanReopen() const { return true; }
+  // Whether an open stream holds a sound device or server (which then cannot
+  // go to sleep): the output closes such a sink after a while of silence.
+  virtual bool HoldsDevice() const { return false; }
   // Whether Flush may be called from any thread while Write waits: the sinks
   // paced by the clock drop at once (a Write in progress counts its remaining
   // frames as dropped); device sinks are flushed by their writer.

@@ -37,6 +37,8 @@ class DeviceSink : public AudioSink {
     if (device) CloseDevice(device);
   }
 
+  bool HoldsDevice() const override { return true; }
+
   // Flushed by its writer only: no flush can come between taking and writing.
   bool Write(const uint8_t* data, int64_t frames, uint64_t /*since*/) final {
     if (!device_) return false;

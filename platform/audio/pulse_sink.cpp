@@ -61,6 +61,7 @@ class PulseSink : public AudioSink {
   ~PulseSink() override { Close(); }
   std::string Kind() const override { return "pulse"; }
   bool FlushFromAnyThread() const override { return true; }
+  bool HoldsDevice() const override { return true; }
   int ChunkMs() const override { return kWriteMs; }
 
   // Device thread (as are Close and Write): the pointers change only here,

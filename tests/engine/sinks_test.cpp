@@ -2,8 +2,11 @@
 // ALSA sink on ALSA's own null device, and the choice by LYRAVOX_AUDIO.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
+#include "clock_script.h"
+#include "platform/audio/audio_output.h"
 #include "platform/audio/audio_sink.h"
 
 namespace lyravox {
@@ -49,6 +52,56 @@ TEST(AlsaSink, PlaysIntoAlsasNullDevice) {
   EXPECT_EQ(sink->HeardFrames(), 5 * 4410);
   sink->Close();
   EXPECT_FALSE(sink->Write(pcm.data(), 1));
+}
+
+// The null sink, counting how often it is opened and closed, standing for a
+// device (or not).
+class CountingSink : public AudioSink {
+ public:
+  CountingSink(Clock& clock, bool device) : inner_(CreateNullSink(clock)), device_(device) {}
+  std::string Kind() const override { return "test"; }
+  bool Open(const PcmFormat& f) override { return ++opens, inner_->Open(f); }
+  void Close() override { ++closes, inner_->Close(); }
+  bool Write(const uint8_t* d, int64_t n, uint64_t since) override { return inner_->Write(d, n, since); }
+  void Flush() override { inner_->Flush(); }
+  uint64_t Flushes() const override { return inner_->Flushes(); }
+  int64_t HeardFrames() override { return inner_->HeardFrames(); }
+  bool FlushFromAnyThread() const override { return true; }
+  bool HoldsDevice() const override { return device_; }
+  std::atomic<int> opens{0}, closes{0};
+
+ private:
+  std::unique_ptr<AudioSink> inner_;
+  bool device_;
+};
+
+TEST(AudioOutput, ADeviceLeftSilentIsClosedAfterFiveSecondsAndOpenedAgainToPlay) {
+  for (const bool device : {true, false}) {
+    SimulatedClock clock;
+    auto owned = std::make_unique<CountingSink>(clock, device);
+    CountingSink& sink = *owned;
+    AudioOutput output(clock, std::move(owned));
+    std::unique_ptr<OutputStream> stream = output.CreateStream();
+    std::vector<uint8_t> pcm(4 * 4410, 0);
+    test::RunScript(clock, [&] {
+      auto play = [&] {  // a tenth of a second, played to its end
+        ASSERT_TRUE(stream->Start({44100, 2, 16}, 0));
+        ASSERT_TRUE(stream->Write(pcm.data(), pcm.size()));
+        stream->EndOfStream();
+        clock.SleepMs(300);
+      };
+      play();
+      EXPECT_EQ(sink.opens, 1);
+      clock.SleepMs(4000);
+      EXPECT_EQ(sink.closes, 0) << device;
+      clock.SleepMs(1500);
+      EXPECT_EQ(sink.closes, device ? 1 : 0) << device;
+      play();
+      EXPECT_EQ(sink.opens, device ? 2 : 1) << device;
+    });
+    stream.reset();
+    output.Shutdown();
+  }
 }
 
 TEST(SinkChoice, FollowsTheSetting) {
