@@ -34,7 +34,7 @@ std::string NowPlaying(Playlist* list) {
   const int index = list->CurrentIndex();
   auto entry = list->CopyAt(index);
   if (!entry) return {};
-  std::u16string name = entry->DisplayText();
+  std::u16string name = BuildDisplayText(*entry, PlaylistEntry::GlobalDisplayMode());
   if (entry->title.empty()) {
     const size_t slash = entry->path.find_last_of(u"/\\");
     name = slash == std::u16string::npos ? entry->path : entry->path.substr(slash + 1);

@@ -33,16 +33,13 @@ bool EqualIgnoringCase(std::u16string_view a, std::u16string_view b) { return Eq
 int PlaylistEntry::GlobalDisplayMode() { return g_display_mode.load(std::memory_order_relaxed); }
 void PlaylistEntry::SetGlobalDisplayMode(int mode) { g_display_mode.store(ClampMode(mode), std::memory_order_relaxed); }
 
-const std::u16string& PlaylistEntry::DisplayText(int mode) {
-  mode = ClampMode(mode);
-  if (mode != display_mode || display_text.empty()) {
-    display_text = BuildDisplayText(*this, mode);
-    display_mode = mode;
-  }
-  return display_text;
+std::u16string BuildDisplayText(const TrackTags& t, int mode) {
+  std::u16string out;
+  BuildDisplayTextInto(t, mode, out);
+  return out;
 }
 
-std::u16string BuildDisplayText(const TrackTags& t, int mode) {
+void BuildDisplayTextInto(const TrackTags& t, int mode, std::u16string& out) {
   const std::u16string* parts[3] = {nullptr, nullptr, nullptr};
   const std::u16string* T = &t.title;
   const std::u16string* R = &t.artist;
@@ -57,7 +54,7 @@ std::u16string BuildDisplayText(const TrackTags& t, int mode) {
     case 6: parts[0] = R; parts[1] = A; parts[2] = T; break;
     case 7: parts[0] = A; parts[1] = R; parts[2] = T; break;
   }
-  std::u16string out;
+  out.clear();
   bool first = true;
   for (const auto* p : parts) {
     if (!p) continue;
@@ -66,7 +63,6 @@ std::u16string BuildDisplayText(const TrackTags& t, int mode) {
     out += *p;
     first = false;
   }
-  return out;
 }
 
 bool SameTrack(const TrackItem& a, const TrackItem& b) {

@@ -57,23 +57,12 @@ struct PlaylistEntry : TrackItem {
   UnplayableReason unplayable_reason = UnplayableReason::kUnknown;
   int16_t rating = 0;
   int32_t order = -1;
-  int32_t display_mode = -1;
-  std::u16string display_text;
 
   void ResetEntry() { *this = PlaylistEntry(); }
-  // The variant readers use to refill one scratch record: keeps display_mode.
-  void ResetEntryKeepMode() {
-    const int32_t mode = display_mode;
-    *this = PlaylistEntry();
-    display_mode = mode;
-  }
   void CopyEntry(const PlaylistEntry& other) { *this = other; }
 
-  // The cached display name for the mode (0-7, clamped); rebuilt when the mode
-  // differs from the cached one or the text is empty.
-  const std::u16string& DisplayText(int mode);
-  const std::u16string& DisplayText() { return DisplayText(GlobalDisplayMode()); }
-
+  // The display mode (0-7) lists are shown in: the user's setting, which the
+  // windows and the terminal player read when they name an entry.
   static int GlobalDisplayMode();
   static void SetGlobalDisplayMode(int mode);
 };
@@ -91,7 +80,10 @@ std::u16string SamePathKey(std::u16string_view path);
 // title, artist, album and genre equal ignoring letter case.
 bool SameSong(const TrackTags& a, const TrackTags& b);
 
-// Display text of tags for a mode, joined with " - ", empty artist/album left out.
+// Display text of tags for a mode (0-7, clamped), joined with " - ", empty
+// artist/album left out. The Into form refills out, so a walk over a long
+// list reuses one buffer.
 std::u16string BuildDisplayText(const TrackTags& tags, int mode);
+void BuildDisplayTextInto(const TrackTags& tags, int mode, std::u16string& out);
 
 }  // namespace lyravox

@@ -77,7 +77,7 @@ int ReadNativePlaylistAt(Playlist& list, std::u16string_view path, std::u16strin
     const std::u16string folder = base_folder.empty() ? std::u16string(FolderPart(path)) : std::u16string(base_folder);
     PlaylistEntry e;
     for (const XmlElement& t : doc.SelectNodes("lyravox_playlist/track")) {
-      e.ResetEntryKeepMode();
+      e.ResetEntry();
       t.GetAttribute("package", e.package);
       t.GetAttribute("path", e.path);
       t.GetAttribute("album", e.album);

@@ -125,7 +125,6 @@ void Playlist::PrependFrom(Playlist& loaded) {
     storage_.swap(loaded.storage_);
     entries_.swap(loaded.entries_);
     path_index_.swap(loaded.path_index_);
-    anchor_ = std::exchange(loaded.anchor_, -1);
     total_seconds_ = -1;
     max_order_known_ = false;
     InvalidateRandomCycle();
@@ -135,16 +134,13 @@ void Playlist::PrependFrom(Playlist& loaded) {
   for (const ListedEntry* e : loaded.entries_) loaded_max = std::max(loaded_max, e->order);
   for (ListedEntry* e : entries_)
     if (e->order >= 0) e->order += loaded_max + 1;
-  const int shift = static_cast<int>(loaded.entries_.size());
   for (ListedEntry* e : loaded.entries_) IndexAdd(e);
   entries_.insert(entries_.begin(), loaded.entries_.begin(), loaded.entries_.end());
   storage_.insert(storage_.end(), std::make_move_iterator(loaded.storage_.begin()),
                   std::make_move_iterator(loaded.storage_.end()));
-  if (anchor_ >= 0) anchor_ += shift;
   loaded.entries_.clear();
   loaded.storage_.clear();
   loaded.path_index_.clear();
-  loaded.anchor_ = -1;
   total_seconds_ = -1;
   max_order_known_ = false;
   InvalidateRandomCycle();
@@ -155,7 +151,6 @@ void Playlist::RemoveAt(int i) {
   if (!ValidLocked(i)) return;
   IndexRemove(entries_[i]);
   entries_.erase(entries_.begin() + i);
-  if (anchor_ >= static_cast<int>(entries_.size())) anchor_ = -1;
   MarkModifiedLocked();
   total_seconds_ = -1;
   max_order_known_ = false;
@@ -172,7 +167,6 @@ void Playlist::RemoveSelected() {
   }
   if (kept.size() == entries_.size()) return;
   entries_.swap(kept);
-  if (anchor_ >= static_cast<int>(entries_.size())) anchor_ = -1;
   MarkModifiedLocked();
   total_seconds_ = -1;
   max_order_known_ = false;
@@ -186,7 +180,6 @@ void Playlist::Clear() {
   entries_.clear();
   storage_.clear();
   path_index_.clear();
-  anchor_ = -1;
   total_seconds_ = -1;
   if (had_entries) MarkModifiedLocked();
   max_order_known_ = false;
@@ -222,7 +215,6 @@ void Playlist::UpdateTags(const TrackItem& item, bool all) {
     e->album = item.album;
     e->artist = item.artist;
   }
-  e->display_text.clear();
   MarkModifiedLocked();
   total_seconds_ = -1;
 }
@@ -316,11 +308,6 @@ int64_t Playlist::TotalSeconds() {
 void Playlist::InvalidateTotal() {
   Guard g(lock_);
   total_seconds_ = -1;
-}
-
-void Playlist::ClearDisplayTexts() {
-  Guard g(lock_);
-  for (PlaylistEntry* e : entries_) e->display_text.clear();
 }
 
 bool Playlist::IsModified() const {

@@ -22,13 +22,9 @@ enum RepeatMode : int {
   kRepeatOne = 2,
 };
 
-// An entry as the list stores it: the record plus the transient match mark of
-// the last quick search (never saved).
-struct ListedEntry : PlaylistEntry {
-  ListedEntry() = default;
-  explicit ListedEntry(const PlaylistEntry& e) : PlaylistEntry(e) {}
-  bool match = false;
-};
+// An entry as the list stores it. What a window shows of it (its display
+// text, search marks, the anchor of a shift-click) is the window's own.
+using ListedEntry = PlaylistEntry;
 
 class Playlist {
  public:
@@ -87,7 +83,6 @@ class Playlist {
   // Sum of the positive times in whole seconds, cached until invalidated.
   int64_t TotalSeconds();
   void InvalidateTotal();
-  void ClearDisplayTexts();
 
   // Modified: changed since it was last read or written. Becoming modified
   // raises the ChangeSignal, so the saver writes it soon.
@@ -112,30 +107,10 @@ class Playlist {
   void SelectAll();
   void SelectRange(int a, int b);
   void Toggle(int i);
-  void Click(int i, bool ctrl, bool shift);
   int FirstSelected() const;
   int LastSelected() const;
   int SelectedCount() const;
   bool IsSelected(int i) const;
-  int Anchor() const;
-
-  // --- quick search --------------------------------------------------------
-  // Marks every entry whose display text matches the query; returns how many.
-  int MarkMatches(std::u16string_view query);
-  void ClearMatches();
-  bool IsMatch(int i) const;
-  // Each makes one marked entry the only selected one and returns its index (-1
-  // when none is marked): the first; the first after the first selected entry,
-  // else from the top; the last before it, else from the bottom.
-  int SelectFirstMatch();
-  int SelectNextMatch();
-  int SelectPreviousMatch();
-  // Selects the next entry (after the first selected one, wrapping once) whose
-  // display text starts with the key or a character read with that initial.
-  int TypeAhead(char16_t key);
-  // Keys typed in a quick row: the first selected entry stays when it still
-  // starts with them all, else the next one that does is selected; -1 none.
-  int TypeAhead(std::u16string_view keys);
 
   // --- play order ----------------------------------------------------------
   // forced: the user asked for the next track (false when one ended by itself).
@@ -170,9 +145,6 @@ class Playlist {
   int CurrentLocked() const;
   void SetCurrentLocked(int i);
   void SelectOnlyLocked(int i);
-  int FirstSelectedLocked() const;
-  template <typename Pred>
-  int SelectAroundLocked(int from, int step, Pred pred);
   bool AllUnplayableLocked() const;
 
   mutable SpinFlag lock_;
@@ -183,7 +155,6 @@ class Playlist {
   // cheap on long lists without a second copy of every path.
   std::unordered_multimap<size_t, ListedEntry*> path_index_;
   bool modified_ = false;
-  int anchor_ = -1;
   int64_t total_seconds_ = -1;
   mutable int32_t max_order_ = -1;
   mutable bool max_order_known_ = true;  // false after removals and renumbering

@@ -17,6 +17,7 @@
 #include "playlist/file_adder.h"
 #include "playlist/native_playlist.h"
 #include "playlist/playlist.h"
+#include "views/playlist/search_marks.h"
 
 namespace lyravox {
 namespace {
@@ -158,12 +159,13 @@ void BM_MarkMatches(benchmark::State& state, const char* query) {
   static Playlist* list = [] {
     auto* l = new Playlist;
     for (int i = 0; i < kSearchEntries; ++i) l->Append(SampleEntry(i), false);
-    PlaylistEntry::SetGlobalDisplayMode(5);  // title - artist - album
     return l;
   }();
   const std::u16string q = U16(query);
+  // The window's marks, counted over the whole list as a new query does.
+  SearchMarks marks;
   int marked = 0;
-  for (auto _ : state) marked = list->MarkMatches(q);
+  for (auto _ : state) marked = marks.Mark(*list, q, 5);  // title - artist - album
   state.counters["marked"] = marked;
 }
 BENCHMARK_CAPTURE(BM_MarkMatches, initials, "gm")->Unit(benchmark::kMillisecond);

@@ -283,7 +283,6 @@ TEST(Playlist, TagsLinksTimesAndTotal) {
   list.SetTime(Entry("/b.mp3"), 999);
   EXPECT_EQ(list.TotalSeconds(), 64);
 
-  list.At(0)->DisplayText(0);
   TrackItem item = Entry("/a.mp3");
   item.title = u"New";
   item.artist = u"Artist";
@@ -296,7 +295,6 @@ TEST(Playlist, TagsLinksTimesAndTotal) {
   EXPECT_EQ(a.title, u"New");
   EXPECT_EQ(a.artist, u"Artist");
   EXPECT_TRUE(a.genre.empty());
-  EXPECT_TRUE(a.display_text.empty());
   EXPECT_EQ(a.time, 61500);
   list.UpdateTags(item, true);
   EXPECT_EQ(list.CopyAt(0)->genre, u"Rock");
@@ -311,22 +309,17 @@ TEST(Playlist, TagsLinksTimesAndTotal) {
   EXPECT_FALSE(list.SetTime(Entry("/none.mp3"), 5));
 }
 
-TEST(Playlist, SelectionAndClicks) {
+TEST(Playlist, Selection) {
   Playlist list;
   Fill(list, 6);
-  list.Click(1, false, false);
-  list.Click(4, false, true);  // shift: range from the anchor
+  list.SelectOnly(1);
+  list.SelectRange(1, 4);
   EXPECT_EQ(list.FirstSelected(), 1);
   EXPECT_EQ(list.LastSelected(), 4);
   EXPECT_EQ(list.SelectedCount(), 4);
-  EXPECT_EQ(list.Anchor(), 1);
-  list.Click(2, true, false);  // ctrl toggles off and moves the anchor
+  list.Toggle(2);
   EXPECT_FALSE(list.IsSelected(2));
-  EXPECT_EQ(list.Anchor(), 2);
-  list.Click(0, false, true);
-  EXPECT_EQ(list.SelectedCount(), 3);
-  EXPECT_TRUE(list.IsSelected(0) && list.IsSelected(2) && !list.IsSelected(3));
-  list.Click(-1, false, false);
+  list.SelectOnly(-1);  // off the list: nothing stays selected
   EXPECT_EQ(list.SelectedCount(), 0);
   EXPECT_EQ(list.FirstSelected(), -1);
   list.SelectRange(5, 3);

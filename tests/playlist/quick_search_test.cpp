@@ -102,105 +102,14 @@ TEST(QuickSearch, CleanTitle) {
   for (const auto& c : cases) EXPECT_EQ(U8(CleanTitle(U16(c.text))), c.expect) << c.text;
 }
 
-PlaylistEntry Titled(const char* title) {
-  PlaylistEntry e;
-  e.title = U16(title);
-  e.path = U16(std::string("/m/") + title);
-  return e;
-}
-
-TEST(QuickSearch, MarksSelectionAndTypeAhead) {
-  PlaylistEntry::SetGlobalDisplayMode(0);
-  Playlist list;
-  for (const char* t : {"中国", "Alpha", "祖国", "Beta", "zebra"}) list.Append(Titled(t), false);
-  EXPECT_EQ(list.MarkMatches(u"zg"), 2);
-  EXPECT_TRUE(list.IsMatch(0));
-  EXPECT_TRUE(list.IsMatch(2));
-  EXPECT_FALSE(list.IsMatch(4));
-  EXPECT_EQ(list.SelectFirstMatch(), 0);
-  EXPECT_EQ(list.SelectNextMatch(), 2);
-  EXPECT_EQ(list.SelectNextMatch(), 0);  // wraps to the top
-  EXPECT_EQ(list.SelectPreviousMatch(), 2);  // wraps to the bottom
-  EXPECT_EQ(list.SelectPreviousMatch(), 0);
-  EXPECT_EQ(list.SelectedCount(), 1);
-  list.ClearMatches();
-  EXPECT_FALSE(list.IsMatch(0));
-  EXPECT_EQ(list.SelectNextMatch(), -1);
-
-  list.SelectOnly(0);
-  EXPECT_EQ(list.TypeAhead(u'z'), 2);
-  EXPECT_EQ(list.TypeAhead(u'z'), 4);
-  EXPECT_EQ(list.TypeAhead(u'Z'), 0);
-  EXPECT_EQ(list.TypeAhead(u' '), -1);
-  EXPECT_EQ(list.FirstSelected(), 0);
-  list.SelectOnly(3);
-  EXPECT_EQ(list.TypeAhead(u'b'), 3);  // the only match is the selected entry: the walk wraps to it
-}
-
 // Several keys typed in a row spell the start of a name, letters standing for
-// pinyin initials; the selected entry stays while it still fits.
-TEST(QuickSearch, TypeAheadOfSeveralKeys) {
-  PlaylistEntry::SetGlobalDisplayMode(0);
+// pinyin initials (the walks over a list are the playlist window's).
+TEST(QuickSearch, KeysTypedInARowStartAName) {
   EXPECT_TRUE(StartsWithKeys(u"欢乐颂", u"hl"));
   EXPECT_TRUE(StartsWithKeys(u"(Live) 欢乐", u"LIVEH"));  // brackets and blanks are left out
   EXPECT_FALSE(StartsWithKeys(u"欢", u"hl"));
   EXPECT_FALSE(StartsWithKeys(u"快乐", u"hl"));
   EXPECT_FALSE(StartsWithKeys(u"欢乐", u"--"));
-  Playlist list;
-  for (const char* t : {"Hotel", "欢乐颂", "Hello", "欢乐谷"}) list.Append(Titled(t), false);
-  const struct {
-    const char16_t* keys;
-    int selected_before, selected_after;
-  } cases[] = {
-      {u"hl", -1, 1},   // from the top
-      {u"he", 0, 2},    // Hotel does not fit HE: on to Hello
-      {u"hl", 1, 1},    // the selected entry still fits
-      {u"hlg", 1, 3},   // 欢乐谷 (谷 is read gu)
-      {u"hlg", 3, 3},
-      {u"xy", 0, -1},   // nothing fits: the selection stays
-  };
-  for (const auto& c : cases) {
-    if (c.selected_before >= 0) list.SelectOnly(c.selected_before);
-    else list.ClearSelection();
-    EXPECT_EQ(list.TypeAhead(std::u16string_view(c.keys)), c.selected_after) << static_cast<int>(c.keys[1]);
-    if (c.selected_after < 0 && c.selected_before >= 0) EXPECT_EQ(list.FirstSelected(), c.selected_before);
-  }
-}
-
-// Where the walks start: the first selected entry, else the top (forward) or
-// the bottom (backward); the first match ignores the selection.
-TEST(QuickSearch, MatchWalksStartFromTheFirstSelectedEntryOrTheEnds) {
-  PlaylistEntry::SetGlobalDisplayMode(0);
-  Playlist list;
-  for (const char* t : {"Alpha", "中国", "Beta", "祖国", "Gamma"}) list.Append(Titled(t), false);
-  ASSERT_EQ(list.MarkMatches(u"zg"), 2);
-  struct Case {
-    std::vector<int> selected;
-    int (Playlist::*walk)();
-    int expect;
-  };
-  const Case cases[] = {
-      {{}, &Playlist::SelectNextMatch, 1},
-      {{}, &Playlist::SelectPreviousMatch, 3},
-      {{4}, &Playlist::SelectFirstMatch, 1},
-      {{4}, &Playlist::SelectNextMatch, 1},
-      {{0}, &Playlist::SelectPreviousMatch, 3},
-      {{2, 4}, &Playlist::SelectPreviousMatch, 1},
-      {{2, 4}, &Playlist::SelectNextMatch, 3},
-      {{3}, &Playlist::SelectNextMatch, 1},
-  };
-  for (const Case& c : cases) {
-    list.ClearSelection();
-    for (int i : c.selected) list.Select(i);
-    EXPECT_EQ((list.*c.walk)(), c.expect) << "case " << &c - cases;
-    EXPECT_EQ(list.SelectedCount(), 1);
-    EXPECT_EQ(list.Anchor(), c.expect);
-  }
-
-  Playlist empty;
-  EXPECT_EQ(empty.SelectNextMatch(), -1);
-  EXPECT_EQ(empty.SelectPreviousMatch(), -1);
-  EXPECT_EQ(empty.TypeAhead(u'a'), -1);
 }
 
 }  // namespace

@@ -472,14 +472,24 @@ TEST_F(PlaylistWindowTest, PreviousAndNextListSwitchWhatPlaysAndTheMarkerFollows
   EXPECT_EQ(player_.playlist(), &manager_.PlayingList());
 }
 
-TEST_F(PlaylistWindowTest, DisplayModeCommandsSetTheModeAndForgetTexts) {
+TEST_F(PlaylistWindowTest, DisplayModeCommandsSetTheModeTheRowsShow) {
   Playing().Append(Entry(u"晴天", u"/m/a.mp3"), false);
   Playing().At(0)->artist = u"周杰伦";
-  EXPECT_EQ(Playing().At(0)->DisplayText(), u"晴天");
+  window_.OnMessage(MSG_ENTRY_CHANGED, 0, 0);
+  Mouse(MouseAction::kMove, 0);  // the hovered row's text is what the row shows
+  EXPECT_EQ(window_.now_rows().hover_label().text(), u"晴天");
+  // A search running in the old names ends its marks; the field keeps its text.
+  window_.search().SetText(u"qt");
+  window_.search().on_text_changed();
+  EXPECT_TRUE(window_.search_marks().active());
   window_.RunCommand(kListDisplayMode + 2);
   EXPECT_EQ(TheOptions().playlist_display_style, 2);
   EXPECT_EQ(PlaylistEntry::GlobalDisplayMode(), 2);
-  EXPECT_EQ(Playing().At(0)->DisplayText(), u"周杰伦 - 晴天");
+  EXPECT_FALSE(window_.search_marks().active());
+  EXPECT_EQ(window_.search().text(), u"qt");
+  Mouse(MouseAction::kMove, 1);
+  Mouse(MouseAction::kMove, 0);
+  EXPECT_EQ(window_.now_rows().hover_label().text(), u"周杰伦 - 晴天");
 }
 
 TEST_F(PlaylistWindowTest, EntryCommandsReachTheDesktop) {
@@ -649,7 +659,7 @@ TEST_F(PlaylistWindowTest, MouseSelectsRangesMovesTheSelectionAndClicksWithModif
   // The hovered row's text is the one that scrolls.
   Mouse(MouseAction::kMove, 4);
   EXPECT_EQ(window_.now_rows().hovered_row(), 4);
-  EXPECT_EQ(window_.now_rows().hover_label().text(), Playing().At(4)->DisplayText());
+  EXPECT_EQ(window_.now_rows().hover_label().text(), BuildDisplayText(*Playing().CopyAt(4), 0));
 }
 
 TEST_F(PlaylistWindowTest, DraggingAListInTheListsPaneMovesIt) {
@@ -708,7 +718,8 @@ TEST_F(PlaylistWindowTest, QuickSearchByPinyinInitials) {
   // Ending the search clears the marks; type-ahead works again without the field.
   window_.search().on_close_search();
   EXPECT_TRUE(window_.search().text().empty());
-  EXPECT_FALSE(Playing().IsMatch(2));
+  EXPECT_FALSE(window_.search_marks().active());
+  EXPECT_FALSE(window_.search_marks().Matches(*Playing().CopyAt(2)));
   window_.OnNativeChar(u'd');
   EXPECT_EQ(Selected(Playing()), std::vector<int>{3});
 }

@@ -77,7 +77,7 @@ TEST_F(TagEditorTest, ConfirmTakesTheFieldsAndNumbersOnlyAboveZero) {
     EXPECT_EQ(list_.CopyAt(0)->year, c.expected) << "case " << c.expected;
   }
   // Text fields, the track numbers and the linked files; the display text follows.
-  EXPECT_EQ(list_.At(0)->DisplayText(0), u"晴天");
+  EXPECT_EQ(BuildDisplayText(*list_.CopyAt(0), 0), u"晴天");
   ASSERT_TRUE(editor_.Edit(list_, 0));
   editor_.field(TagEditor::kTitle).SetText(u"晴天 (Live)");
   editor_.field(TagEditor::kGenre).SetText(u"Rock");
@@ -98,7 +98,7 @@ TEST_F(TagEditorTest, ConfirmTakesTheFieldsAndNumbersOnlyAboveZero) {
   EXPECT_EQ(e.comment, u"现场");
   EXPECT_EQ(e.lyrics, u"/l/晴天.lrc");
   EXPECT_EQ(e.picture, u"/p/cover.jpg");
-  EXPECT_EQ(list_.At(0)->DisplayText(0), u"晴天 (Live)");
+  EXPECT_EQ(BuildDisplayText(*list_.CopyAt(0), 0), u"晴天 (Live)");
   EXPECT_TRUE(list_.IsModified());
   EXPECT_EQ(confirmed, 1);
   EXPECT_FALSE(editor_.IsVisible());

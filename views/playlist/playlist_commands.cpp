@@ -104,7 +104,7 @@ void PlaylistWindow::ShowContextMenu() {
   }
   Playlist& list = ShownList();
   if (entry >= 0 && !list.IsSelected(entry)) {
-    list.SelectOnly(entry);
+    gestures_.SelectOnly(list, entry);
     Rebuild();
   }
   ContextMenu menu;
@@ -166,7 +166,7 @@ void PlaylistWindow::RemoveCurrent() {
   if (count > 0) {
     const int now = std::min(current, count - 1);
     list.SetCurrent(now);
-    list.SelectOnly(now);
+    gestures_.SelectOnly(list, now);
   }
   list.Renumber();
 }
@@ -194,7 +194,7 @@ void PlaylistWindow::AfterRemoval(Playlist& list, int first_removed, bool curren
   }
   if (count > 0) {
     const int select = std::min(first_removed, count - 1);
-    list.SelectOnly(select);
+    gestures_.SelectOnly(list, select);
     cursor_row_ = select;
   }
   list.Renumber();
@@ -342,7 +342,7 @@ void PlaylistWindow::TrashEntryFile(int entry) {
   }
   if (!services.trash || !services.trash(file)) {
     // Nothing is lost: the file stays, and so do its entries.
-    list.SelectOnly(entry);
+    gestures_.SelectOnly(list, entry);
     ShowMessage(u"无法将 『 " + name + u" 』 放入回收站");
     return;
   }
@@ -355,9 +355,8 @@ void PlaylistWindow::TrashEntryFile(int entry) {
 void PlaylistWindow::SetDisplayMode(int mode) {
   TheOptions().SetPlaylistDisplayStyle(mode);
   PlaylistEntry::SetGlobalDisplayMode(mode);
-  Playlist& list = manager().PlayingList();
-  list.ClearDisplayTexts();
-  list.ClearMatches();
+  // The marks were made with the old names: the search starts again when typed on.
+  marks_.Clear();
   search_.SetMatchCount(0);
 }
 

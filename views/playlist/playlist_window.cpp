@@ -33,7 +33,6 @@ constexpr int kIconPlay = 11, kIconList = 12, kIconStar = 14, kIconSearch = 15, 
               kIconCross = 20, kIconArchive = 21;
 
 constexpr int kDefaultPaneWidth = 110;
-constexpr int64_t kTypeAheadPauseMs = 1000;  // a longer pause starts a new type-ahead
 constexpr int kCreateZoneHeight = 40;  // the strip at the bottom of the rows that makes a new list
 constexpr int64_t kDropForgetMs = 1500;
 
@@ -82,8 +81,8 @@ std::u16string UnplayableHint(UnplayableReason reason) {
 
 namespace {
 
-int IconFor(const ListedEntry& e) {
-  if (e.match) return kIconSearch;
+int IconFor(const ListedEntry& e, bool matched) {
+  if (matched) return kIconSearch;
   if (e.unplayable) return kIconCross;
   if (e.playing) return kIconPlay;
   if (!e.package.empty()) return kIconArchive;
@@ -101,7 +100,8 @@ class PlaylistWindow::NowPlayingSource : public RowSource {
   int RowCount() const override { return window_.manager().PlayingList().Count(); }
   void Rows(int first, std::vector<RowLook>& looks) const override {
     std::vector<TrackItem> unknown;
-    window_.manager().PlayingList().WithEntriesMutable([&](std::vector<ListedEntry*>& entries) {
+    const int mode = PlaylistEntry::GlobalDisplayMode();
+    window_.manager().PlayingList().WithEntries([&](const std::vector<ListedEntry*>& entries) {
       for (size_t i = 0; i < looks.size(); ++i) {
         const size_t at = static_cast<size_t>(first) + i;
         RowLook& look = looks[i];
@@ -109,9 +109,9 @@ class PlaylistWindow::NowPlayingSource : public RowSource {
           look = RowLook();
           continue;
         }
-        ListedEntry& e = *entries[at];
-        look.icon = IconFor(e);
-        look.text = e.DisplayText();
+        const ListedEntry& e = *entries[at];
+        look.icon = IconFor(e, window_.marks_.Matches(e));
+        BuildDisplayTextInto(e, mode, look.text);
         look.duration_ms = e.time >= 0 ? e.time : -1;
         look.selected = e.selected;
         look.highlight = e.playing;
@@ -637,7 +637,7 @@ intptr_t PlaylistWindow::OnMessage(uint32_t msg, uintptr_t wparam, intptr_t lpar
         Playlist& list = manager().PlayingList();
         const int last = list.Count() - 1;
         if (last >= 0) {
-          list.SelectOnly(last);
+          gestures_.SelectOnly(list, last);
           now_rows_.RowsChanged();
           now_rows_.ScrollIntoView(last);
         }
@@ -704,12 +704,12 @@ void PlaylistWindow::PressRow(Playlist& list, int row) {
   pressed_row_ = row;
   cursor_row_ = row;
   if (ctrl || shift) {
-    list.Click(row, ctrl, shift);
+    gestures_.Click(list, row, ctrl, shift);
     row_mode_ = 0;
   } else if (list.IsSelected(row)) {
     row_mode_ = 1;  // the selection will move
   } else {
-    list.SelectOnly(row);
+    gestures_.SelectOnly(list, row);
     row_mode_ = 2;  // a range from here
   }
   Rebuild();
@@ -738,9 +738,9 @@ void PlaylistWindow::ReleaseRow(Playlist& list) {
   if (table_) table_->SetInsertionLine(-1);
   if (mode == 1) {
     if (row_moved_ && drag_gap_ >= 0) list.MoveSelectedBefore(std::clamp(drag_gap_, 0, list.Count()));
-    else list.SelectOnly(pressed_row_);
+    else gestures_.SelectOnly(list, pressed_row_);
   } else if (mode == 2 && !row_moved_) {
-    list.SelectOnly(pressed_row_);
+    gestures_.SelectOnly(list, pressed_row_);
   }
   Rebuild();
 }
@@ -794,7 +794,7 @@ void PlaylistWindow::DropRowsOnList(int index) {
     e.selected = e.playing = false;
     e.order = target.Count();
     const int at = target.Append(e, true);
-    if (at >= 0) target.Select(at);
+    if (at >= 0) gestures_.Select(target, at);
   }
   FillTable();
   Rebuild();
@@ -935,7 +935,7 @@ void PlaylistWindow::SelectSingle(Playlist& list, int row) {
   const int count = list.Count();
   if (count == 0) return;
   row = std::clamp(row, 0, count - 1);
-  list.SelectOnly(row);
+  gestures_.SelectOnly(list, row);
   cursor_row_ = row;
   ScrollShownIntoView(row);
   Rebuild();
@@ -985,20 +985,8 @@ void PlaylistWindow::TypeAhead(char16_t key) {
   // Only while the quick search is not in use.
   if (!search_.text().empty()) return;
   if (view_ == kManagement && pane_ == kListsPane) return;
-  if (key >= u'a' && key <= u'z') key = static_cast<char16_t>(key - u'a' + u'A');
   Playlist& list = view_ == kManagement ? manager().EditingList() : manager().PlayingList();
-  // Keys typed within a second of each other spell the start of a name
-  // ("hl": 欢乐); when nothing starts so, the last key alone moves on (so
-  // "ss" walks through the names starting with S).
-  const int64_t now = GuiClock().NowMs();
-  if (now - typed_at_ms_ > kTypeAheadPauseMs || typed_.size() >= 32) typed_.clear();
-  typed_at_ms_ = now;
-  typed_.push_back(key);
-  int row = list.TypeAhead(typed_);
-  if (row < 0 && typed_.size() > 1) {
-    typed_.assign(1, key);
-    row = list.TypeAhead(key);
-  }
+  const int row = gestures_.TypeAhead(list, key, GuiClock().NowMs(), PlaylistEntry::GlobalDisplayMode());
   if (row < 0) return;
   cursor_row_ = row;
   ScrollShownIntoView(row);
@@ -1009,22 +997,20 @@ void PlaylistWindow::TypeAhead(char16_t key) {
 
 void PlaylistWindow::SearchChanged() {
   Playlist& list = view_ == kManagement ? manager().EditingList() : manager().PlayingList();
-  if (search_.text().empty()) {
-    list.ClearMatches();
-    search_.SetMatchCount(0);
+  const int count = marks_.Mark(list, search_.text(), PlaylistEntry::GlobalDisplayMode());
+  search_.SetMatchCount(count);
+  if (!marks_.active()) {
     Rebuild();
     return;
   }
-  const int count = list.MarkMatches(search_.text());
-  search_.SetMatchCount(count);
-  const int row = list.SelectFirstMatch();
+  const int row = gestures_.SelectAround(list, 1, [this](const TrackTags& e) { return marks_.Matches(e); }, true);
   if (row >= 0) cursor_row_ = row, ScrollShownIntoView(row);
   Rebuild();
 }
 
 void PlaylistWindow::FindNext(int step) {
   Playlist& list = view_ == kManagement ? manager().EditingList() : manager().PlayingList();
-  const int row = step > 0 ? list.SelectNextMatch() : list.SelectPreviousMatch();
+  const int row = gestures_.SelectAround(list, step > 0 ? 1 : -1, [this](const TrackTags& e) { return marks_.Matches(e); });
   if (row >= 0) cursor_row_ = row, ScrollShownIntoView(row);
   Rebuild();
 }
@@ -1034,8 +1020,7 @@ void PlaylistWindow::EndSearch() {
   search_.SetText(u"");
   search_.SetMatchCount(0);
   if (focused_widget_ == &search_) SetFocusWidget(nullptr);
-  manager().PlayingList().ClearMatches();
-  manager().EditingList().ClearMatches();
+  marks_.Clear();
   if (had) Rebuild();
 }
 

@@ -20,6 +20,8 @@
 #include "gui/search_box.h"
 #include "media/track.h"
 #include "views/playlist/playlist_rows.h"
+#include "views/playlist/row_gestures.h"
+#include "views/playlist/search_marks.h"
 #include "views/playlist/tag_editor.h"
 
 namespace lyravox {
@@ -148,6 +150,7 @@ class PlaylistWindow : public GuiWindow {
   PlaylistRows& lists_rows() { return lists_rows_; }
   EntryTable& table() { return *table_; }
   SearchBox& search() { return search_; }
+  const SearchMarks& search_marks() const { return marks_; }
   IconButton& previous_list_button() { return previous_list_; }
   IconButton& next_list_button() { return next_list_; }
   IconButton& view_button(int i) { return *view_buttons_[static_cast<size_t>(i)]; }
@@ -261,8 +264,6 @@ class PlaylistWindow : public GuiWindow {
   int drag_gap_ = -1;
   int drag_list_target_ = -1;  // a lists-pane row under table rows being dragged
   int cursor_row_ = -1;        // the row keys move from
-  std::u16string typed_;       // type-ahead keys typed in a quick row
-  int64_t typed_at_ms_ = 0;    // when the last of them came
   int context_entry_ = -1;     // the entry a context menu was opened on
   // Lists pane drag.
   int list_pressed_ = -1;
@@ -282,6 +283,8 @@ class PlaylistWindow : public GuiWindow {
   int64_t loading_tick_ = -1;  // the tick run the spinner last counted (-1: none yet)
   bool over_rating_ = false;
 
+  RowGestures gestures_;  // the anchor of shift-clicks, type-ahead
+  SearchMarks marks_;     // what the quick search marks in the shown list
   std::unique_ptr<NowPlayingSource> now_source_;
   std::unique_ptr<ListsSource> lists_source_;
   std::unique_ptr<TableSource> table_source_;
