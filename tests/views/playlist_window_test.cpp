@@ -848,8 +848,22 @@ TEST_F(PlaylistWindowTest, DropZonesAndADropQueuedBehindABusyWorker) {
   EXPECT_EQ(window_.DropZoneAt(x, top + list_h - 10), PlaylistWindow::kCreateZone);
   EXPECT_EQ(window_.DropZoneAt(x, top + list_h + 10), PlaylistWindow::kAddZoneBar);
   EXPECT_EQ(window_.DropZoneAt(1, 1), PlaylistWindow::kNoZone);
+  // In the management view the lists pane makes a new list, the table adds.
+  window_.SetView(PlaylistWindow::kManagement);
+  EXPECT_EQ(window_.DropZoneAt(GuiWindow::kMarginX + window_.lists_rows().width - 2, top + 10), PlaylistWindow::kCreateZone);
+  EXPECT_EQ(window_.DropZoneAt(GuiWindow::kMarginX + window_.table().x + 2, top + list_h - 10), PlaylistWindow::kAddZoneRows);
+  EXPECT_EQ(window_.DropZoneAt(GuiWindow::kMarginX + window_.table().x + 2, top + list_h + 2), PlaylistWindow::kAddZoneBar);
+  window_.SetView(PlaylistWindow::kNowPlaying);
   EXPECT_TRUE(window_.OnDragOver(x, top + 10));
   EXPECT_EQ(window_.drop_zone(), PlaylistWindow::kAddZoneRows);
+  // The zones follow the pointer; a plain move (no files with it) ends them.
+  EXPECT_TRUE(window_.OnDragOver(x, top + list_h - 10));
+  EXPECT_EQ(window_.drop_zone(), PlaylistWindow::kCreateZone);
+  MouseInput plain;
+  plain.action = MouseAction::kMove, plain.x = x, plain.y = top + 10;
+  window_.OnNativeMouse(plain);
+  EXPECT_EQ(window_.drop_zone(), PlaylistWindow::kNoZone);
+  EXPECT_TRUE(window_.OnDragOver(x, top + 10));
 
   // "添加文件" runs the dialog on the worker; meanwhile a folder is dropped.
   window_.RunCommand(kListAddFiles);

@@ -34,7 +34,6 @@ constexpr int kIconPlay = 11, kIconList = 12, kIconStar = 14, kIconSearch = 15, 
 
 constexpr int kDefaultPaneWidth = 110;
 constexpr int kCreateZoneHeight = 40;  // the strip at the bottom of the rows that makes a new list
-constexpr int64_t kDropForgetMs = 1500;
 
 // Headers, default widths, whether shown and fixed.
 struct ColumnDefault {
@@ -526,6 +525,13 @@ void PlaylistWindow::Layout() {
   search_.previous_button().x = bx, search_.previous_button().y = by;
   search_.next_button().x = bx + 15, search_.next_button().y = by;
   search_.close_button().x = bx + 30, search_.close_button().y = by;
+  // The drop zones: over the lists the rows add and the lists pane (or the
+  // rows' bottom strip) makes a new list; the bar adds.
+  const int create_h = std::min(list_h, kCreateZoneHeight), pane_right = lists_rows_.x + lists_rows_.width;
+  if (view_ == kManagement)
+    drops_.Layout({pane_right, 0, W - pane_right, list_h}, {0, 0, pane_right, list_h}, {0, list_h, W, H - list_h});
+  else
+    drops_.Layout({0, 0, W, list_h - create_h}, {0, list_h - create_h, W, create_h}, {0, list_h, W, H - list_h});
   if (rename_box_) EndRename(true);
   dirty_ = true;
 }
@@ -683,10 +689,7 @@ void PlaylistWindow::OnNativeMouse(const MouseInput& input) {
     const int cx = input.x - client_rect_.x, cy = input.y - client_rect_.y;
     if (cx >= 0 && cy >= 0 && cx < client_rect_.w && cy < client_rect_.h) return;
   }
-  if (drop_zone_ != kNoZone && input.action == MouseAction::kMove) {
-    drop_zone_ = kNoZone;
-    dirty_ = true;
-  }
+  if (input.action == MouseAction::kMove && drops_.End()) dirty_ = true;  // no files come with a plain move
   GuiWindow::OnNativeMouse(input);
 }
 
@@ -1039,20 +1042,15 @@ void PlaylistWindow::DescribeState(std::vector<std::pair<std::string, int64_t>>&
 
 int PlaylistWindow::DropZoneAt(int x, int y) const {
   const int cx = x - client_rect_.x, cy = y - client_rect_.y;
-  const int W = client_rect_.w, H = client_rect_.h;
-  if (cx < 0 || cy < 0 || cx >= W || cy >= H) return kNoZone;
-  const int list_h = std::max(0, H - kBarHeight - kStatusHeight);
-  if (cy >= list_h) return kAddZoneBar;
-  if (view_ == kManagement) return cx < lists_rows_.x + lists_rows_.width ? kCreateZone : kAddZoneRows;
-  return cy >= list_h - kCreateZoneHeight ? kCreateZone : kAddZoneRows;
+  if (cx < 0 || cy < 0 || cx >= client_rect_.w || cy >= client_rect_.h) return kNoZone;
+  return drops_.ZoneAt(cx, cy);
 }
 
 bool PlaylistWindow::OnDragOver(int x, int y) {
   if (loading_) return true;  // it waits its turn at the worker
-  const int zone = DropZoneAt(x, y);
-  drop_seen_ms_ = GuiClock().NowMs();
-  if (zone != drop_zone_) {
-    drop_zone_ = zone;
+  bool changed = false;
+  const int zone = drops_.DragOver(x - client_rect_.x, y - client_rect_.y, GuiClock().NowMs(), &changed);
+  if (changed) {
     dirty_ = true;
     WakeGuiTick();
   }
@@ -1061,7 +1059,7 @@ bool PlaylistWindow::OnDragOver(int x, int y) {
 
 void PlaylistWindow::OnDropFiles(std::vector<std::u16string> paths, int x, int y) {
   const int zone = DropZoneAt(x, y);
-  drop_zone_ = kNoZone;
+  drops_.End();
   dirty_ = true;
   if (zone == kNoZone || paths.empty()) return;
   uint32_t flags = 0;
@@ -1096,11 +1094,7 @@ void PlaylistWindow::PostWorker(int command, uint32_t flags, std::vector<std::u1
 
 void PlaylistWindow::Tick(bool visible) {
   StepMessage();
-  if (drop_zone_ != kNoZone && GuiClock().NowMs() - drop_seen_ms_ > kDropForgetMs) {
-    // The drag went elsewhere: the platform tells us of moves over us only.
-    drop_zone_ = kNoZone;
-    dirty_ = true;
-  }
+  if (drops_.Forget(GuiClock().NowMs())) dirty_ = true;  // the drag went elsewhere
   if (rename_end_pending_) EndRename(true);
   if (loading_ && visible) {
     // The spinner counts ticks, those slept through between its pictures too.
@@ -1122,7 +1116,7 @@ int64_t PlaylistWindow::NextChangeUs() const {
   if (message_level_ != (message_on ? 255 : 0)) return GuiTickAfter(1);  // fading
   int64_t next = WidgetsNextChangeUs();
   if (message_on) next = std::min(next, message_until_ms_ * 1000);
-  if (drop_zone_ != kNoZone) next = std::min(next, (drop_seen_ms_ + kDropForgetMs + 1) * 1000);
+  next = std::min(next, drops_.ForgetAtUs());
   if (loading_) next = std::min(next, GuiTickAfter(4 - loading_frame_ % 4));
   // A pause in type-ahead ends unseen: the next key reads the clock itself.
   return next;

@@ -19,6 +19,7 @@
 #include "gui/menu.h"
 #include "gui/search_box.h"
 #include "media/track.h"
+#include "views/playlist/drop_zones.h"
 #include "views/playlist/playlist_rows.h"
 #include "views/playlist/row_gestures.h"
 #include "views/playlist/search_marks.h"
@@ -90,7 +91,12 @@ class PlaylistWindow : public GuiWindow {
   enum View : int { kNowPlaying = 0, kManagement = 1 };
   enum Pane : int { kListsPane = 0, kTablePane = 1 };
   // Drop zones while files are dragged over the window.
-  enum DropZone : int { kNoZone = 0, kAddZoneRows = 1, kAddZoneBar = 2, kCreateZone = 3 };
+  enum DropZone : int {
+    kNoZone = DropZones::kNone,
+    kAddZoneRows = DropZones::kAddRows,
+    kAddZoneBar = DropZones::kAddBar,
+    kCreateZone = DropZones::kCreate,
+  };
   static constexpr int kBarHeight = 24, kStatusHeight = 18;
   // The panel over the now-playing rows that shows the current entry, and
   // its rating area (the wheel over it gives or takes stars).
@@ -154,7 +160,7 @@ class PlaylistWindow : public GuiWindow {
   IconButton& previous_list_button() { return previous_list_; }
   IconButton& next_list_button() { return next_list_; }
   IconButton& view_button(int i) { return *view_buttons_[static_cast<size_t>(i)]; }
-  int drop_zone() const { return drop_zone_; }
+  int drop_zone() const { return drops_.lit(); }
   // The tag editor, once one was opened (null before).
   TagEditor* tag_editor() { return tag_editor_.get(); }
   void OpenTagEditor(Playlist& list, int entry);
@@ -248,7 +254,6 @@ class PlaylistWindow : public GuiWindow {
   // Painting (playlist_window_paint.cpp).
   void PaintStatus(Surface& canvas);
   void PaintBar(Surface& canvas);
-  void PaintDropZones(Surface& canvas);
   void PaintLoading(Surface& canvas);
   void PaintPanel(Surface& canvas);
 
@@ -276,9 +281,7 @@ class PlaylistWindow : public GuiWindow {
   std::u16string message_;
   int64_t message_until_ms_ = 0;
   int message_level_ = 0;
-  // Files dragged over the window.
-  int drop_zone_ = kNoZone;
-  int64_t drop_seen_ms_ = 0;
+  DropZones drops_;  // while files are dragged over the window
   int loading_frame_ = 0;
   int64_t loading_tick_ = -1;  // the tick run the spinner last counted (-1: none yet)
   bool over_rating_ = false;

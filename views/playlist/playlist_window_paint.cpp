@@ -128,45 +128,9 @@ void PlaylistWindow::PaintBar(Surface& canvas) {
 void PlaylistWindow::PaintOverlay(Surface& canvas) {
   const ScreenRect c = client_rect_;
   canvas.SelectRegion(c.x, c.y, c.w, c.h);
-  if (drop_zone_ != kNoZone) PaintDropZones(canvas);
+  drops_.Paint(canvas, c.x, c.y);
   if (loading_) PaintLoading(canvas);
   canvas.SelectRegion(0, 0, screen_rect_.w, screen_rect_.h + kBand);
-}
-
-void PlaylistWindow::PaintDropZones(Surface& canvas) {
-  const ScreenRect c = client_rect_;
-  const int list_h = std::max(0, c.h - kBarHeight - kStatusHeight);
-  struct Zone {
-    int zone;
-    ScreenRect rect;
-    const char16_t* text;
-  };
-  std::vector<Zone> zones;
-  if (view_ == kManagement) {
-    const int pane = lists_rows_.x + lists_rows_.width;
-    zones.push_back({kCreateZone, {0, 0, pane, list_h}, u"新建播放列表"});
-    zones.push_back({kAddZoneRows, {pane, 0, c.w - pane, list_h}, u"添加文件到此播放列表"});
-  } else {
-    const int create_h = std::min(list_h, 40);
-    zones.push_back({kAddZoneRows, {0, 0, c.w, list_h - create_h}, u"添加文件到此播放列表"});
-    zones.push_back({kCreateZone, {0, list_h - create_h, c.w, create_h}, u"新建播放列表"});
-  }
-  zones.push_back({kAddZoneBar, {0, list_h, c.w, c.h - list_h}, u"添加文件到此播放列表"});
-  const uint32_t click = TheOptions().color_click & 0xFFFFFFu;
-  for (const Zone& z : zones) {
-    const bool on = z.zone == drop_zone_;
-    const int x = c.x + z.rect.x, y = c.y + z.rect.y;
-    canvas.SetPen(on ? WithAlpha(click, 0x50) : 0x50000000u);
-    canvas.FillRect(x, y, z.rect.w, z.rect.h);
-    canvas.SetPen(on ? WithAlpha(click, 0xE0) : 0x40FFFFFFu);
-    canvas.FrameRect(x + 2, y + 2, z.rect.w - 4, z.rect.h - 4);
-    // Every zone names what it does; the one under the pointer loudest.
-    canvas.SelectRegion(x, y, z.rect.w, z.rect.h);
-    const int tw = MeasureText(UiFont(), z.text).cx;
-    DrawColouredText(canvas, UiFont(), z.text, x + std::max(4, (z.rect.w - tw) / 2), y, z.rect.w - 8, z.rect.h,
-                     on ? 0xFFFFFFFFu : 0x80FFFFFFu, 0, false);
-    canvas.SelectRegion(c.x, c.y, c.w, c.h);
-  }
 }
 
 void PlaylistWindow::PaintLoading(Surface& canvas) {
