@@ -1,4 +1,5 @@
-// PlaylistWindow's context menu and the commands it runs.
+#include "views/playlist/playlist_commands.h"
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -33,6 +34,12 @@ std::u16string FileOf(const PlaylistEntry& e) { return e.package.empty() ? e.pat
 
 }  // namespace
 
+std::u16string EntryMenuTitle(std::u16string_view title) {
+  std::u16string shown(title.substr(0, 32));
+  if (title.size() > 32) shown += u"...";
+  return u"『 " + shown + u" 』";
+}
+
 std::string VideoSearchUrl(std::u16string_view title, std::u16string_view artist) {
   std::u16string words(title);
   if (!artist.empty()) words += u" " + std::u16string(artist);
@@ -40,21 +47,22 @@ std::string VideoSearchUrl(std::u16string_view title, std::u16string_view artist
   return kVideoSearchBase + PercentEncodeAll(words);
 }
 
-void PlaylistWindow::BuildContextMenu(ContextMenu& menu, int entry) const {
-  auto* self = const_cast<PlaylistWindow*>(this);
-  PlaylistManager& m = manager();
-  Playlist& list = self->ShownList();
+void PlaylistCommands::BuildMenu(ContextMenu& menu, int entry) const {
+  PlaylistManager& m = window_.manager();
+  Playlist& list = window_.ShownList();
   const bool any = list.Count() > 0;
   menu.main.AddItem(u"添加文件", kListAddFiles);
   menu.main.AddItem(u"添加文件夹", kListAddFolder);
   menu.main.AddItem(u"添加列表", kListAddPlaylists);
   menu.main.AddItem(u"");
-  menu.main.AddItem(u"删除当前播放歌曲", kListRemoveCurrent, view_ == kNowPlaying && any);
-  const bool selected = view_ == kManagement && pane_ == kListsPane ? m.EditingIndex() >= 0 : list.SelectedCount() > 0;
+  menu.main.AddItem(u"删除当前播放歌曲", kListRemoveCurrent, window_.view() == PlaylistWindow::kNowPlaying && any);
+  const bool selected = window_.view() == PlaylistWindow::kManagement && window_.focused_pane() == PlaylistWindow::kListsPane
+                            ? m.EditingIndex() >= 0
+                            : list.SelectedCount() > 0;
   menu.main.AddItem(u"删除选择的歌曲", kListRemoveSelected, selected);
   menu.main.AddItem(u"删除无法播放的歌曲", kListRemoveUnplayable, any);
   menu.main.AddItem(u"删除全部歌曲", kListRemoveAll, any);
-  if (view_ == kManagement) {
+  if (window_.view() == PlaylistWindow::kManagement) {
     menu.lists.AddItem(u"新建播放列表", kListNew);
     menu.lists.AddItem(u"删除当前播放列表", kListDelete, m.Count() > 1);
     menu.lists.AddItem(u"重命名播放列表", kListRename);
@@ -78,7 +86,7 @@ void PlaylistWindow::BuildContextMenu(ContextMenu& menu, int entry) const {
     if (std::optional<PlaylistEntry> e = list.CopyAt(entry)) {
       menu.entry_index = entry;
       menu.entry = Menu(EntryMenuTitle(e->title));
-      menu.entry.AddItem(u"编辑歌曲信息", kListEditTags, static_cast<bool>(services.edit_tags));
+      menu.entry.AddItem(u"编辑歌曲信息", kListEditTags, static_cast<bool>(window_.services.edit_tags));
       menu.entry.AddItem(u"查询歌曲MV", kListVideoSearch);
       menu.entry.AddItem(u"打开歌曲文件夹", kListOpenFolder);
       menu.entry.AddItem(u"");
@@ -90,34 +98,26 @@ void PlaylistWindow::BuildContextMenu(ContextMenu& menu, int entry) const {
   menu.main.Layout();
 }
 
-void PlaylistWindow::ShowContextMenu() {
+void PlaylistCommands::ShowMenu() {
   // The entry under the pointer, if any, is the one the entry sub-menu is about.
-  const int cx = mouse_x_ - client_rect_.x, cy = mouse_y_ - client_rect_.y;
-  int entry = -1;
-  if (view_ == kNowPlaying) {
-    if (cx >= now_rows_.x && cx < now_rows_.x + now_rows_.width) entry = now_rows_.RowAt(cy - now_rows_.y);
-  } else if (table_ && cx >= table_->x && cx < table_->x + table_->width) {
-    FocusPane(kTablePane);
-    entry = table_->RowAt(cy - table_->y);
-  } else if (cx >= lists_rows_.x && cx < lists_rows_.x + lists_rows_.width) {
-    FocusPane(kListsPane);
-  }
-  Playlist& list = ShownList();
+  const int entry = window_.EntryUnderPointer();
+  Playlist& list = window_.ShownList();
   if (entry >= 0 && !list.IsSelected(entry)) {
-    gestures_.SelectOnly(list, entry);
-    Rebuild();
+    window_.gestures().SelectOnly(list, entry);
+    window_.Rebuild();
   }
   ContextMenu menu;
-  BuildContextMenu(menu, entry);
+  BuildMenu(menu, entry);
   context_entry_ = menu.entry_index;
-  const int command = ShowMenu(this, kNoWindow, menu.main, screen_rect_.x + mouse_x_, screen_rect_.y + mouse_y_);
-  if (command > 0) RunCommand(command);
+  const ScreenRect& r = window_.screen_rect();
+  const int command = lyravox::ShowMenu(&window_, kNoWindow, menu.main, r.x + window_.mouse_x(), r.y + window_.mouse_y());
+  if (command > 0) Run(command);
   context_entry_ = -1;
 }
 
-void PlaylistWindow::RunCommand(int command) {
-  if (loading_ && command != kListAddFiles && command != kListAddPlaylists && command != kListAddFolder) return;
-  Playlist& list = ShownList();
+void PlaylistCommands::Run(int command) {
+  if (window_.loading() && command != kListAddFiles && command != kListAddPlaylists && command != kListAddFolder) return;
+  Playlist& list = window_.ShownList();
   // The entry commands act on the entry the menu was opened on, else on the
   // first selected one.
   const int entry = context_entry_ >= 0 ? context_entry_ : list.FirstSelected();
@@ -126,7 +126,7 @@ void PlaylistWindow::RunCommand(int command) {
     case kListAddPlaylists: PostWorker(kAddPlaylists, 0); break;
     case kListAddFolder: PostWorker(kAddFolder, TheOptions().scan_package_when_add_folder ? 1 : 0); break;
     case kListRemoveCurrent:
-      if (view_ == kNowPlaying) RemoveCurrent();
+      if (window_.view() == PlaylistWindow::kNowPlaying) RemoveCurrent();
       break;
     case kListRemoveSelected: RemoveSelected(true); break;
     case kListRemoveAll: RemoveAll(); break;
@@ -140,7 +140,7 @@ void PlaylistWindow::RunCommand(int command) {
     case kListDelete: DeleteList(); break;
     case kListRename: RenameList(); break;
     case kListEditTags:
-      if (entry >= 0 && services.edit_tags) services.edit_tags(list, entry);
+      if (entry >= 0 && window_.services.edit_tags) window_.services.edit_tags(list, entry);
       break;
     case kListVideoSearch: VideoSearch(entry); break;
     case kListOpenFolder: OpenEntryFolder(entry); break;
@@ -149,13 +149,13 @@ void PlaylistWindow::RunCommand(int command) {
       if (command >= kListDisplayMode && command < kListDisplayMode + 8) SetDisplayMode(command - kListDisplayMode);
       break;
   }
-  Rebuild();
+  window_.Rebuild();
 }
 
 // --- removals -------------------------------------------------------------------------------
 
-void PlaylistWindow::RemoveCurrent() {
-  Playlist& list = manager().PlayingList();
+void PlaylistCommands::RemoveCurrent() {
+  Playlist& list = window_.manager().PlayingList();
   if (list.Count() == 0) return;
   int current = list.CurrentIndex();
   if (current < 0) current = list.CurrentIndex();  // none was marked: entry 0 is now
@@ -166,13 +166,13 @@ void PlaylistWindow::RemoveCurrent() {
   if (count > 0) {
     const int now = std::min(current, count - 1);
     list.SetCurrent(now);
-    gestures_.SelectOnly(list, now);
+    window_.gestures().SelectOnly(list, now);
   }
   list.Renumber();
 }
 
-void PlaylistWindow::RemoveSelected(bool stop_and_wait) {
-  Playlist& list = ShownList();
+void PlaylistCommands::RemoveSelected(bool stop_and_wait) {
+  Playlist& list = window_.ShownList();
   const int first = list.FirstSelected();
   if (first < 0) return;
   // CurrentIndex marks entry 0 when none is marked; the playing mark decides.
@@ -185,149 +185,116 @@ void PlaylistWindow::RemoveSelected(bool stop_and_wait) {
   AfterRemoval(list, first, current_removed, stop_and_wait);
 }
 
-void PlaylistWindow::AfterRemoval(Playlist& list, int first_removed, bool current_removed, bool stop_and_wait) {
+void PlaylistCommands::AfterRemoval(Playlist& list, int first_removed, bool current_removed, bool stop_and_wait) {
   InvalidateRandomCycle();
   const int count = list.Count();
   if (current_removed) {
-    if (&list == Now().list || &list == &manager().PlayingList()) Playback().Stop(stop_and_wait);
+    if (&list == Now().list || &list == &window_.manager().PlayingList()) Playback().Stop(stop_and_wait);
     if (count > 0) list.SetCurrent(std::min(first_removed, count - 1));
   }
   if (count > 0) {
     const int select = std::min(first_removed, count - 1);
-    gestures_.SelectOnly(list, select);
-    cursor_row_ = select;
+    window_.gestures().SelectOnly(list, select);
+    window_.SetCursorRow(select);
   }
   list.Renumber();
   list.InvalidateTotal();
 }
 
-void PlaylistWindow::RemoveAll() {
-  Playlist& list = ShownList();
+void PlaylistCommands::RemoveAll() {
+  Playlist& list = window_.ShownList();
   if (list.Count() == 0) return;
   // As many entries as a whole list can hold go only when the user says so,
   // as deleting the list itself asks.
-  PlaylistManager& m = manager();
-  const int index = m.IndexOfId(ShownListId());
+  PlaylistManager& m = window_.manager();
+  const int index = m.IndexOfId(window_.ShownListId());
   const std::vector<PlaylistDescriptor> lists = m.Descriptors();
   const std::u16string title = index >= 0 ? lists[static_cast<size_t>(index)].title : u"";
-  if (!services.confirm || !services.confirm(this, u"播放列表「" + title + u"」中的全部歌曲将被删除，请确认")) return;
-  if (&list != &ShownList()) return;  // the lists changed while the box was open
+  const auto& confirm = window_.services.confirm;
+  if (!confirm || !confirm(&window_, u"播放列表「" + title + u"」中的全部歌曲将被删除，请确认")) return;
+  if (&list != &window_.ShownList()) return;  // the lists changed while the box was open
   const bool playing_list = &list == &m.PlayingList();
   list.Clear();
   InvalidateRandomCycle();
   list.InvalidateTotal();
   if (playing_list) Playback().Stop();
-  cursor_row_ = -1;
+  window_.SetCursorRow(-1);
 }
 
 // --- lists ----------------------------------------------------------------------------------
 
-void PlaylistWindow::NewList() {
+void PlaylistCommands::NewList() {
   std::u16string name = u"新建播放列表";
-  if (!services.ask_text || !services.ask_text(this, u"输入新建播放列表名称", name) || name.empty()) return;
-  PlaylistManager& m = manager();
+  const auto& ask = window_.services.ask_text;
+  if (!ask || !ask(&window_, u"输入新建播放列表名称", name) || name.empty()) return;
+  PlaylistManager& m = window_.manager();
   const int index = m.NewList(name);
   if (index < 0) {
-    ShowMessage(u"无法创建新的播放列表");
+    window_.ShowMessage(u"无法创建新的播放列表");
     return;
   }
   m.SetEditing(index);
   m.SelectOnly(index);
-  FillTable();
+  window_.FillTable();
 }
 
-void PlaylistWindow::DeleteList() {
-  PlaylistManager& m = manager();
+void PlaylistCommands::DeleteList() {
+  PlaylistManager& m = window_.manager();
   if (m.Count() <= 1) return;
-  const int index = view_ == kManagement ? m.EditingIndex() : m.PlayingIndex();
+  const int index = window_.view() == PlaylistWindow::kManagement ? m.EditingIndex() : m.PlayingIndex();
   const std::vector<PlaylistDescriptor> lists = m.Descriptors();
   if (index < 0 || index >= static_cast<int>(lists.size())) return;
   // Chinese quotation marks and punctuation around the (usually Chinese) name.
   const std::u16string text = u"播放列表「" + lists[static_cast<size_t>(index)].title + u"」将被删除，请确认";
-  if (!services.confirm || !services.confirm(this, text)) return;
+  if (!window_.services.confirm || !window_.services.confirm(&window_, text)) return;
   // The manager makes the list now at its place the edited one, and the
   // edited one the played one when it was played; the player follows.
   m.DeleteList(index);
   Playback().FollowPlayingList(false);
-  FillTable();
+  window_.FillTable();
 }
 
-void PlaylistWindow::RenameList() {
-  PlaylistManager& m = manager();
-  if (view_ == kNowPlaying) {
+void PlaylistCommands::RenameList() {
+  PlaylistManager& m = window_.manager();
+  if (window_.view() == PlaylistWindow::kNowPlaying) {
     // The title is edited where the lists are: the playing list in the management view.
     const int playing = m.PlayingIndex();
     if (playing < 0) return;
     m.SetEditing(playing);
     m.SelectOnly(playing);
-    SetView(kManagement);
+    window_.SetView(PlaylistWindow::kManagement);
   }
-  const int index = m.EditingIndex();
-  if (index < 0) return;
-  const std::vector<PlaylistDescriptor> lists = m.Descriptors();
-  if (index >= static_cast<int>(lists.size())) return;
-  if (rename_box_) EndRename(true);
-  lists_rows_.ScrollIntoView(index);
-  renaming_ = index;
-  const int top = lists_rows_.y + index * PlaylistRows::kRowHeight - lists_rows_.scroll();
-  rename_box_ = std::make_unique<EditBox>(nullptr, lists_rows_.x + PlaylistRows::kTextIndent, top + 1,
-                                          std::max(20, lists_rows_.width - PlaylistRows::kBarThickness -
-                                                           PlaylistRows::kTextIndent - 4),
-                                          16, 255);
-  rename_box_->background = true;
-  rename_box_->RegisterOnTop(this);
-  rename_box_->SetText(lists[static_cast<size_t>(index)].title);
-  rename_box_->SelectAll();
-  rename_box_->on_enter = [this] { EndRename(true); };
-  rename_box_->on_escape = [this] { EndRename(false); };
-  // The focus leaves in the middle of routing a press: end it on the next tick.
-  rename_box_->on_focus_lost = [this] { rename_end_pending_ = true; };
-  rename_end_pending_ = false;
-  SetFocusWidget(rename_box_.get());
-  dirty_ = true;
-}
-
-void PlaylistWindow::EndRename(bool accept) {
-  if (!rename_box_) return;
-  std::unique_ptr<EditBox> box = std::move(rename_box_);
-  rename_end_pending_ = false;
-  box->on_enter = box->on_escape = box->on_focus_lost = nullptr;
-  const std::u16string text = box->text();
-  box->Unregister();
-  if (accept && !text.empty() && renaming_ >= 0) manager().RenameList(renaming_, text);
-  renaming_ = -1;
-  // It may be running one of its own handlers: it goes at the next rename.
-  retired_box_ = std::move(box);
-  Rebuild();
+  window_.lists_pane().BeginRename();
 }
 
 // --- one entry --------------------------------------------------------------------------------
 
-void PlaylistWindow::VideoSearch(int entry) {
-  const std::optional<PlaylistEntry> e = ShownList().CopyAt(entry);
+void PlaylistCommands::VideoSearch(int entry) {
+  const std::optional<PlaylistEntry> e = window_.ShownList().CopyAt(entry);
   if (!e) return;
   // The music-video window, where the program has one; else straight to the browser.
   if (auto* browser = static_cast<BrowserWindow*>(TheWindows().browser)) {
     browser->ShowFor(e->artist.empty() ? e->title : e->title + u" " + e->artist);
     return;
   }
-  if (services.open_url) services.open_url(VideoSearchUrl(e->title, e->artist));
+  if (window_.services.open_url) window_.services.open_url(VideoSearchUrl(e->title, e->artist));
 }
 
-void PlaylistWindow::OpenEntryFolder(int entry) {
-  const std::optional<PlaylistEntry> e = ShownList().CopyAt(entry);
-  if (!e || !services.show_in_folder) return;
-  if (!services.show_in_folder(FileOf(*e))) ShowMessage(u"无法打开歌曲文件夹");
+void PlaylistCommands::OpenEntryFolder(int entry) {
+  const std::optional<PlaylistEntry> e = window_.ShownList().CopyAt(entry);
+  if (!e || !window_.services.show_in_folder) return;
+  if (!window_.services.show_in_folder(FileOf(*e))) window_.ShowMessage(u"无法打开歌曲文件夹");
 }
 
-void PlaylistWindow::TrashEntryFile(int entry) {
-  Playlist& list = ShownList();
+void PlaylistCommands::TrashEntryFile(int entry) {
+  Playlist& list = window_.ShownList();
   const std::optional<PlaylistEntry> e = list.CopyAt(entry);
   if (!e) return;
   const std::u16string file = FileOf(*e);
   const bool archive = !e->package.empty();
   const std::u16string name(NamePart(file));
-  if (!services.confirm || !services.confirm(this, u"确定要把 『 " + name + u" 』 放入回收站吗？")) return;
+  const auto& confirm = window_.services.confirm;
+  if (!confirm || !confirm(&window_, u"确定要把 『 " + name + u" 』 放入回收站吗？")) return;
   // Every entry of that file: each track of the archive, or each cut of the file.
   bool current_among = false;
   list.WithEntriesMutable([&](std::vector<ListedEntry*>& entries) {
@@ -337,27 +304,35 @@ void PlaylistWindow::TrashEntryFile(int entry) {
     }
   });
   // The player lets go of the file before it moves.
-  if (current_among && &list == &manager().PlayingList()) {
+  if (current_among && &list == &window_.manager().PlayingList()) {
     Playback().Stop(true);
   }
-  if (!services.trash || !services.trash(file)) {
+  if (!window_.services.trash || !window_.services.trash(file)) {
     // Nothing is lost: the file stays, and so do its entries.
-    gestures_.SelectOnly(list, entry);
-    ShowMessage(u"无法将 『 " + name + u" 』 放入回收站");
+    window_.gestures().SelectOnly(list, entry);
+    window_.ShowMessage(u"无法将 『 " + name + u" 』 放入回收站");
     return;
   }
   const int first = list.FirstSelected();
   list.RemoveSelected();
   AfterRemoval(list, first, current_among, false);
-  ShowMessage(u"『 " + name + u" 』 已放入回收站");
+  window_.ShowMessage(u"『 " + name + u" 』 已放入回收站");
 }
 
-void PlaylistWindow::SetDisplayMode(int mode) {
+void PlaylistCommands::SetDisplayMode(int mode) {
   TheOptions().SetPlaylistDisplayStyle(mode);
   PlaylistEntry::SetGlobalDisplayMode(mode);
   // The marks were made with the old names: the search starts again when typed on.
-  marks_.Clear();
-  search_.SetMatchCount(0);
+  window_.ForgetSearchMarks();
+}
+
+void PlaylistCommands::PostWorker(int command, uint32_t flags, std::vector<std::u16string> paths) {
+  FileAddWorker* worker = TheWindows().worker;
+  if (!worker) return;
+  // The list shown now is the target, whatever the window shows when the
+  // command's turn comes. A command left while another runs waits behind it.
+  if (!worker->Post(command, window_.ShownListId(), TheWindows().base, flags, std::move(paths)))
+    window_.ShowMessage(u"正在添加文件, 请稍候");
 }
 
 }  // namespace lyravox
