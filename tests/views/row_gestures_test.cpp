@@ -73,6 +73,65 @@ TEST(RowGestures, ClicksExtendFromTheAnchorThatSelectionsMove) {
   EXPECT_EQ(g.Anchor(list), -1);
 }
 
+std::u16string Order(const Playlist& list) {
+  std::u16string order;
+  for (const PlaylistEntry& e : list.Snapshot()) order += e.title;
+  return order;
+}
+
+// A press on an unselected row starts a range; on a selected one it moves the
+// selection, showing where it would land; a release without a move keeps only
+// the pressed row.
+TEST(RowGestures, PressDragAndRelease) {
+  Playlist list;
+  Fill(list, {"a", "b", "c", "d", "e", "f"});
+  RowGestures g;
+  bool changed = false;
+  g.Press(list, 1, false, false);
+  EXPECT_EQ(Selected(list), std::vector<int>{1});
+  EXPECT_FALSE(g.moving_selection());
+  EXPECT_EQ(g.Drag(list, 3, 3, &changed), -1);
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(Selected(list), (std::vector<int>{1, 2, 3}));
+  g.Drag(list, 2, 2, &changed);
+  EXPECT_EQ(Selected(list), (std::vector<int>{1, 2}));
+  g.Release(list);
+  EXPECT_EQ(Selected(list), (std::vector<int>{1, 2}));
+
+  g.Press(list, 1, false, false);
+  EXPECT_TRUE(g.moving_selection());
+  EXPECT_EQ(g.Drag(list, 1, 1, &changed), -1);  // not moved yet: no line
+  EXPECT_FALSE(changed);
+  EXPECT_EQ(g.Drag(list, 4, 4, &changed), 4);
+  EXPECT_EQ(g.Drag(list, 5, 9, &changed), 6);  // the line stays within the list
+  g.Drag(list, 5, 5, &changed);
+  g.Release(list);
+  EXPECT_EQ(Order(list), u"adebcf");
+  EXPECT_EQ(Selected(list), (std::vector<int>{3, 4}));
+
+  // Pressed and released on a selected row without a move: only that row.
+  g.Press(list, 4, false, false);
+  g.Release(list);
+  EXPECT_EQ(Selected(list), std::vector<int>{4});
+  EXPECT_EQ(g.Anchor(list), 4);
+  // Shift extends from the anchor; a drag after it changes nothing.
+  g.Press(list, 2, false, true);
+  EXPECT_EQ(g.Drag(list, 0, 0, &changed), -1);
+  EXPECT_FALSE(changed);
+  g.Release(list);
+  EXPECT_EQ(Selected(list), (std::vector<int>{2, 3, 4}));
+  // A moving press dropped elsewhere: its release does nothing here.
+  g.Press(list, 3, false, false);
+  g.Drag(list, 0, 0, &changed);
+  g.CancelPress();
+  g.Release(list);
+  EXPECT_EQ(Order(list), u"adebcf");
+  EXPECT_EQ(Selected(list), (std::vector<int>{2, 3, 4}));
+  // Below the rows: nothing stays selected.
+  g.Press(list, -1, false, false);
+  EXPECT_TRUE(Selected(list).empty());
+}
+
 TEST(RowGestures, QuickSearchMarksAndTheirWalks) {
   Playlist list;
   Fill(list, {"中国", "Alpha", "祖国", "Beta", "zebra"});

@@ -220,7 +220,7 @@ void PlaylistWindow::MakeTable(int x, int w, int h) {
     const PlaylistRows& lists = lists_.rows();
     const int wx = table_->x + mx, wy = table_->y + my;
     int target = -1;
-    if (row_mode_ == 1 && wx >= lists.x && wx < lists.x + lists.width) {
+    if (gestures_.moving_selection() && wx >= lists.x && wx < lists.x + lists.width) {
       target = lists.RowAt(wy - lists.y);
       if (target == manager().EditingIndex()) target = -1;
     }
@@ -234,7 +234,7 @@ void PlaylistWindow::MakeTable(int x, int w, int h) {
     if (drag_list_target_ >= 0) {
       const int target = drag_list_target_;
       drag_list_target_ = -1;
-      row_mode_ = 0;
+      gestures_.CancelPress();
       table_->SetInsertionLine(-1);
       DropRowsOnList(target);
       return;
@@ -383,56 +383,25 @@ void PlaylistWindow::OnNativeMouse(const MouseInput& input) {
 
 void PlaylistWindow::PressRow(Playlist& list, int row) {
   lists_.EndRename(true);
-  row_moved_ = false;
-  drag_gap_ = -1;
-  if (row < 0) {
-    list.ClearSelection();
-    row_mode_ = 0;
-    Rebuild();
-    return;
-  }
-  const bool ctrl = mouse_modifiers_ & kModCtrl, shift = mouse_modifiers_ & kModShift;
-  pressed_row_ = row;
-  cursor_row_ = row;
-  if (ctrl || shift) {
-    gestures_.Click(list, row, ctrl, shift);
-    row_mode_ = 0;
-  } else if (list.IsSelected(row)) {
-    row_mode_ = 1;  // the selection will move
-  } else {
-    gestures_.SelectOnly(list, row);
-    row_mode_ = 2;  // a range from here
-  }
+  if (row >= 0) cursor_row_ = row;
+  gestures_.Press(list, row, mouse_modifiers_ & kModCtrl, mouse_modifiers_ & kModShift);
   Rebuild();
 }
 
 void PlaylistWindow::DragRow(Playlist& list, int row, int gap) {
-  if (row_mode_ == 0 || row < 0) return;
-  if (row != pressed_row_) row_moved_ = true;
-  if (row_mode_ == 1) {
-    drag_gap_ = gap;
-    if (view_ == kNowPlaying) now_.rows().SetInsertionLine(row_moved_ ? gap : -1);
-    else if (table_) table_->SetInsertionLine(row_moved_ && gap >= 0 ? std::min(gap, list.Count()) : -1);
-  } else {
-    // Exactly the rows from the pressed one to the one under the pointer.
-    const int a = std::min(pressed_row_, row), b = std::max(pressed_row_, row);
-    list.WithEntriesMutable([&](std::vector<ListedEntry*>& entries) {
-      for (int i = 0; i < static_cast<int>(entries.size()); ++i) entries[static_cast<size_t>(i)]->selected = i >= a && i <= b;
-    });
-    Rebuild();
+  bool changed = false;
+  const int line = gestures_.Drag(list, row, gap, &changed);
+  if (gestures_.moving_selection()) {
+    if (view_ == kNowPlaying) now_.rows().SetInsertionLine(line);
+    else if (table_) table_->SetInsertionLine(line);
   }
+  if (changed) Rebuild();
 }
 
 void PlaylistWindow::ReleaseRow(Playlist& list) {
-  const int mode = std::exchange(row_mode_, 0);
   now_.rows().SetInsertionLine(-1);
   if (table_) table_->SetInsertionLine(-1);
-  if (mode == 1) {
-    if (row_moved_ && drag_gap_ >= 0) list.MoveSelectedBefore(std::clamp(drag_gap_, 0, list.Count()));
-    else gestures_.SelectOnly(list, pressed_row_);
-  } else if (mode == 2 && !row_moved_) {
-    gestures_.SelectOnly(list, pressed_row_);
-  }
+  gestures_.Release(list);
   Rebuild();
 }
 

@@ -185,11 +185,6 @@ class PlaylistWindow : public GuiWindow {
   bool loading_ = false;
   uint32_t mouse_modifiers_ = 0;
   bool key_for_field_ = false;  // the key went to the search field or a list's name
-  // The row press in progress: 0 none, 1 moving the selection, 2 range selection.
-  int row_mode_ = 0;
-  int pressed_row_ = -1;
-  bool row_moved_ = false;
-  int drag_gap_ = -1;
   int drag_list_target_ = -1;  // a lists-pane row under table rows being dragged
   int cursor_row_ = -1;        // the row keys move from
   int loading_frame_ = 0;

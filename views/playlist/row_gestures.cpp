@@ -1,6 +1,7 @@
 #include "views/playlist/row_gestures.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "media/track.h"
 #include "playlist/playlist.h"
@@ -49,6 +50,50 @@ void RowGestures::Click(Playlist& list, int i, bool ctrl, bool shift) {
   }
   if (ctrl) Toggle(list, i);
   else SelectOnly(list, i);
+}
+
+void RowGestures::Press(Playlist& list, int row, bool ctrl, bool shift) {
+  moved_ = false;
+  gap_ = -1;
+  press_ = PressKind::kNone;
+  pressed_row_ = row;
+  if (row < 0) {
+    list.ClearSelection();
+  } else if (ctrl || shift) {
+    Click(list, row, ctrl, shift);
+  } else if (list.IsSelected(row)) {
+    press_ = PressKind::kMove;
+  } else {
+    SelectOnly(list, row);
+    press_ = PressKind::kRange;
+  }
+}
+
+int RowGestures::Drag(Playlist& list, int row, int gap, bool* changed) {
+  if (changed) *changed = false;
+  if (press_ == PressKind::kNone || row < 0) return -1;
+  if (row != pressed_row_) moved_ = true;
+  if (press_ == PressKind::kMove) {
+    gap_ = gap;
+    return moved_ && gap >= 0 ? std::min(gap, list.Count()) : -1;
+  }
+  // Exactly the rows from the pressed one to the one under the pointer.
+  const int a = std::min(pressed_row_, row), b = std::max(pressed_row_, row);
+  list.WithEntriesMutable([&](std::vector<ListedEntry*>& entries) {
+    for (int i = 0; i < static_cast<int>(entries.size()); ++i) entries[static_cast<size_t>(i)]->selected = i >= a && i <= b;
+  });
+  if (changed) *changed = true;
+  return -1;
+}
+
+void RowGestures::Release(Playlist& list) {
+  const PressKind press = std::exchange(press_, PressKind::kNone);
+  if (press == PressKind::kMove) {
+    if (moved_ && gap_ >= 0) list.MoveSelectedBefore(std::clamp(gap_, 0, list.Count()));
+    else SelectOnly(list, pressed_row_);
+  } else if (press == PressKind::kRange && !moved_) {
+    SelectOnly(list, pressed_row_);
+  }
 }
 
 int RowGestures::SelectAround(Playlist& list, int step, const EntryTest& matches, bool first) {

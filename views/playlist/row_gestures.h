@@ -31,6 +31,23 @@ class RowGestures {
   // The anchor of list, -1 when none (or no longer an entry).
   int Anchor(const Playlist& list) const;
 
+  // The mouse on the rows. A press on row (-1: below them) with modifiers:
+  // Ctrl or Shift applies Click; on a selected row it starts moving the
+  // selection; on another row it selects only that row and starts a range.
+  void Press(Playlist& list, int row, bool ctrl, bool shift);
+  // The pointer over row (clamped to the list) and the gap before it while
+  // the button is held: a moving selection shows where it would land (the
+  // result: the gap, -1 none yet), a range becomes exactly the rows from the
+  // pressed one to this one (changed is set when the selection did).
+  int Drag(Playlist& list, int row, int gap, bool* changed);
+  // The release: a moved selection goes before the gap; a press that did not
+  // move leaves only the pressed row selected.
+  void Release(Playlist& list);
+  // The press moves the selection (its rows may be dropped elsewhere).
+  bool moving_selection() const { return press_ == PressKind::kMove; }
+  // The press ends without its release doing anything (dropped elsewhere).
+  void CancelPress() { press_ = PressKind::kNone; }
+
   // Makes the entry that matches the first one selected: from the first
   // selected entry in steps of step (1 or -1) round the list, back to that
   // entry itself; with none selected from the top (1) or the bottom (-1).
@@ -52,6 +69,11 @@ class RowGestures {
 
   // Anchors by list; a list the window no longer shows just keeps its slot.
   std::vector<std::pair<const Playlist*, int>> anchors_;
+  enum class PressKind { kNone, kMove, kRange };
+  PressKind press_ = PressKind::kNone;
+  int pressed_row_ = -1;
+  bool moved_ = false;
+  int gap_ = -1;
   std::u16string typed_;
   int64_t typed_at_ms_ = 0;
 };
