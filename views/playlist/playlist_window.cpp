@@ -23,9 +23,7 @@ namespace lyravox {
 namespace {
 
 // Virtual keys the window handles.
-constexpr uint32_t kVkTab = 9, kVkEnter = 13, kVkEscape = 27, kVkPrior = 33, kVkNext = 34, kVkEnd = 35,
-                   kVkHome = 36, kVkLeft = 37, kVkUp = 38, kVkRight = 39, kVkDown = 40, kVkDelete = 46,
-                   kVkF2 = 113;
+constexpr uint32_t kVkTab = 9, kVkLeft = 37, kVkRight = 39, kVkF2 = 113;
 
 constexpr int kCreateZoneHeight = 40;  // the strip at the bottom of the rows that makes a new list
 
@@ -84,12 +82,12 @@ PlaylistWindow::PlaylistWindow()
   };
 
   SearchBox& search = bar_.search();
-  search.on_text_changed = [this] { SearchChanged(); };
-  search.on_enter = [this] { FindNext(1); };
-  search.on_escape = [this] { EndSearch(); };
-  search.on_find_next = [this] { FindNext(1); };
-  search.on_find_previous = [this] { FindNext(-1); };
-  search.on_close_search = [this] { EndSearch(); };
+  search.on_text_changed = [this] { shown_.SearchChanged(ShownList()); };
+  search.on_enter = [this] { shown_.FindNext(ShownList(), 1); };
+  search.on_escape = [this] { shown_.EndSearch(); };
+  search.on_find_next = [this] { shown_.FindNext(ShownList(), 1); };
+  search.on_find_previous = [this] { shown_.FindNext(ShownList(), -1); };
+  search.on_close_search = [this] { shown_.EndSearch(); };
 
   PlaylistRows& rows = now_.rows();
   rows.on_press = [this](int row) { PressRow(manager().PlayingList(), row); };
@@ -251,14 +249,14 @@ void PlaylistWindow::SetView(int view) {
   view = view == kManagement ? kManagement : kNowPlaying;
   if (view == view_) return;
   lists_.EndRename(true);
-  EndSearch();
+  shown_.EndSearch();
   view_ = view;
   if (view_ == kManagement) {
     PlaylistManager& m = manager();
     if (m.EditingIndex() < 0 && m.PlayingIndex() >= 0) m.SetEditing(m.PlayingIndex());
     pane_ = kTablePane;
   }
-  cursor_row_ = -1;
+  shown_.SetCursor(-1);
   Layout();
   Rebuild();
 }
@@ -383,7 +381,7 @@ void PlaylistWindow::OnNativeMouse(const MouseInput& input) {
 
 void PlaylistWindow::PressRow(Playlist& list, int row) {
   lists_.EndRename(true);
-  if (row >= 0) cursor_row_ = row;
+  if (row >= 0) shown_.SetCursor(row);
   gestures_.Press(list, row, mouse_modifiers_ & kModCtrl, mouse_modifiers_ & kModShift);
   Rebuild();
 }
@@ -494,47 +492,12 @@ void PlaylistWindow::OnKeyDown(uint32_t key, uint32_t flags) {
     if (key == kVkLeft) return FocusPane(kListsPane);
     if (key == kVkRight) return FocusPane(kTablePane);
     if (pane_ == kListsPane) return lists_.Key(key);
-    return RowKey(manager().EditingList(), key, flags);
   }
-  RowKey(manager().PlayingList(), key, flags);
+  shown_.Key(ShownList(), key);
 }
 
-void PlaylistWindow::RowKey(Playlist& list, uint32_t key, uint32_t flags) {
-  (void)flags;
-  const int count = list.Count();
-  const int page = view_ == kNowPlaying || !table_ ? now_.rows().PageRows() : std::max(1, table_->PageRows());
-  int from = cursor_row_;
-  if (from < 0 || from >= count || !list.IsSelected(from)) from = list.LastSelected();
-  switch (key) {
-    case kVkEnter: {
-      const int row = list.LastSelected() >= 0 ? list.LastSelected() : list.CurrentIndex();
-      if (view_ == kManagement) SwitchPlaying(manager().EditingIndex());
-      PlayEntry(view_ == kManagement ? manager().PlayingList() : list, row);
-      return;
-    }
-    case kVkEscape:
-      list.ClearSelection();
-      Rebuild();
-      return;
-    case kVkDelete: RunCommand(kListRemoveSelected); return;
-    case kVkUp: SelectSingle(list, from < 0 ? 0 : from - 1); return;
-    case kVkDown: SelectSingle(list, from < 0 ? 0 : from + 1); return;
-    case kVkPrior: SelectSingle(list, from < 0 ? 0 : from - page); return;
-    case kVkNext: SelectSingle(list, from < 0 ? 0 : from + page); return;
-    case kVkHome: SelectSingle(list, 0); return;
-    case kVkEnd: SelectSingle(list, count - 1); return;
-    default: return;
-  }
-}
-
-void PlaylistWindow::SelectSingle(Playlist& list, int row) {
-  const int count = list.Count();
-  if (count == 0) return;
-  row = std::clamp(row, 0, count - 1);
-  gestures_.SelectOnly(list, row);
-  cursor_row_ = row;
-  ScrollShownIntoView(row);
-  Rebuild();
+int PlaylistWindow::ShownPageRows() const {
+  return view_ == kNowPlaying || !table_ ? now_.rows().PageRows() : std::max(1, table_->PageRows());
 }
 
 void PlaylistWindow::ScrollShownIntoView(int row) {
@@ -567,59 +530,9 @@ void PlaylistWindow::OnNativeChar(char16_t code) {
     GuiWindow::OnNativeChar(code);
     return;
   }
-  if (code == 1) {  // Ctrl+A
-    Playlist& list = view_ == kManagement ? manager().EditingList() : manager().PlayingList();
-    if (view_ == kManagement && pane_ == kListsPane) return;
-    list.SelectAll();
-    Rebuild();
-    return;
-  }
-  if (code > 0x20) TypeAhead(code);
-}
-
-void PlaylistWindow::TypeAhead(char16_t key) {
-  // Only while the quick search is not in use.
-  if (!bar_.search().text().empty()) return;
   if (view_ == kManagement && pane_ == kListsPane) return;
-  Playlist& list = view_ == kManagement ? manager().EditingList() : manager().PlayingList();
-  const int row = gestures_.TypeAhead(list, key, GuiClock().NowMs(), PlaylistEntry::GlobalDisplayMode());
-  if (row < 0) return;
-  cursor_row_ = row;
-  ScrollShownIntoView(row);
-  Rebuild();
-}
-
-// --- quick search -----------------------------------------------------------------------------
-
-void PlaylistWindow::SearchChanged() {
-  Playlist& list = view_ == kManagement ? manager().EditingList() : manager().PlayingList();
-  SearchBox& search = bar_.search();
-  const int count = marks_.Mark(list, search.text(), PlaylistEntry::GlobalDisplayMode());
-  search.SetMatchCount(count);
-  if (!marks_.active()) {
-    Rebuild();
-    return;
-  }
-  const int row = gestures_.SelectAround(list, 1, [this](const TrackTags& e) { return marks_.Matches(e); }, true);
-  if (row >= 0) cursor_row_ = row, ScrollShownIntoView(row);
-  Rebuild();
-}
-
-void PlaylistWindow::FindNext(int step) {
-  Playlist& list = view_ == kManagement ? manager().EditingList() : manager().PlayingList();
-  const int row = gestures_.SelectAround(list, step > 0 ? 1 : -1, [this](const TrackTags& e) { return marks_.Matches(e); });
-  if (row >= 0) cursor_row_ = row, ScrollShownIntoView(row);
-  Rebuild();
-}
-
-void PlaylistWindow::EndSearch() {
-  SearchBox& search = bar_.search();
-  const bool had = !search.text().empty();
-  search.SetText(u"");
-  search.SetMatchCount(0);
-  if (focused_widget_ == &search) SetFocusWidget(nullptr);
-  marks_.Clear();
-  if (had) Rebuild();
+  if (code == 1) shown_.SelectAll(ShownList());  // Ctrl+A
+  else if (code > 0x20) shown_.TypeAhead(ShownList(), code);
 }
 
 void PlaylistWindow::DescribeState(std::vector<std::pair<std::string, int64_t>>& values) const {

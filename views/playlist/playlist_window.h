@@ -26,6 +26,7 @@
 #include "views/playlist/playlist_commands.h"
 #include "views/playlist/row_gestures.h"
 #include "views/playlist/search_marks.h"
+#include "views/playlist/shown_rows.h"
 #include "views/playlist/tag_editor.h"
 
 namespace lyravox {
@@ -103,7 +104,11 @@ class PlaylistWindow : public GuiWindow {
   void SwitchPlaying(int index);
   void PlayEntry(Playlist& list, int row);
   // The row keys move from.
-  void SetCursorRow(int row) { cursor_row_ = row; }
+  void SetCursorRow(int row) { shown_.SetCursor(row); }
+  // How many rows a page of the shown list holds; scrolls a row of it into view.
+  int ShownPageRows() const;
+  void ScrollShownIntoView(int row);
+  SearchMarks& marks() { return marks_; }
   // The display mode changed: the search marks were made with the old names.
   void ForgetSearchMarks();
   // The entry of the shown list under the pointer (-1 none); over a pane,
@@ -167,17 +172,6 @@ class PlaylistWindow : public GuiWindow {
   void ReleaseRow(Playlist& list);
   void DropRowsOnList(int index);
 
-  // Keys on the shown list's rows.
-  void RowKey(Playlist& list, uint32_t key, uint32_t flags);
-  void SelectSingle(Playlist& list, int row);
-  void ScrollShownIntoView(int row);
-  void TypeAhead(char16_t key);
-
-  // Quick search on the shown list.
-  void SearchChanged();
-  void FindNext(int step);
-  void EndSearch();
-
   void PaintLoading(Surface& canvas);
 
   int view_ = kNowPlaying;
@@ -186,13 +180,13 @@ class PlaylistWindow : public GuiWindow {
   uint32_t mouse_modifiers_ = 0;
   bool key_for_field_ = false;  // the key went to the search field or a list's name
   int drag_list_target_ = -1;  // a lists-pane row under table rows being dragged
-  int cursor_row_ = -1;        // the row keys move from
   int loading_frame_ = 0;
   int64_t loading_tick_ = -1;  // the tick run the spinner last counted (-1: none yet)
 
   RowGestures gestures_;  // the anchor of shift-clicks, type-ahead
   SearchMarks marks_;     // what the quick search marks in the shown list
   PlaylistCommands commands_{*this};
+  ShownRows shown_{*this};  // keys, type-ahead and the quick search on the shown list's rows
   // The parts, in the order their controls stack (the first on top of the later ones).
   NowPlayingPane now_;
   ListsPane lists_;
