@@ -189,14 +189,21 @@ bool XmlElement::GetAttribute(std::string_view name, CompactText& out) const {
 
 namespace {
 template <typename T>
-bool GetNumber(pugi::xml_attribute a, T& out) {
-  if (!a) return false;
+bool GetNumber(std::string_view text, T& out) {
   T v{};
-  if (!ParseDecimal(a.value(), v)) return false;
+  if (!ParseDecimal(text, v)) return false;
   out = v;
   return true;
 }
+template <typename T>
+bool GetNumber(pugi::xml_attribute a, T& out) {
+  return a && GetNumber(std::string_view(a.value()), out);
+}
 }  // namespace
+
+bool ParseXmlNumber(std::string_view text, int16_t& out) { return GetNumber(text, out); }
+bool ParseXmlNumber(std::string_view text, int32_t& out) { return GetNumber(text, out); }
+bool ParseXmlNumber(std::string_view text, uint32_t& out) { return GetNumber(text, out); }
 
 bool XmlElement::GetAttribute(std::string_view name, int16_t& out) const { return GetNumber(Find(name), out); }
 bool XmlElement::GetAttribute(std::string_view name, int32_t& out) const { return GetNumber(Find(name), out); }

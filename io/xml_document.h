@@ -64,6 +64,13 @@ class XmlElement {
   mutable pugi::xml_attribute_struct* hint_ = nullptr;  // where the next search starts
 };
 
+// The conversions GetAttribute applies to an attribute's text, for readers
+// that meet the text without a document: false (out unchanged) when the text
+// is not a number of the type.
+bool ParseXmlNumber(std::string_view text, int16_t& out);
+bool ParseXmlNumber(std::string_view text, int32_t& out);
+bool ParseXmlNumber(std::string_view text, uint32_t& out);
+
 class XmlDocument {
  public:
   XmlDocument();

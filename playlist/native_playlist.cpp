@@ -1,6 +1,12 @@
 #include "playlist/native_playlist.h"
 
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <system_error>
+
 #include "io/xml_document.h"
+#include "io/xml_record_reader.h"
 #include "platform/fs/paths.h"
 #include "playlist/location.h"
 #include "playlist/playlist.h"
@@ -65,51 +71,97 @@ bool WriteNativePlaylist(std::u16string_view path, const Playlist& list) {
   return WriteNativePlaylist(path, list.Snapshot());
 }
 
+namespace {
+
+// The track attributes, in the order they are written.
+enum Field : size_t {
+  kPackage, kPath, kAlbum, kArtist, kTitle, kRating, kTime, kTimeBegin, kTimeEnd, kLyricsOffset,
+  kTrackIndex, kTrackTotal, kFlag, kOrder, kLyrics, kPicture, kArtistPicture, kFieldCount
+};
+const char* const kFieldNames[kFieldCount] = {
+    "package", "path", "album", "artist", "title", "rating", "time", "time_begin", "time_end",
+    "lyrics_offset", "track_index", "track_total", "flag", "order", "lyrics", "picture", "artist_picture"};
+
+// get(field, member) sets a member from its attribute when present.
+template <typename Get>
+void FillEntry(PlaylistEntry& e, const Get& get) {
+  get(kPackage, e.package);
+  get(kPath, e.path);
+  get(kAlbum, e.album);
+  get(kArtist, e.artist);
+  get(kTitle, e.title);
+  get(kRating, e.rating);
+  get(kTime, e.time);
+  get(kTimeBegin, e.time_begin);
+  get(kTimeEnd, e.time_end);
+  get(kLyricsOffset, e.lyrics_offset);
+  get(kTrackIndex, e.track_index);
+  get(kTrackTotal, e.track_total);
+  get(kFlag, e.flag);
+  get(kOrder, e.order);
+  get(kLyrics, e.lyrics);
+  get(kPicture, e.picture);
+  get(kArtistPicture, e.artist_picture);
+}
+
+// The tracks as the file stores them, and the root's playing index.
+struct Stored {
+  std::vector<PlaylistEntry> tracks;
+  int32_t playing = -1;
+};
+
+// False when the file cannot be loaded. Files of the form this program writes
+// stream through XmlRecordReader; any other goes through a document.
+bool ReadStored(const fs::path& file, Stored& out) {
+  // Each track as written takes some 200 bytes or more.
+  std::error_code error;
+  const uintmax_t size = fs::file_size(file, error);
+  if (!error) out.tracks.reserve(static_cast<size_t>(std::min<uintmax_t>(size / 200, uintmax_t(1) << 20)));
+  XmlRecordReader reader("lyravox_playlist", {"playing"}, "track",
+                         std::vector<std::string>(std::begin(kFieldNames), std::end(kFieldNames)));
+  const auto read = reader.Read(
+      file, [&out](const XmlRecord& root) { root.Get(0, out.playing); },
+      [&out](const XmlRecord& track) {
+        FillEntry(out.tracks.emplace_back(), [&track](size_t field, auto& member) { track.Get(field, member); });
+      });
+  if (read == XmlRecordReader::Result::kRead) return true;
+  out = Stored();
+  if (read == XmlRecordReader::Result::kUnreadable) return false;
+  XmlDocument doc;
+  if (!doc.Load(file)) return false;
+  doc.Root().GetAttribute("playing", out.playing);
+  for (const XmlElement& t : doc.SelectNodes("lyravox_playlist/track"))
+    FillEntry(out.tracks.emplace_back(), [&t](size_t field, auto& member) { t.GetAttribute(kFieldNames[field], member); });
+  return true;
+}
+
+}  // namespace
+
 int ReadNativePlaylistAt(Playlist& list, std::u16string_view path, std::u16string_view base_folder) {
   if (path.empty()) return -2;
   const int32_t base = list.MaxOrder() + 1;
-  int32_t playing = -1;
   int result = -2;
-  XmlDocument doc;
-  if (doc.Load(PathFromU16(path))) {
+  Stored stored;
+  if (ReadStored(PathFromU16(path), stored)) {
     result = -1;
-    doc.Root().GetAttribute("playing", playing);
     const std::u16string folder = base_folder.empty() ? std::u16string(FolderPart(path)) : std::u16string(base_folder);
-    PlaylistEntry e;
-    for (const XmlElement& t : doc.SelectNodes("lyravox_playlist/track")) {
-      e.ResetEntry();
-      t.GetAttribute("package", e.package);
-      t.GetAttribute("path", e.path);
-      t.GetAttribute("album", e.album);
-      t.GetAttribute("artist", e.artist);
-      t.GetAttribute("title", e.title);
-      t.GetAttribute("rating", e.rating);
-      t.GetAttribute("time", e.time);
-      t.GetAttribute("time_begin", e.time_begin);
-      t.GetAttribute("time_end", e.time_end);
-      t.GetAttribute("lyrics_offset", e.lyrics_offset);
-      t.GetAttribute("track_index", e.track_index);
-      t.GetAttribute("track_total", e.track_total);
-      t.GetAttribute("flag", e.flag);
-      t.GetAttribute("order", e.order);
-      t.GetAttribute("lyrics", e.lyrics);
-      t.GetAttribute("picture", e.picture);
-      t.GetAttribute("artist_picture", e.artist_picture);
+    list.Reserve(static_cast<size_t>(list.Count()) + stored.tracks.size());
+    for (PlaylistEntry& e : stored.tracks) {
       if (e.path.empty()) continue;
       if (list.FindTrack(e) >= 0) continue;  // compared as stored, before completion
       if (e.order >= 0) e.order += base;
-      e.playing = list.Count() == playing;
+      e.playing = list.Count() == stored.playing;
       // The location is the archive's for an archive track.
       if (e.package.empty()) e.path = ResolveLocation(e.path, folder);
       else e.package = ResolveLocation(e.package, folder);
-      const int index = list.Append(e, false);
+      const int index = list.Append(std::move(e), false);
       if (result < 0) result = index;
     }
   }
   list.Renumber();
   if (list.CurrentIndex() < 0) {
-    list.SetCurrent(playing);
-    list.SelectOnly(playing);
+    list.SetCurrent(stored.playing);
+    list.SelectOnly(stored.playing);
   }
   return result;
 }

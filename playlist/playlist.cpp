@@ -106,13 +106,33 @@ int Playlist::FindCut(std::u16string_view path, std::u16string_view package, int
 int Playlist::Append(const PlaylistEntry& entry, bool skip_duplicates) {
   Guard g(lock_);
   if (skip_duplicates && FindLocked(entry)) return -1;
-  storage_.push_back(std::make_unique<ListedEntry>(entry));
+  return AppendLocked(std::make_unique<ListedEntry>(entry));
+}
+
+int Playlist::Append(PlaylistEntry&& entry, bool skip_duplicates) {
+  Guard g(lock_);
+  if (skip_duplicates && FindLocked(entry)) return -1;
+  return AppendLocked(std::make_unique<ListedEntry>(std::move(entry)));
+}
+
+int Playlist::AppendLocked(std::unique_ptr<ListedEntry> entry) {
+  max_order_ = std::max(max_order_, entry->order);
+  storage_.push_back(std::move(entry));
   entries_.push_back(storage_.back().get());
   IndexAdd(entries_.back());
-  max_order_ = std::max(max_order_, entry.order);
   MarkModifiedLocked();
   total_seconds_ = -1;
   return static_cast<int>(entries_.size()) - 1;
+}
+
+void Playlist::Reserve(size_t n) {
+  Guard g(lock_);
+  if (n <= entries_.capacity()) return;
+  // At least doubled, so that many small reads into one list stay cheap.
+  n = std::max(n, 2 * entries_.capacity());
+  storage_.reserve(n);
+  entries_.reserve(n);
+  path_index_.reserve(n);
 }
 
 void Playlist::PrependFrom(Playlist& loaded) {

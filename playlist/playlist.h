@@ -8,6 +8,7 @@
 #include <optional>
 #include <unordered_map>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "media/track.h"
@@ -43,6 +44,10 @@ class Playlist {
   // Stores a copy at the end; with skip_duplicates nothing is added when an
   // entry SameTrack as it exists. Returns the new index, or -1.
   int Append(const PlaylistEntry& entry, bool skip_duplicates);
+  int Append(PlaylistEntry&& entry, bool skip_duplicates);
+  // Room for n entries in all, so that a long list read at once is not moved
+  // and rehashed as it grows. Grows at least twofold when it grows at all.
+  void Reserve(size_t n);
   // Lowest index of an entry: SameTrack as item; SamePath for path (and for
   // package when one is given); SamePath for both with equal time_begin. -1 when none.
   int FindTrack(const TrackItem& item) const;
@@ -136,6 +141,7 @@ class Playlist {
 
  private:
   ListedEntry* FindLocked(const TrackItem& item);
+  int AppendLocked(std::unique_ptr<ListedEntry> entry);
   void MarkModifiedLocked();
   template <typename Pred>
   int FindByPathLocked(std::u16string_view path, Pred pred) const;

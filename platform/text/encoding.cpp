@@ -10,11 +10,11 @@
 
 namespace lyravox {
 
-std::u16string Utf8ToUtf16(std::string_view s) {
-  // Never more units than bytes: written in place, then cut to size (long
-  // lists are read through here, attribute by attribute).
-  std::u16string out(s.size(), u'\0');
-  char16_t* d = out.data();
+namespace {
+
+// Decodes s into d, which has room for s.size() units (never more units than
+// bytes); returns the units written.
+size_t DecodeUtf8(std::string_view s, char16_t* d) {
   size_t o = 0;
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   const size_t n = s.size();
@@ -53,8 +53,22 @@ std::u16string Utf8ToUtf16(std::string_view s) {
     }
     i += len;
   }
-  out.resize(o);
-  if (out.capacity() > o + 16) out.shrink_to_fit();  // much text of few units: kept small
+  return o;
+}
+
+}  // namespace
+
+std::u16string Utf8ToUtf16(std::string_view s) {
+  // Long lists are read through here, attribute by attribute, and keep what
+  // comes out: short texts are decoded on the stack and stored at their size.
+  constexpr size_t kOnStack = 512;
+  if (s.size() <= kOnStack) {
+    char16_t units[kOnStack];
+    return std::u16string(units, DecodeUtf8(s, units));
+  }
+  std::u16string out(s.size(), u'\0');
+  out.resize(DecodeUtf8(s, out.data()));
+  if (out.capacity() > out.size() + 16) out.shrink_to_fit();  // much text of few units: kept small
   return out;
 }
 

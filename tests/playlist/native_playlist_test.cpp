@@ -137,6 +137,47 @@ TEST(NativePlaylist, OrdersFollowTheListAndBadFilesAddNothing) {
   EXPECT_EQ(list.Count(), 4);
 }
 
+TEST(NativePlaylist, AFileWithMoreThanTheProgramWritesReadsTheSame) {
+  // The lists this program writes are read as a stream; a file with anything
+  // more (here a comment) goes through a document. Both give the same list.
+  TempDir dir;
+  Playlist list;
+  const char16_t* texts[] = {u"a & b < c > \"d\" 'e'", u"tab\there\nline\r", u"\u0001ctl", u"🎵 音乐", u""};
+  for (int i = 0; i < 5; ++i) {
+    PlaylistEntry e;
+    e.path = u"/music/" + std::u16string(texts[i]) + u".mp3";
+    e.title = texts[(i + 1) % 5];
+    e.artist = texts[(i + 2) % 5];
+    e.album = texts[(i + 3) % 5];
+    e.lyrics = texts[(i + 4) % 5];
+    e.package = i == 3 ? u"/a/b.zip" : u"";
+    e.rating = static_cast<int16_t>(i - 2);
+    e.time = i * 1000 - 1;
+    e.time_begin = i == 2 ? 500 : -1;
+    e.flag = 0xFFFFFFF0u + i;
+    e.order = 4 - i;
+    list.Append(e, false);
+  }
+  list.SetCurrent(2);
+  const fs::path plain = dir / "plain.lvx";
+  ASSERT_TRUE(WriteNativePlaylist(P(plain), list));
+  std::string text = ReadFile(plain);
+  const size_t root = text.find("<lyravox_playlist");
+  WriteFile(dir / "other.lvx", text.substr(0, root) + "<!-- kept by hand -->" + text.substr(root));
+
+  Playlist streamed, parsed;
+  EXPECT_EQ(ReadNativePlaylist(P(plain), streamed), 0);
+  EXPECT_EQ(ReadNativePlaylist(P(dir / "other.lvx"), parsed), 0);
+  ASSERT_EQ(streamed.Count(), 5);
+  EXPECT_EQ(streamed.CurrentIndex(), 2);
+  EXPECT_EQ(streamed.CopyAt(1)->title, u"\u0001ctl");
+  EXPECT_EQ(streamed.CopyAt(4)->flag, 0xFFFFFFF4u);
+  ASSERT_TRUE(WriteNativePlaylist(P(dir / "streamed.lvx"), streamed));
+  ASSERT_TRUE(WriteNativePlaylist(P(dir / "parsed.lvx"), parsed));
+  EXPECT_EQ(ReadFile(dir / "streamed.lvx"), text);
+  EXPECT_EQ(ReadFile(dir / "parsed.lvx"), text);
+}
+
 class Manager : public ::testing::Test {
  protected:
   TempDir dir;
