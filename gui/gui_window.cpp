@@ -301,6 +301,12 @@ bool GuiWindow::AnimationsSettled() const {
          tint_level_ == tint_target_;
 }
 
+int64_t GuiWindow::NextChangeUs() const {
+  if (!IsVisible()) return kNoChangeUs;
+  if (dirty_ || !AnimationsSettled()) return GuiTickAfter(1);
+  return WidgetsNextChangeUs();
+}
+
 void GuiWindow::Tick(bool visible) {
   if (!visible) return;
   if (StepAnimations()) dirty_ = true;

@@ -117,6 +117,8 @@ class GuiWindow : public SnapWindow {
   virtual void PaintOverlay(Surface& canvas) { (void)canvas; }
 
   void Tick(bool visible) override;
+  // Every tick while it is dirty or animates; else when a widget next changes.
+  int64_t NextChangeUs() const override;
   void Present() override;
   // The frame's own animations (opening, hover fade, reflection, glow, tint)
   // have come to rest.

@@ -212,16 +212,18 @@ TEST_F(GuiWindowTest, SizingByTheBottomRightCornerKeepsTheMinimum) {
   EXPECT_EQ(w.drag_mode(), 0);
 }
 
-TEST_F(GuiWindowTest, TheTickTimerStopsWhenNoWindowIsShown) {
+TEST_F(GuiWindowTest, TheTickTimerStopsWhenNoWindowIsShownOrAllRest) {
   TestWindow w;
   OpenWindow(w);
-  Ticks(1);
-  EXPECT_TRUE(UiTickArmed());
+  EXPECT_TRUE(UiTickArmed());  // showing wakes it
   w.Hide();
   Ticks(1);
   EXPECT_FALSE(UiTickArmed());
   w.Open(false);
   EXPECT_TRUE(UiTickArmed());
+  // Shown and at rest (no fade, no widget due), it does not tick either.
+  Ticks(100);
+  EXPECT_FALSE(UiTickArmed());
 }
 
 // Timer callbacks come a little early or late; each one near its due time runs

@@ -151,6 +151,12 @@ void BrowserWindow::OnClose() {
   Hide();
 }
 
+int64_t BrowserWindow::NextChangeUs() const {
+  // The connection check's answer is looked for on every tick until it comes.
+  if (IsVisible() && check_) return GuiTickAfter(1);
+  return GuiWindow::NextChangeUs();
+}
+
 void BrowserWindow::Tick(bool visible) {
   TakeCheckResult();
   GuiWindow::Tick(visible);

@@ -54,6 +54,7 @@ class BrowserWindow : public GuiWindow {
 
   void OnClose() override;
   void Tick(bool visible) override;
+  int64_t NextChangeUs() const override;
   bool Animating() const override { return check_ != nullptr; }
   void PaintContent(Surface& canvas) override;
 

@@ -9,6 +9,7 @@
 #include "gfx/font.h"
 #include "gfx/skin_images.h"
 #include "gfx/surface.h"
+#include "gui/gui_tick.h"
 #include "gui/menu.h"
 #include "gui/menu_popup.h"
 #include "gui/shading.h"
@@ -471,6 +472,12 @@ void TagEditor::FinishReread() {
 
 void TagEditor::JoinWorker() {
   if (worker_.joinable()) worker_.join();
+}
+
+int64_t TagEditor::NextChangeUs() const {
+  // A worker's result is looked for on every tick until it is in (the spinner turns meanwhile).
+  if (IsVisible() && (busy_ || write_pending_ || !content_.loaded)) return GuiTickAfter(1);
+  return GuiWindow::NextChangeUs();
 }
 
 void TagEditor::Tick(bool visible) {

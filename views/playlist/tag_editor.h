@@ -103,6 +103,7 @@ class TagEditor : public GuiWindow {
   // Escape closes it as "取消" does.
   void OnKeyDown(uint32_t key, uint32_t flags) override;
   void Tick(bool visible) override;
+  int64_t NextChangeUs() const override;
   void PaintContent(Surface& canvas) override;
 
  private:

@@ -13,6 +13,11 @@ void AssociationQueue::Post(FileAssociations* associations, std::u16string key, 
 
 void AssociationQueue::PostRead(FileAssociations* associations) { Push({associations, true, {}, false}); }
 
+bool AssociationQueue::Busy() {
+  std::lock_guard lock(mutex_);
+  return draining_ || !jobs_.empty() || read_.has_value();
+}
+
 std::optional<std::vector<bool>> AssociationQueue::TakeRead() {
   std::lock_guard lock(mutex_);
   return std::exchange(read_, std::nullopt);

@@ -25,6 +25,8 @@ class AssociationQueue {
   // spacers), after the changes posted before; TakeRead hands it over.
   void PostRead(FileAssociations* associations);
   std::optional<std::vector<bool>> TakeRead();
+  // Jobs queued or running, or a read not taken yet.
+  bool Busy();
   // Returns when every posted job is done.
   void Wait() { workers_.WaitAll(); }
 

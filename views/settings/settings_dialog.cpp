@@ -197,6 +197,13 @@ void SettingsDialog::OnClose() {
 
 // --- the tick: fade and blink ------------------------------------------------------------------
 
+int64_t SettingsDialog::NextChangeUs() const {
+  // Pages fading, a key field blinking, association jobs to hear from: every tick.
+  if (IsVisible() && (target_page_ != page_ || fade_ < 255 || capture_row_ >= 0 || association_jobs_->Busy()))
+    return GuiTickAfter(1);
+  return GuiWindow::NextChangeUs();
+}
+
 void SettingsDialog::Tick(bool visible) {
   if (visible && !was_visible_) Refresh();  // opened: the pages show what holds now
   was_visible_ = visible;

@@ -111,6 +111,7 @@ class SettingsDialog : public GuiWindow {
   void OnClose() override;
   void OnNativeActivate(bool active) override;
   void Tick(bool visible) override;
+  int64_t NextChangeUs() const override;
   void PaintContent(Surface& canvas) override;
   void PaintOverlay(Surface& canvas) override;
 
