@@ -276,10 +276,10 @@ TEST_F(IdleTickTest, TheInfoViewWakesTheTickForItsLinesAndLooksForThePointerOuts
   ASSERT_EQ(view.content().lyrics->StampCount(), 8);
   Run(3000);
   // At rest with the pointer elsewhere it only looks where the pointer is,
-  // five times a second (the strip also shows just above the window).
+  // two or three times a second (the strip also shows just above the window).
   int runs = Run(10'000);
-  EXPECT_GE(runs, 45);
-  EXPECT_LE(runs, 52);
+  EXPECT_GE(runs, 23);
+  EXPECT_LE(runs, 27);
   // With the pointer inside, its own events wake the tick: nothing runs.
   MouseInput in;
   in.action = MouseAction::kMove;

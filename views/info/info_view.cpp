@@ -429,8 +429,9 @@ void InfoView::StepTick() {
 namespace {
 
 // The strip above the window is outside it: no pointer events come from
-// there, so the cursor is looked at this often while it is elsewhere.
-constexpr int64_t kCursorLookUs = 200'000;
+// there, so the cursor is looked at this often while it is elsewhere (a
+// look is a round trip to the X server; the strip shows or fades a little late).
+constexpr int64_t kCursorLookUs = 400'000;
 
 }  // namespace
 
