@@ -50,7 +50,10 @@ bool TextLabel::Tick() {
 
 int TextLabel::TicksToNextMove() const {
   if (text_width_ <= width_) return -1;
-  return pause_ + 1;
+  if (pause_ > 0) return pause_ + 1;
+  // At either end the next tick turns it round and starts a pause of 30.
+  const bool can_move = forward_ ? text_width_ + 4 >= width_ + offset_ : offset_ > 0;
+  return can_move ? 1 : 1 + 30 + 1;
 }
 
 void TextLabel::Draw(Surface& target, int x, int y, bool glow) const {

@@ -185,7 +185,7 @@ TEST_F(IdleTickTest, ThePlaylistWindowWakesOnlyForWhatMoves) {
   const WindowSettings saved = TheWindowSettings();
   TheWindowSettings() = WindowSettings{};
   Playlist& list = manager.PlayingList();
-  for (const std::u16string& title : {std::u16string(u"晴天"), std::u16string(60, u'长')}) {
+  for (const std::u16string& title : {std::u16string(u"晴天"), std::u16string(30, u'长')}) {
     PlaylistEntry e;
     e.path = u"/m/" + title.substr(0, 1) + u".mp3";
     e.title = title;
@@ -228,7 +228,8 @@ TEST_F(IdleTickTest, ThePlaylistWindowWakesOnlyForWhatMoves) {
       ASSERT_EQ(label.offset(), ideal.offset()) << tick;
     }
     EXPECT_GT(moves, 0);
-    EXPECT_LE(runs, moves + 2);
+    EXPECT_EQ(runs, moves);  // a run for every move, none between
+    EXPECT_LT(moves, 360);  // pauses at either end, which the thread sleeps through
     // Off the rows, it sleeps again.
     move(row_x, row_y(0));
     Run(1000);
