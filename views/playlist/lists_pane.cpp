@@ -124,6 +124,34 @@ void ListsPane::Key(uint32_t key) {
   window_.Rebuild();
 }
 
+int ListsPane::DropTargetAt(int cx, int cy) const {
+  if (cx < rows_.x || cx >= rows_.x + rows_.width) return -1;
+  const int target = rows_.RowAt(cy - rows_.y);
+  return target == window_.manager().EditingIndex() ? -1 : target;
+}
+
+void ListsPane::TakeRows(int index) {
+  PlaylistManager& m = window_.manager();
+  // Copies taken before the target becomes the edited list (which may load it
+  // into the slot the dragged rows live in).
+  std::vector<PlaylistEntry> dragged;
+  for (PlaylistEntry& e : m.EditingList().Snapshot())
+    if (e.selected) dragged.push_back(std::move(e));
+  if (dragged.empty() || index < 0 || index >= m.Count()) return;
+  m.SetEditing(index);
+  m.SelectOnly(index);
+  Playlist& target = m.EditingList();
+  target.ClearSelection();
+  for (PlaylistEntry& e : dragged) {
+    e.selected = e.playing = false;
+    e.order = target.Count();
+    const int at = target.Append(e, true);
+    if (at >= 0) window_.gestures().Select(target, at);
+  }
+  window_.FillTable();
+  window_.Rebuild();
+}
+
 bool ListsPane::rename_focused() const { return rename_box_ && window_.focused_widget() == rename_box_.get(); }
 
 void ListsPane::BeginRename() {

@@ -29,6 +29,15 @@ class ListsPane {
   // The keys the pane takes while it has the focus.
   void Key(uint32_t key);
 
+  // Rows of the edited list dragged from the table: the list they would be
+  // copied into at a client position (-1: none, or the edited list itself),
+  // and the drop there. The list becomes the edited one; each entry is
+  // appended (an entry it already has is skipped) with its selected and
+  // playing marks cleared and the list's count as its order, and the
+  // appended entries are selected.
+  int DropTargetAt(int cx, int cy) const;
+  void TakeRows(int index);
+
   // Renaming the edited list in place; accept: a non-empty text renames it.
   void BeginRename();
   void EndRename(bool accept);

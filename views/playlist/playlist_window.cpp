@@ -215,13 +215,7 @@ void PlaylistWindow::MakeTable(int x, int w, int h) {
   };
   table_->on_drag = [this](int mx, int my) {
     // Over the lists pane: the rows would be copied into the list there.
-    const PlaylistRows& lists = lists_.rows();
-    const int wx = table_->x + mx, wy = table_->y + my;
-    int target = -1;
-    if (gestures_.moving_selection() && wx >= lists.x && wx < lists.x + lists.width) {
-      target = lists.RowAt(wy - lists.y);
-      if (target == manager().EditingIndex()) target = -1;
-    }
+    const int target = gestures_.moving_selection() ? lists_.DropTargetAt(table_->x + mx, table_->y + my) : -1;
     if (target != drag_list_target_) {
       drag_list_target_ = target;
       dirty_ = true;
@@ -234,7 +228,7 @@ void PlaylistWindow::MakeTable(int x, int w, int h) {
       drag_list_target_ = -1;
       gestures_.CancelPress();
       table_->SetInsertionLine(-1);
-      DropRowsOnList(target);
+      lists_.TakeRows(target);
       return;
     }
     ReleaseRow(manager().EditingList());
@@ -400,28 +394,6 @@ void PlaylistWindow::ReleaseRow(Playlist& list) {
   now_.rows().SetInsertionLine(-1);
   if (table_) table_->SetInsertionLine(-1);
   gestures_.Release(list);
-  Rebuild();
-}
-
-void PlaylistWindow::DropRowsOnList(int index) {
-  PlaylistManager& m = manager();
-  // Copies taken before the target becomes the edited list (which may load it
-  // into the slot the dragged rows live in).
-  std::vector<PlaylistEntry> dragged;
-  for (PlaylistEntry& e : m.EditingList().Snapshot())
-    if (e.selected) dragged.push_back(std::move(e));
-  if (dragged.empty() || index < 0 || index >= m.Count()) return;
-  m.SetEditing(index);
-  m.SelectOnly(index);
-  Playlist& target = m.EditingList();
-  target.ClearSelection();
-  for (PlaylistEntry& e : dragged) {
-    e.selected = e.playing = false;
-    e.order = target.Count();
-    const int at = target.Append(e, true);
-    if (at >= 0) gestures_.Select(target, at);
-  }
-  FillTable();
   Rebuild();
 }
 

@@ -170,7 +170,6 @@ class PlaylistWindow : public GuiWindow {
   void PressRow(Playlist& list, int row);
   void DragRow(Playlist& list, int row, int gap);
   void ReleaseRow(Playlist& list);
-  void DropRowsOnList(int index);
 
   void PaintLoading(Surface& canvas);
 
