@@ -7,7 +7,11 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
+#include <string>
+#include <unordered_map>
 
 #include "platform/ui/gui_application.h"
 
@@ -17,6 +21,7 @@ struct RasterFont {
   QFont font;
   int ascent = 0;
   int height = 0;
+  uint64_t id = 0;  // never reused, unlike the address
 };
 
 namespace {
@@ -86,11 +91,42 @@ void DrawLine(QPainter& p, const RasterFont& font, const QString& text, int x, i
   }
 }
 
+// A single line as drawn: elided to its room when asked, and its width.
+struct FittedLine {
+  QString text;
+  int width = 0;
+};
+
+// Windows draw the same lines on every repaint, and shaping them (to measure
+// and elide) costs more than drawing them: the results are kept per thread.
+const FittedLine& FitLine(const RasterFont& font, const QString& text, int room) {
+  struct Key {
+    uint64_t font;
+    int room;  // -1: not elided
+    QString text;
+    bool operator==(const Key& o) const { return font == o.font && room == o.room && text == o.text; }
+  };
+  struct Hash {
+    size_t operator()(const Key& k) const { return qHash(k.text) ^ std::hash<uint64_t>()(k.font * 31 + static_cast<uint64_t>(k.room)); }
+  };
+  thread_local std::unordered_map<Key, FittedLine, Hash> cache;
+  Key key{font.id, room, text};
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  if (cache.size() >= 512) cache.clear();  // a bound, not a policy: the lines in use come back at once
+  const QFontMetrics m(font.font);
+  FittedLine line;
+  line.text = room >= 0 ? m.elidedText(text, Qt::ElideRight, room) : text;
+  line.width = m.horizontalAdvance(line.text);
+  return cache.emplace(std::move(key), std::move(line)).first->second;
+}
+
 }  // namespace
 
 std::shared_ptr<const RasterFont> CreateRasterFont(const RasterFontDesc& desc) {
   if (!EnsureGuiApplication()) return nullptr;
+  static std::atomic<uint64_t> next_id{1};
   auto font = std::make_shared<RasterFont>();
+  font->id = next_id++;
   QStringList families;
   if (!desc.face.empty()) families << ToQString(desc.face);
   for (const char* face : kFallbackFaces) families << QString::fromLatin1(face);
@@ -138,9 +174,9 @@ void RasterDrawText(const RasterTarget& target, const RasterFont& font, std::u16
     return;
   }
   int mark = (format & kNoPrefix) ? -1 : StripPrefix(s);
-  QFontMetrics m(font.font);
-  if (format & kEndEllipsis) s = m.elidedText(s, Qt::ElideRight, rect.width());
-  int width = m.horizontalAdvance(s);
+  const FittedLine& fitted = FitLine(font, s, (format & kEndEllipsis) ? rect.width() : -1);
+  s = fitted.text;
+  const int width = fitted.width;
   int left = (format & kCentre) ? x + (w - width) / 2 : (format & kRight) ? x + w - width : x;
   int top = (format & kVCentre) ? y + (h - font.height) / 2 : (format & kBottom) ? y + h - font.height : y;
   DrawLine(*p, font, s, left, top, mark, rgb);
@@ -154,8 +190,7 @@ void RasterTextOut(const RasterTarget& target, const RasterFont& font, std::u16s
 }
 
 RasterExtent RasterMeasureText(const RasterFont& font, std::u16string_view text) {
-  QFontMetrics m(font.font);
-  return {m.horizontalAdvance(ToQString(text)), font.height};
+  return {FitLine(font, ToQString(text), -1).width, font.height};
 }
 
 int RasterFontAscent(const RasterFont& font) { return font.ascent; }
