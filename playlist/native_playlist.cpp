@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -106,7 +107,7 @@ void FillEntry(PlaylistEntry& e, const Get& get) {
 
 // The tracks as the file stores them, and the root's playing index.
 struct Stored {
-  std::vector<PlaylistEntry> tracks;
+  std::vector<std::unique_ptr<PlaylistEntry>> tracks;
   int32_t playing = -1;
 };
 
@@ -122,7 +123,8 @@ bool ReadStored(const fs::path& file, Stored& out) {
   const auto read = reader.Read(
       file, [&out](const XmlRecord& root) { root.Get(0, out.playing); },
       [&out](const XmlRecord& track) {
-        FillEntry(out.tracks.emplace_back(), [&track](size_t field, auto& member) { track.Get(field, member); });
+        FillEntry(*out.tracks.emplace_back(std::make_unique<PlaylistEntry>()),
+                  [&track](size_t field, auto& member) { track.Get(field, member); });
       });
   if (read == XmlRecordReader::Result::kRead) return true;
   out = Stored();
@@ -131,7 +133,8 @@ bool ReadStored(const fs::path& file, Stored& out) {
   if (!doc.Load(file)) return false;
   doc.Root().GetAttribute("playing", out.playing);
   for (const XmlElement& t : doc.SelectNodes("lyravox_playlist/track"))
-    FillEntry(out.tracks.emplace_back(), [&t](size_t field, auto& member) { t.GetAttribute(kFieldNames[field], member); });
+    FillEntry(*out.tracks.emplace_back(std::make_unique<PlaylistEntry>()),
+              [&t](size_t field, auto& member) { t.GetAttribute(kFieldNames[field], member); });
   return true;
 }
 
@@ -145,18 +148,20 @@ int ReadNativePlaylistAt(Playlist& list, std::u16string_view path, std::u16strin
   if (ReadStored(PathFromU16(path), stored)) {
     result = -1;
     const std::u16string folder = base_folder.empty() ? std::u16string(FolderPart(path)) : std::u16string(base_folder);
+    std::erase_if(stored.tracks, [](const auto& e) { return e->path.empty(); });
     list.Reserve(static_cast<size_t>(list.Count()) + stored.tracks.size());
-    for (PlaylistEntry& e : stored.tracks) {
-      if (e.path.empty()) continue;
-      if (list.FindTrack(e) >= 0) continue;  // compared as stored, before completion
+    // Entries are compared as stored, before completion.
+    result = list.AppendRead(stored.tracks, [&](PlaylistEntry& e, int index) {
       if (e.order >= 0) e.order += base;
-      e.playing = list.Count() == stored.playing;
-      // The location is the archive's for an archive track.
-      if (e.package.empty()) e.path = ResolveLocation(e.path, folder);
-      else e.package = ResolveLocation(e.package, folder);
-      const int index = list.Append(std::move(e), false);
-      if (result < 0) result = index;
-    }
+      e.playing = index == stored.playing;
+      // The location is the archive's for an archive track; one from the
+      // root of this system's tree is complete as it is.
+      if (e.package.empty()) {
+        if (e.path[0] != u'/') e.path = ResolveLocation(e.path, folder);
+      } else {
+        e.package = ResolveLocation(e.package, folder);
+      }
+    });
   }
   list.Renumber();
   if (list.CurrentIndex() < 0) {

@@ -51,7 +51,51 @@ size_t PathIndexKey(std::u16string_view path) {
 
 }  // namespace
 
-void Playlist::IndexAdd(ListedEntry* e) { path_index_.emplace(PathIndexKey(e->path), e); }
+void Playlist::IndexAdd(ListedEntry* e) { IndexAdd(e, PathIndexKey(e->path)); }
+void Playlist::IndexAdd(ListedEntry* e, size_t key) { path_index_.emplace(key, e); }
+
+namespace {
+
+// The path keys of the entries a read has added, in one flat block: most
+// entries of a long list are new, and asking this first spares the list's
+// index a lookup for each of them.
+class KeySet {
+ public:
+  explicit KeySet(size_t n) {
+    size_t size = 16;
+    while (size < 2 * n) size *= 2;
+    slots_.assign(size, 0);
+  }
+  void Add(size_t key) {
+    if (2 * ++count_ > slots_.size()) Grow();
+    Put(Slot(key));
+  }
+  bool MayHold(size_t key) const {
+    const size_t k = Slot(key);
+    for (size_t i = k & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+      if (slots_[i] == k) return true;
+      if (slots_[i] == 0) return false;
+    }
+  }
+
+ private:
+  static size_t Slot(size_t key) { return key == 0 ? 1 : key; }  // 0 marks a free slot
+  void Put(size_t k) {
+    size_t i = k & (slots_.size() - 1);
+    while (slots_[i] != 0 && slots_[i] != k) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = k;
+  }
+  void Grow() {
+    std::vector<size_t> old(slots_.size() * 2, 0);
+    old.swap(slots_);
+    for (size_t k : old)
+      if (k != 0) Put(k);
+  }
+  std::vector<size_t> slots_;
+  size_t count_ = 0;
+};
+
+}  // namespace
 
 void Playlist::IndexRemove(ListedEntry* e) {
   auto [begin, end] = path_index_.equal_range(PathIndexKey(e->path));
@@ -106,20 +150,51 @@ int Playlist::FindCut(std::u16string_view path, std::u16string_view package, int
 int Playlist::Append(const PlaylistEntry& entry, bool skip_duplicates) {
   Guard g(lock_);
   if (skip_duplicates && FindLocked(entry)) return -1;
-  return AppendLocked(std::make_unique<ListedEntry>(entry));
+  return AppendLocked(std::make_unique<ListedEntry>(entry), PathIndexKey(entry.path));
 }
 
 int Playlist::Append(PlaylistEntry&& entry, bool skip_duplicates) {
   Guard g(lock_);
   if (skip_duplicates && FindLocked(entry)) return -1;
-  return AppendLocked(std::make_unique<ListedEntry>(std::move(entry)));
+  const size_t key = PathIndexKey(entry.path);
+  return AppendLocked(std::make_unique<ListedEntry>(std::move(entry)), key);
 }
 
-int Playlist::AppendLocked(std::unique_ptr<ListedEntry> entry) {
+int Playlist::AppendRead(std::vector<std::unique_ptr<PlaylistEntry>>& read,
+                         const std::function<void(PlaylistEntry&, int)>& complete) {
+  // While the entries are this read's alone, a key none of them has is new
+  // without a look at the index.
+  KeySet added(read.size());
+  size_t ours = 0;
+  bool alone = Count() == 0;
+  int first = -1;
+  for (std::unique_ptr<PlaylistEntry>& e : read) {
+    {
+      Guard g(lock_);
+      alone = alone && entries_.size() == ours;
+      if ((!alone || added.MayHold(PathIndexKey(e->path))) && FindLocked(*e)) continue;
+    }
+    // Outside the lock: completing a location may look at the disk.
+    complete(*e, Count());
+    const size_t key = PathIndexKey(e->path);
+    int index;
+    {
+      Guard g(lock_);
+      alone = alone && entries_.size() == ours;
+      index = AppendLocked(std::move(e), key);
+    }
+    added.Add(key);
+    ++ours;
+    if (first < 0) first = index;
+  }
+  return first;
+}
+
+int Playlist::AppendLocked(std::unique_ptr<ListedEntry> entry, size_t key) {
   max_order_ = std::max(max_order_, entry->order);
   storage_.push_back(std::move(entry));
   entries_.push_back(storage_.back().get());
-  IndexAdd(entries_.back());
+  IndexAdd(entries_.back(), key);
   MarkModifiedLocked();
   total_seconds_ = -1;
   return static_cast<int>(entries_.size()) - 1;
@@ -306,6 +381,15 @@ void Playlist::Renumber() {
   for (const PlaylistEntry* e : entries_) next = std::max(next, e->order);
   for (PlaylistEntry* e : entries_)
     if (e->order < 0) e->order = ++next;
+  // Usually they are in list order already (a list read back as written):
+  // then the ranks are the positions.
+  bool in_order = true;
+  for (int i = 1; i < count && in_order; ++i) in_order = entries_[i - 1]->order <= entries_[i]->order;
+  if (in_order) {
+    for (int i = 0; i < count; ++i) entries_[i]->order = i;
+    max_order_known_ = false;
+    return;
+  }
   std::vector<int> by_order(count);
   std::iota(by_order.begin(), by_order.end(), 0);
   std::stable_sort(by_order.begin(), by_order.end(),

@@ -4,6 +4,7 @@
 // operation takes the list's own lock for its whole duration; sequences of
 // operations are not atomic, so callers treat a null entry as absent.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -45,6 +46,13 @@ class Playlist {
   // entry SameTrack as it exists. Returns the new index, or -1.
   int Append(const PlaylistEntry& entry, bool skip_duplicates);
   int Append(PlaylistEntry&& entry, bool skip_duplicates);
+  // Appends entries read from a file, in their order, each one only when no
+  // entry SameTrack as it is in the list yet (compared as read). complete(e,
+  // index) finishes a new entry (its locations, its marks) just before it is
+  // stored at index. Returns the index of the first one added, -1 when none.
+  // The list takes the entries it adds as they are, without a copy.
+  int AppendRead(std::vector<std::unique_ptr<PlaylistEntry>>& read,
+                 const std::function<void(PlaylistEntry&, int)>& complete);
   // Room for n entries in all, so that a long list read at once is not moved
   // and rehashed as it grows. Grows at least twofold when it grows at all.
   void Reserve(size_t n);
@@ -141,11 +149,12 @@ class Playlist {
 
  private:
   ListedEntry* FindLocked(const TrackItem& item);
-  int AppendLocked(std::unique_ptr<ListedEntry> entry);
+  int AppendLocked(std::unique_ptr<ListedEntry> entry, size_t key);
   void MarkModifiedLocked();
   template <typename Pred>
   int FindByPathLocked(std::u16string_view path, Pred pred) const;
   void IndexAdd(ListedEntry* e);
+  void IndexAdd(ListedEntry* e, size_t key);
   void IndexRemove(ListedEntry* e);
   bool ValidLocked(int i) const { return i >= 0 && i < static_cast<int>(entries_.size()); }
   int CurrentLocked() const;

@@ -1,5 +1,5 @@
 // Playlist benchmarks: adding a folder of 10,000 tagged files (warm and cold
-// page cache), loading and saving a 10,000-entry native playlist, and marking
+// page cache), loading (also with 100,000 entries) and saving a 10,000-entry native playlist, and marking
 // the matches of a quick-search query over 100,000 entries.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <string>
 
@@ -113,15 +114,16 @@ PlaylistEntry SampleEntry(int i) {
   return e;
 }
 
-fs::path NativeFile() {
-  static const fs::path file = [] {
+fs::path NativeFile(int entries) {
+  static std::map<int, fs::path> files;
+  auto [it, made] = files.try_emplace(entries);
+  if (made) {
     Playlist list;
-    for (int i = 0; i < kListEntries; ++i) list.Append(SampleEntry(i), false);
-    const fs::path f = BenchFolder() / "list.lvx";
-    WriteNativePlaylist(U16FromPath(f), list);
-    return f;
-  }();
-  return file;
+    for (int i = 0; i < entries; ++i) list.Append(SampleEntry(i), false);
+    it->second = BenchFolder() / ("list" + std::to_string(entries) + ".lvx");
+    WriteNativePlaylist(U16FromPath(it->second), list);
+  }
+  return it->second;
 }
 
 size_t HeapInUse() {
@@ -130,20 +132,22 @@ size_t HeapInUse() {
 }
 
 void BM_LoadNativePlaylist(benchmark::State& state) {
-  const std::u16string file = U16FromPath(NativeFile());
+  const int entries = static_cast<int>(state.range(0));
+  const std::u16string file = U16FromPath(NativeFile(entries));
   double bytes_per_entry = 0;
   for (auto _ : state) {
     const size_t before = HeapInUse();
     Playlist list;
     ReadNativePlaylist(file, list);
-    if (list.Count() != kListEntries) state.SkipWithError("entries missing");
+    if (list.Count() != entries) state.SkipWithError("entries missing");
     benchmark::DoNotOptimize(list.Count());
     // What a loaded list keeps on the heap, per entry.
-    bytes_per_entry = static_cast<double>(HeapInUse() - before) / kListEntries;
+    bytes_per_entry = static_cast<double>(HeapInUse() - before) / entries;
   }
   state.counters["heap_bytes_per_entry"] = bytes_per_entry;
 }
-BENCHMARK(BM_LoadNativePlaylist)->Unit(benchmark::kMillisecond);
+// A long list too: its index and entries no longer fit the caches.
+BENCHMARK(BM_LoadNativePlaylist)->Arg(kListEntries)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_SaveNativePlaylist(benchmark::State& state) {
   Playlist list;

@@ -246,6 +246,45 @@ TEST(Playlist, MoveSelectedBefore) {
   }
 }
 
+TEST(Playlist, AppendReadSkipsWhatTheListHasAsRead) {
+  // A relative location is completed to /base/...; the check sees it as read.
+  auto read = [] {
+    PlaylistEntry cut = Entry("/a.mp3");
+    cut.time_begin = 0;
+    std::vector<std::unique_ptr<PlaylistEntry>> out;
+    for (const PlaylistEntry& e : {Entry("/a.mp3"), Entry("/b.mp3"), Entry("/a.mp3"), cut, Entry("x.mp3"),
+                                   Entry("/base/x.mp3"), Entry("x.mp3")})
+      out.push_back(std::make_unique<PlaylistEntry>(e));
+    return out;
+  };
+  std::vector<int> indexes;
+  auto complete = [&indexes](PlaylistEntry& e, int index) {
+    if (e.path[0] != u'/') e.path = u"/base/" + e.path;
+    indexes.push_back(index);
+  };
+  struct Case {
+    std::vector<std::string> before;
+    int first;
+    std::vector<std::string> after;
+  } const cases[] = {
+      {{}, 0, {"/a.mp3", "/b.mp3", "/a.mp3", "/base/x.mp3", "/base/x.mp3"}},
+      {{"/b.mp3", "/base/x.mp3"}, 2, {"/b.mp3", "/base/x.mp3", "/a.mp3", "/a.mp3", "/base/x.mp3", "/base/x.mp3"}},
+  };
+  for (const Case& c : cases) {
+    Playlist list;
+    for (const std::string& p : c.before) list.Append(Entry(p), false);
+    indexes.clear();
+    std::vector<std::unique_ptr<PlaylistEntry>> entries = read();
+    EXPECT_EQ(list.AppendRead(entries, complete), c.first);
+    EXPECT_EQ(Paths(list), c.after);
+    for (size_t i = 0; i < indexes.size(); ++i) EXPECT_EQ(indexes[i], static_cast<int>(c.before.size() + i));
+    EXPECT_EQ(list.FindCut(u"/a.mp3", u"", 0), static_cast<int>(c.before.size()) + (c.before.empty() ? 2 : 1));
+  }
+  Playlist list;
+  std::vector<std::unique_ptr<PlaylistEntry>> none;
+  EXPECT_EQ(list.AppendRead(none, complete), -1);
+}
+
 TEST(Playlist, AppendRemoveClearAndStableStorage) {
   Playlist list;
   list.Reserve(64);  // room made ahead changes nothing a caller sees
