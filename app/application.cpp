@@ -60,6 +60,23 @@ void DisconnectPlayerSettings() {
   LinkPlayerSettings({});
 }
 
+namespace {
+
+// The saved lists were read in the background (posted by the reading thread).
+struct SavedListsRead {};
+
+// The lookups run again after a download, before the windows hear of it.
+template <typename Event>
+Subscription ResetLookupsOn() {
+  return Events<Event>().Subscribe([](const Event& e) {
+    const LookupResets resets = LookupResetsFor(e);
+    if (resets.lyrics) LyricsHolder::Instance().ResetTrackCopy();
+    if (resets.pictures) PictureHolder::Instance().ResetTrackCopy();
+  });
+}
+
+}  // namespace
+
 Application::Application(Player& player, Clock& clock, PlaylistManager* manager)
     : player_(player), clock_(clock), manager_(manager) {}
 
@@ -76,8 +93,11 @@ int Application::Start(const std::vector<std::u16string>& arguments, SingleInsta
   if (started_) return -1;
   started_ = true;
   running_ = true;
-  base_window_ = RegisterWindow(
-      [this](uint32_t msg, uintptr_t wparam, intptr_t lparam) { return OnBaseMessage(msg, wparam, lparam); });
+  // Subscribed first: a download resets the lookups before any window reads them.
+  subscriptions_.push_back(ResetLookupsOn<TagsDownloaded>());
+  subscriptions_.push_back(ResetLookupsOn<LyricsDownloaded>());
+  subscriptions_.push_back(ResetLookupsOn<PicturesChanged>());
+  subscriptions_.push_back(Events<SavedListsRead>().Subscribe([this](const SavedListsRead&) { FinishListLoading(false); }));
 
   StartOnlineServices();
 
@@ -85,8 +105,7 @@ int Application::Start(const std::vector<std::u16string>& arguments, SingleInsta
   const bool files_given = std::any_of(arguments.begin(), arguments.end(),
                                        [](const std::u16string& a) { return !IsProgramArgument(a); });
   if (lists_in_background_ && !files_given) {
-    const WindowId base = base_window_;
-    manager_->StartUpInBackground([base] { PostMessage(base, kMsgListsLoaded); },
+    manager_->StartUpInBackground([] { Events<SavedListsRead>().Post({}); },
                                   std::chrono::milliseconds(kListHoldMs));
   } else {
     manager_->StartUp();
@@ -118,19 +137,19 @@ int Application::Start(const std::vector<std::u16string>& arguments, SingleInsta
   hooks.scan_archives_in_dropped_folders = [] { return TheOptions().scan_package_when_add_folder; };
   worker_ = std::make_unique<FileAddWorker>(*manager_, std::move(hooks));
   worker_->Start();
-  SetAddNotifyWindow(base_window_);
-  SetDurationNotifyWindow(base_window_);
+  SetAddNotify(true);
+  SetDurationNotify(true);
 
   player_.SetPlaylist(&manager_->PlayingList());
   RegisterDurationMeasurer();
   ConnectPlayerSettings(player_);
   player_.StartThread();
 
-  player_.SetNotifyWindow(base_window_);
-  SetExtractProgressWindow(base_window_);
-  SetDownloadNotifyWindow(base_window_);
-  Lyrics::Instance().SetWindow(base_window_);
-  PictureHolder::Instance().SetNotifyWindow(base_window_);
+  player_.SetNotify(true);
+  SetExtractProgressReported(true);
+  SetDownloadNotify(true);
+  LyricsHolder::Instance().SetNotify(true);
+  PictureHolder::Instance().SetNotify(true);
   // Covers read from tags reach the desktop's media controls as files there.
   PictureHolder::Instance().SetCoverFolder(InstanceFolder());
 
@@ -146,9 +165,10 @@ int Application::Start(const std::vector<std::u16string>& arguments, SingleInsta
   // A second start that connected meanwhile has waited in the queue.
   instance_ = instance;
   if (instance_) {
-    const WindowId base = base_window_;
-    instance_->Listen([base](uint32_t data, const std::u16string& text) {
-      return static_cast<int32_t>(SendMessage(base, kMsgCopyData, data, reinterpret_cast<intptr_t>(&text)));
+    instance_->Listen([this, calls = forwarded_](uint32_t data, const std::u16string& text) {
+      int32_t answer = 0;
+      calls.Call([&] { answer = OnCopyData(data, text); });
+      return answer;
     });
   }
   return opened;
@@ -159,7 +179,7 @@ void Application::RunMainLoop(const std::function<int64_t()>& turn, const std::f
   auto sooner = [](int64_t a, int64_t b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); };
   while (running_) {
     DispatchMessages();
-    int64_t sleep_ms = OnlineMainLoopTurn(base_window_, clock_.NowMs());
+    int64_t sleep_ms = OnlineMainLoopTurn(clock_.NowMs());
     sleep_ms = sooner(sleep_ms, SettingsTurn(clock_.NowMs()));
     if (turn) sleep_ms = sooner(sleep_ms, turn());
     if (!running_) break;
@@ -178,10 +198,8 @@ bool Application::FinishListLoading(bool wait) {
   if (std::exchange(play_when_loaded_, false) && !shut_down_) {
     if (Playlist* list = player_.playlist(); list && list->Count() > 0) player_.Play();
   }
-  if (relay_) {
-    relay_(MSG_ADDER_IDLE, 0, 0);
-    relay_(MSG_ENTRY_CHANGED, 0, 0);
-  }
+  Events<AdderState>().Publish({false});
+  Events<EntryChanged>().Publish({});
   if (lists_loaded_hook_) lists_loaded_hook_();
   return true;
 }
@@ -200,7 +218,7 @@ void Application::Shutdown() {
       WaitForMessages(5);
     });
   }
-  SetExtractProgressWindow(kNoWindow);
+  SetExtractProgressReported(false);
 
   // The saver finishes what it took; the rest is written here, newest last.
   saver_->Stop();
@@ -218,15 +236,15 @@ void Application::Shutdown() {
   LyricsHolder::Instance().WaitForReaders();
   PictureHolder::Instance().WaitForReaders();
 
-  player_.SetNotifyWindow(kNoWindow);
-  SetAddNotifyWindow(kNoWindow);
-  SetDurationNotifyWindow(kNoWindow);
-  SetDownloadNotifyWindow(kNoWindow);
-  Lyrics::Instance().SetWindow(kNoWindow);
-  PictureHolder::Instance().SetNotifyWindow(kNoWindow);
+  player_.SetNotify(false);
+  SetAddNotify(false);
+  SetDurationNotify(false);
+  SetDownloadNotify(false);
+  LyricsHolder::Instance().SetNotify(false);
+  PictureHolder::Instance().SetNotify(false);
   PictureHolder::Instance().SetCoverFolder(std::nullopt);  // its file goes with the program
-  UnregisterWindow(base_window_);
-  base_window_ = kNoWindow;
+  forwarded_.Cancel();
+  subscriptions_.clear();
 
   SaveReferenceStores();
   // Messages posted during the teardown.
@@ -293,34 +311,17 @@ int64_t Application::SettingsTurn(int64_t now_ms) {
   return -1;
 }
 
-LookupResets LookupResetsFor(uint32_t msg) {
-  switch (msg) {
-    case MSG_DOWNLOAD_TAGS:
-    case MSG_DOWNLOAD_PICTURE: return {true, true};
-    case MSG_DOWNLOAD_LYRICS: return {true, false};
-    default: return {};
-  }
-}
+LookupResets LookupResetsFor(const TagsDownloaded&) { return {true, true}; }
+LookupResets LookupResetsFor(const LyricsDownloaded&) { return {true, false}; }
+LookupResets LookupResetsFor(const PicturesChanged& e) { return {e.downloaded, e.downloaded}; }
 
-intptr_t Application::OnBaseMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
-  intptr_t result = 0;
-  switch (msg) {
-    case kMsgCopyData:
-      if (wparam == kCopyDataOpenFile && lparam != 0 && opener_) {
-        FinishListLoading(true);  // a forwarded file joins the whole list
-        result = opener_->OnCopyData(*reinterpret_cast<const std::u16string*>(lparam));
-      }
-      break;
-    case kMsgListsLoaded:
-      FinishListLoading(false);
-      break;
-    default:
-      break;
+int32_t Application::OnCopyData(uint32_t data, const std::u16string& text) {
+  int32_t result = 0;
+  if (data == kCopyDataOpenFile && opener_) {
+    FinishListLoading(true);  // a forwarded file joins the whole list
+    result = opener_->OnCopyData(text);
   }
-  const LookupResets resets = LookupResetsFor(msg);
-  if (resets.lyrics) LyricsHolder::Instance().ResetTrackCopy();
-  if (resets.pictures) PictureHolder::Instance().ResetTrackCopy();
-  if (relay_) relay_(msg, wparam, lparam);
+  if (copy_data_hook_) copy_data_hook_(data);
   return result;
 }
 

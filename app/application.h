@@ -1,8 +1,8 @@
 #pragma once
 // The run function without windows: brings the services up in a fixed order,
-// runs the user-interface thread's loop and takes everything down again. The
-// hidden base window is a message handler here; it relays what the player and
-// the workers report to whatever shows it (the terminal now, windows later).
+// runs the user-interface thread's loop and takes everything down again. What
+// the player and the workers report reaches whatever shows it (the terminal or
+// the windows) as typed events; this class turns them on for the run.
 #include <atomic>
 #include <filesystem>
 #include <cstdint>
@@ -14,7 +14,9 @@
 
 #include "app/command_line.h"
 #include "config/configuration.h"
-#include "platform/messages.h"
+#include "lyrics/picture_holder.h"
+#include "online/apply_match.h"
+#include "platform/event_hub.h"
 #include "playlist/file_add_worker.h"
 #include "playlist/list_saver.h"
 
@@ -25,20 +27,16 @@ class Player;
 class PlaylistManager;
 class SingleInstance;
 
-// The base window's copy-data message: wparam the copy-data number, lparam a
-// pointer to the std::u16string (valid while the send lasts).
-inline constexpr uint32_t kMsgCopyData = 0x004A;
-// The base window's own note that the saved lists were read in the background.
-inline constexpr uint32_t kMsgListsLoaded = 0x8001;
-
-// Which of the current track's lookups a download's message makes the lyric
-// and picture holders run again: changed tags and a stored picture both, a
+// Which of the current track's lookups a download makes the lyric and
+// picture holders run again: changed tags and a stored picture both, a
 // stored lyric file the lyrics only.
 struct LookupResets {
   bool lyrics = false, pictures = false;
   bool operator==(const LookupResets&) const = default;
 };
-LookupResets LookupResetsFor(uint32_t msg);
+LookupResets LookupResetsFor(const TagsDownloaded&);
+LookupResets LookupResetsFor(const LyricsDownloaded&);
+LookupResets LookupResetsFor(const PicturesChanged& e);
 
 // The player's stored settings (volume, mute, random, repeat) travel between
 // the configuration and the player through this link; gapless is handed over
@@ -48,8 +46,6 @@ void DisconnectPlayerSettings();
 
 class Application {
  public:
-  using Relay = std::function<void(uint32_t msg, uintptr_t wparam, intptr_t lparam)>;
-
   // manager: null for the program's manager (made for the data folder that
   // start-up settles).
   Application(Player& player, Clock& clock, PlaylistManager* manager = nullptr);
@@ -61,9 +57,11 @@ class Application {
   // data folder (asking through choose_root when none is set up yet) and
   // loads the configuration.
   void LoadSettings(const std::function<std::optional<std::filesystem::path>()>& choose_root = {});
-  // Second half: base window, online services, the playlist manager and its
-  // file-adding worker, the player, the command line, "launch_play", the
-  // "startapp" event; then files forwarded through instance are taken.
+  // Second half: online services, the playlist manager and its file-adding
+  // worker, the player, the command line, "launch_play", the "startapp"
+  // event; the producers' events are turned on, and a download's reaches the
+  // lookups before anyone who subscribes later hears it. Then files forwarded
+  // through instance are taken.
   // Returns the index of the entry the command line made current, or -1.
   int Start(const std::vector<std::u16string>& arguments, SingleInstance* instance = nullptr);
 
@@ -87,8 +85,7 @@ class Application {
   // Before Start: the saved lists are read in the background while the
   // windows come up (not when the command line names files: those join the
   // whole list). When they arrive, on this thread, the windows are told
-  // (MSG_ADDER_IDLE, MSG_ENTRY_CHANGED through the relay) and "launch_play"
-  // plays.
+  // (AdderState idle, EntryChanged) and "launch_play" plays.
   void SetListsInBackground(bool on) { lists_in_background_ = on; }
   // Puts lists read in the background in place (with wait: after waiting
   // for them); true when none is loading any more.
@@ -131,17 +128,17 @@ class Application {
   // stopping only the saver: for an exit that cannot run Shutdown.
   void SaveAll();
 
-  // Every message of the base window after the base window's own handling.
-  void SetRelay(Relay relay) { relay_ = std::move(relay); }
+  // What another start forwarded (the copy-data number and its text), on this
+  // thread: a file (kCopyDataOpenFile) joins the whole list and plays; the
+  // answer goes back to the other start. Then the hook hears the number.
+  int32_t OnCopyData(uint32_t data, const std::u16string& text);
+  void SetCopyDataHook(std::function<void(uint32_t data)> hook) { copy_data_hook_ = std::move(hook); }
 
-  WindowId BaseWindow() const { return base_window_; }
   PlaylistManager& Manager() { return *manager_; }
   Player& player() { return player_; }
   CommandLineOpener& Opener() { return *opener_; }
 
  private:
-  intptr_t OnBaseMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam);
-
   Player& player_;
   Clock& clock_;
   PlaylistManager* manager_;
@@ -153,8 +150,10 @@ class Application {
   std::filesystem::path followed_root_;           // the data folder the lists are in
   std::unique_ptr<CommandLineOpener> opener_;
   SingleInstance* instance_ = nullptr;
-  WindowId base_window_ = kNoWindow;
-  Relay relay_;
+  // The forwarded files' hand-over to this thread; called off at shutdown.
+  CancellableUiCalls forwarded_;
+  std::vector<Subscription> subscriptions_;
+  std::function<void(uint32_t data)> copy_data_hook_;
   std::function<void()> exit_hook_;
   std::function<void()> lists_loaded_hook_;
   AddHooks dialogs_;

@@ -136,7 +136,7 @@ int Run(int argc, char** argv) {
     status = 1;
   } else {
     TerminalPlayer terminal(app, /*exit_at_end=*/true);
-    app.SetRelay([&terminal](uint32_t msg, uintptr_t, intptr_t) { terminal.OnMessage(msg); });
+    app.SetCopyDataHook([&terminal](uint32_t) { terminal.OnForwarded(); });
     std::printf("%s\n", TerminalPlayer::KeyHelp());
     app.RunMainLoop(
         [&]() -> int64_t {
@@ -148,7 +148,7 @@ int Run(int argc, char** argv) {
         },
         [&] { return terminal.InputFd(); });
     terminal.Finish();
-    app.SetRelay({});
+    app.SetCopyDataHook({});
   }
   app.Shutdown();
   AudioOutput::Default().Shutdown();

@@ -12,7 +12,6 @@
 #include "views/browser/browser_window.h"
 #include "views/playlist/playlist_window.h"
 #include "views/settings/settings_dialog.h"
-#include "views/program_events.h"
 #include "views/program_windows.h"
 
 namespace lyravox {
@@ -25,8 +24,6 @@ struct ProgramViews::Parts {
   PlaylistWindow playlist;
   SettingsDialog settings;
   BrowserWindow browser;
-  // What each window hears of the base window's events; gone before the windows.
-  std::vector<Subscription> subscriptions;
 };
 
 namespace {
@@ -89,59 +86,6 @@ ModeWindows CurrentModeWindows() {
   return {w.playlist, w.info, w.info_mini};
 }
 
-// The windows' handlers take the events under the producers' numbers.
-template <typename Event, typename Window>
-Subscription Hear(Window& window, uint32_t msg) {
-  return Events<Event>().Subscribe([&window, msg](const Event&) { window.OnMessage(msg, 0, 0); });
-}
-
-template <typename Window>
-Subscription HearArchiveProgress(Window& window) {
-  return Events<ArchiveProgress>().Subscribe([&window](const ArchiveProgress& e) {
-    window.OnMessage(MSG_ARCHIVE_PROGRESS, static_cast<uintptr_t>(e.done), static_cast<intptr_t>(e.total));
-  });
-}
-
-template <typename Window>
-Subscription HearPictures(Window& window) {
-  return Events<PicturesChanged>().Subscribe([&window](const PicturesChanged& e) {
-    window.OnMessage(e.downloaded ? MSG_DOWNLOAD_PICTURE : MSG_PICTURES_CHANGED, 0, 0);
-  });
-}
-
-// What each window follows of the player and the workers.
-std::vector<Subscription> Subscribe(MainWindow& main, MiniBar& mini, InfoView& info, MiniInfoView& info_mini,
-                                    PlaylistWindow& playlist) {
-  std::vector<Subscription> s;
-  s.push_back(HearArchiveProgress(main));
-  s.push_back(Hear<EntryChanged>(main, MSG_ENTRY_CHANGED));
-  s.push_back(Hear<TagsDownloaded>(main, MSG_DOWNLOAD_TAGS));
-  s.push_back(Hear<PlayerState>(main, MSG_PLAYER_STATE));
-  s.push_back(Hear<PlayerSwitching>(main, MSG_PLAYER_SWITCHING));
-  s.push_back(HearArchiveProgress(mini));
-  s.push_back(Hear<EntryChanged>(mini, MSG_ENTRY_CHANGED));
-  s.push_back(Hear<TagsDownloaded>(mini, MSG_DOWNLOAD_TAGS));
-  s.push_back(Hear<PlayerState>(mini, MSG_PLAYER_STATE));
-  s.push_back(Hear<PlayerSwitching>(mini, MSG_PLAYER_SWITCHING));
-  s.push_back(Hear<LyricsLoaded>(info, MSG_LYRICS_LOADED));
-  s.push_back(HearPictures(info));
-  s.push_back(Hear<TagsDownloaded>(info, MSG_DOWNLOAD_TAGS));
-  s.push_back(Hear<LyricsLoaded>(info_mini, MSG_LYRICS_LOADED));
-  s.push_back(HearPictures(info_mini));
-  s.push_back(Hear<TagsDownloaded>(info_mini, MSG_DOWNLOAD_TAGS));
-  s.push_back(Hear<EntryChanged>(playlist, MSG_ENTRY_CHANGED));
-  s.push_back(Events<EntriesAdded>().Subscribe([&playlist](const EntriesAdded& e) {
-    playlist.OnMessage(MSG_ENTRIES_ADDED, reinterpret_cast<uintptr_t>(e.list), 0);
-  }));
-  s.push_back(Hear<DurationMeasured>(playlist, MSG_DURATION));
-  s.push_back(Events<AdderState>().Subscribe([&playlist](const AdderState& e) {
-    playlist.OnMessage(e.busy ? MSG_ADDER_BUSY : MSG_ADDER_IDLE, 0, 0);
-  }));
-  s.push_back(HearPictures(playlist));
-  s.push_back(Hear<TagsDownloaded>(playlist, MSG_DOWNLOAD_TAGS));
-  return s;
-}
-
 }  // namespace
 
 ProgramViews::ProgramViews(BaseWindow& base) : base_(base) {}
@@ -175,7 +119,6 @@ void ProgramViews::Create() {
   w.mini = &mini;
   w.info = &info;
   w.info_mini = &info_mini;
-  parts_->subscriptions = Subscribe(main, mini, info, info_mini, playlist);
   w.enter_mini_mode = [this] { EnterMiniMode(); };
   w.leave_mini_mode = [this] { LeaveMiniMode(); };
   w.volume_wheel = [&main, &mini](int delta) {
@@ -249,7 +192,6 @@ void ProgramViews::CloseDialogs() {
 void ProgramViews::Destroy() {
   if (!parts_) return;
   ProgramWindows& w = TheWindows();
-  parts_->subscriptions.clear();
   w.enter_mini_mode = w.leave_mini_mode = nullptr;
   w.volume_wheel = nullptr;
   w.main = nullptr;

@@ -10,7 +10,7 @@
 #include "engine/audio_graph.h"
 #include "engine/player.h"
 #include "platform/clock.h"
-#include "platform/messages.h"
+#include "online/update_check.h"
 #include "platform/text/encoding.h"
 #include "playlist/playlist.h"
 
@@ -63,6 +63,10 @@ TerminalPlayer::TerminalPlayer(Application& app, bool exit_at_end) : app_(app), 
     raw.c_cc[VTIME] = 0;
     raw_ = tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
   }
+  new_version_ = Events<NewVersionFound>().Subscribe([this](const NewVersionFound&) {
+    Finish();
+    std::printf("软件已有更新 (a newer version of LyraVox is available)\n");
+  });
 }
 
 TerminalPlayer::~TerminalPlayer() {
@@ -151,7 +155,7 @@ int64_t TerminalPlayer::Turn() {
   Player& player = app_.player();
   // The list has played to its end (or nothing in it could be opened).
   if (exit_at_end_ && !stopped_by_user_ && player.Idle() && !player.IsOpen()) app_.RequestExit();
-  // The player posts its state changes; between them only the clock on the
+  // The player reports its state changes; between them only the clock on the
   // status line moves, once a second, and a command on its way is looked at
   // again soon.
   if (!player.IsOpen() && !player.Idle()) return kCommandRecheckMs;
@@ -161,20 +165,6 @@ int64_t TerminalPlayer::Turn() {
 }
 
 int TerminalPlayer::InputFd() const { return input_open_ ? STDIN_FILENO : -1; }
-
-void TerminalPlayer::OnMessage(uint32_t msg) {
-  switch (msg) {
-    case MSG_NEW_VERSION:
-      Finish();
-      std::printf("软件已有更新 (a newer version of LyraVox is available)\n");
-      break;
-    case kMsgCopyData:  // a file from another start plays after a stop too
-      stopped_by_user_ = false;
-      break;
-    default:  // the state and list messages: the next pass shows them
-      break;
-  }
-}
 
 void TerminalPlayer::Finish() {
   if (!status_shown_) return;

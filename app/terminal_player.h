@@ -9,6 +9,8 @@
 
 #include <termios.h>
 
+#include "platform/event_hub.h"
+
 namespace lyravox {
 
 class Application;
@@ -27,8 +29,8 @@ class TerminalPlayer {
   int64_t Turn();
   // Standard input while it is open, for the main loop to wait on; else -1.
   int InputFd() const;
-  // The base window's messages.
-  void OnMessage(uint32_t msg);
+  // Another start forwarded something: a file from it plays after a stop too.
+  void OnForwarded() { stopped_by_user_ = false; }
   // Ends the status line before other output.
   void Finish();
 
@@ -50,6 +52,7 @@ class TerminalPlayer {
   bool tty_output_ = false;
   std::string last_line_;
   bool status_shown_ = false;
+  Subscription new_version_;
 };
 
 }  // namespace lyravox

@@ -78,18 +78,18 @@ int RunWindowed(Application& app, const std::vector<std::u16string>& arguments, 
   app.Start(arguments, instance);
 
   ProgramWindows& windows = TheWindows();
-  windows.base = app.BaseWindow();
   EnginePlayback playback(app.player(), &app.Manager());
   windows.playback = &playback;
   windows.exit_program = [&app] { app.RequestExit(); };
   windows.manager = &app.Manager();
   windows.worker = app.Worker();
 
+  // Made before the windows: it hears every report before they do.
   BaseWindow base;
-  app.SetRelay([&base](uint32_t msg, uintptr_t wparam, intptr_t lparam) {
+  app.SetCopyDataHook([&base](uint32_t data) {
+    NowPlayingChanged();
     // A second start, with a file or without, brings the program forward.
-    if (msg == kMsgCopyData && wparam == kCopyDataOpenFile) base.BringForward();
-    base.OnMessage(msg, wparam, lparam);
+    if (data == kCopyDataOpenFile) base.BringForward();
   });
   windows.hide_all = [&base] { base.Minimise(); };
   windows.show_all = [&base] { base.BringForward(); };
@@ -101,26 +101,13 @@ int RunWindowed(Application& app, const std::vector<std::u16string>& arguments, 
     std::fprintf(stderr, "lyravox: no compositing manager; windows are drawn without see-through glass\n");
 
   // Global keys arrive on the grabber's thread: the base window runs them.
-  const WindowId base_id = windows.base;
-  TheKeyboard().SetActionHandler([base_id](int action) { PostMessage(base_id, MSG_KEY_ACTION, 0, action); });
+  TheKeyboard().SetActionHandler([](int action) { Events<GlobalKeyAction>().Post({action}); });
   if (!StartGlobalKeys(TheKeyboard()))
     std::fprintf(stderr, "lyravox: no X display for global keys; media keys work through MPRIS only\n");
 
   // The desktop's media controls (MPRIS2) and the now-playing texts.
   CommandLineOpener& opener = app.Opener();
   auto media = std::make_unique<MediaControls>([&opener](const std::u16string& path) { return opener.OnCopyData(path); });
-  // It follows the player like the main window.
-  std::vector<Subscription> media_hears;
-  auto hear = [&media, &media_hears]<typename Event>(uint32_t msg, Event) {
-    media_hears.push_back(Events<Event>().Subscribe([&media, msg](const Event&) { media->OnMessage(msg, 0, 0); }));
-  };
-  hear(MSG_ENTRY_CHANGED, EntryChanged{});
-  hear(MSG_DOWNLOAD_TAGS, TagsDownloaded{});
-  hear(MSG_PLAYER_STATE, PlayerState{});
-  hear(MSG_PLAYER_SWITCHING, PlayerSwitching{});
-  media_hears.push_back(Events<PicturesChanged>().Subscribe([&media](const PicturesChanged& e) {
-    media->OnMessage(e.downloaded ? MSG_DOWNLOAD_PICTURE : MSG_PICTURES_CHANGED, 0, 0);
-  }));
   windows.player_settings_changed = [&media] { media->Refresh(); };
   media->Refresh();
 
@@ -162,9 +149,9 @@ int RunWindowed(Application& app, const std::vector<std::u16string>& arguments, 
   // say that the user is doing something).
   app.SetSettingsCollector([&views] { views.SaveSettings(); });
   SetAfterGuiTick([&app] { app.NoteSettingsActivity(); });
-  SetUiTurn([base_id, &app] {
+  SetUiTurn([&app] {
     const int64_t now = RealClock().NowMs();
-    const int64_t online = OnlineMainLoopTurn(base_id, now), settings = app.SettingsTurn(now);
+    const int64_t online = OnlineMainLoopTurn(now), settings = app.SettingsTurn(now);
     return online < 0 ? settings : settings < 0 ? online : std::min(online, settings);
   });
 
@@ -187,12 +174,11 @@ int RunWindowed(Application& app, const std::vector<std::u16string>& arguments, 
   StopWorkerDialogs();
   app.Shutdown();
   views.Destroy();
-  media_hears.clear();
   media->ClearNowPlaying();
   media.reset();
   StopGlobalKeys();
   TheKeyboard().SetActionHandler({});
-  app.SetRelay({});
+  app.SetCopyDataHook({});
   app.SetExitHook({});
   app.SetListsLoadedHook({});
   windows = ProgramWindows{};

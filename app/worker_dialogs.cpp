@@ -1,7 +1,5 @@
 #include "app/worker_dialogs.h"
 
-#include <atomic>
-
 #include "platform/messages.h"
 #include "platform/ui/file_dialogs.h"
 
@@ -9,24 +7,8 @@ namespace lyravox {
 
 namespace {
 
-constexpr uint32_t kMsgChooseFiles = 1, kMsgChooseFolder = 2;
-
-struct Request {
-  std::u16string title;
-  std::u16string filter;
-  std::vector<std::u16string> files;
-  std::optional<std::u16string> folder;
-};
-
-// Read on the worker's thread, changed on the user-interface thread.
-std::atomic<WindowId> g_dialogs{kNoWindow};
-
-intptr_t RunDialog(uint32_t msg, intptr_t lparam) {
-  auto* request = reinterpret_cast<Request*>(lparam);
-  if (msg == kMsgChooseFiles) request->files = ChooseFiles(request->title, request->filter);
-  if (msg == kMsgChooseFolder) request->folder = ChooseFolder(request->title, u"");
-  return 1;
-}
+// Made again for each run of the windows; StopWorkerDialogs calls it off.
+CancellableUiCalls g_dialogs;
 
 }  // namespace
 
@@ -46,26 +28,24 @@ std::u16string DialogFilter(const std::vector<FileFilter>& filters) {
 }
 
 AddHooks MakeWorkerDialogs() {
-  if (g_dialogs == kNoWindow)
-    g_dialogs = RegisterWindow([](uint32_t msg, uintptr_t, intptr_t lparam) { return RunDialog(msg, lparam); });
+  g_dialogs = CancellableUiCalls();
   AddHooks hooks;
-  // The request lives on the worker's stack: SendMessage returns only after
-  // the dialog closed (or at once, with nothing chosen, once the window is gone).
-  hooks.open_files = [](WindowId, const std::u16string& title, const std::vector<FileFilter>& filters) {
-    Request request{title, DialogFilter(filters), {}, {}};
-    SendMessage(g_dialogs, kMsgChooseFiles, 0, reinterpret_cast<intptr_t>(&request));
-    return request.files;
+  // What was chosen stays on the worker's stack: the call returns only after
+  // the dialog closed, or at once, with nothing chosen, once cancelled.
+  hooks.open_files = [calls = g_dialogs](const std::u16string& title, const std::vector<FileFilter>& filters) {
+    std::vector<std::u16string> files;
+    const std::u16string filter = DialogFilter(filters);
+    calls.Call([&] { files = ChooseFiles(title, filter); });
+    return files;
   };
-  hooks.choose_folder = [](WindowId, const std::u16string& title) {
-    Request request{title, {}, {}, {}};
-    SendMessage(g_dialogs, kMsgChooseFolder, 0, reinterpret_cast<intptr_t>(&request));
-    return request.folder;
+  hooks.choose_folder = [calls = g_dialogs](const std::u16string& title) {
+    std::optional<std::u16string> folder;
+    calls.Call([&] { folder = ChooseFolder(title, u""); });
+    return folder;
   };
   return hooks;
 }
 
-void StopWorkerDialogs() {
-  UnregisterWindow(g_dialogs.exchange(kNoWindow));
-}
+void StopWorkerDialogs() { g_dialogs.Cancel(); }
 
 }  // namespace lyravox

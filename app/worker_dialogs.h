@@ -6,10 +6,10 @@
 
 namespace lyravox {
 
-// Registers the window that runs the dialogs (call on the user-interface
-// thread, after the Qt application exists) and returns the worker's hooks.
+// The worker's hooks (made on the user-interface thread, after the Qt
+// application exists).
 AddHooks MakeWorkerDialogs();
-// Unregisters it: a worker still asking gets a cancelled dialog.
+// A worker still asking, or asking later, gets a cancelled dialog.
 void StopWorkerDialogs();
 
 // The worker's filters as the platform's dialogs take them: "名称 (*.mp3 *.wav)"

@@ -255,7 +255,7 @@ bool MainWindowPictures(Gallery& g) {
     player.Seek(83'000);
     for (int i = 0; i < 200 && player.HasPendingSeek(); ++i) clock.SleepMs(10);
     clock.SleepMs(500);
-    main.OnMessage(MSG_PLAYER_STATE, 0, 0);
+    main.OnPlayerState({});
     g.Ticks(20);
     ok &= g.WriteFrame("main_playing", main);
     // Halfway through the scroll from the title to the artist.
@@ -273,13 +273,16 @@ bool MainWindowPictures(Gallery& g) {
     const ScreenRect c = main.client_rect();
     MouseAt(main, MouseAction::kMove, c.x + c.w - 12, c.y + 40);
     MouseAt(main, MouseAction::kPress, c.x + c.w - 12, c.y + 40);
-    main.OnMessage(MSG_ARCHIVE_PROGRESS, 42, 100);
+    main.OnArchiveProgress({42, 100});
     g.Ticks(10);
     ok &= g.WriteFrame("main_volume", main);
     MouseAt(main, MouseAction::kRelease, c.x + c.w - 12, c.y + 40);
 
     // The context menu over the dimmed window, pictured from inside its loop.
-    WindowId driver = RegisterWindow([&](uint32_t, uintptr_t, intptr_t) -> intptr_t {
+    // A call left for the window thread runs inside the menu's loop; one
+    // that never ran is dropped with its poster.
+    auto driver = std::make_unique<UiPoster>();
+    driver->Post([&] {
       if (MenuPopup* menu = ActiveMenu()) {
         g.Ticks(12);
         ok &= g.Write("main_menu", *menu);
@@ -290,13 +293,11 @@ bool MainWindowPictures(Gallery& g) {
         out.screen_x = menu->ContentRect().x - 200, out.screen_y = menu->ContentRect().y - 200;
         menu->OnNativeMouse(out);  // a press outside closes it
       }
-      return 0;
     });
-    PostMessage(driver, 1);
     MouseAt(main, MouseAction::kMove, c.x + 200, c.y + 30);
     MouseAt(main, MouseAction::kPress, c.x + 200, c.y + 30, MouseButton::kRight);
     MouseAt(main, MouseAction::kRelease, c.x + 200, c.y + 30, MouseButton::kRight);
-    UnregisterWindow(driver);
+    driver.reset();
 
     player.StopThread();
     windows = saved;
@@ -442,17 +443,16 @@ int RunGallery(const std::vector<std::string>& args) {
 
   // The two boxes, pictured from inside their modal loops, over the dimmed window.
   auto picture_box = [&](const std::string& name) {
-    // The handler runs later, inside the box's loop: it keeps its own copy of the name.
-    WindowId id = RegisterWindow([&, name](uint32_t, uintptr_t, intptr_t) -> intptr_t {
+    // The call runs later, inside the box's loop: it keeps its own copy of the name.
+    auto poster = std::make_unique<UiPoster>();
+    poster->Post([&, name] {
       if (GuiWindow* box = ActiveBox()) {
         g.Ticks(12);
         ok &= g.WriteFrame(name, *box);
         box->OnClose();
       }
-      return 0;
     });
-    PostMessage(id, 1);
-    return id;
+    return poster;
   };
   SetUiThread();
   // A menu bar: titled menus side by side over the dimmed window.
@@ -463,7 +463,8 @@ int RunGallery(const std::vector<std::string>& args) {
   bar_list.AddItem(u"删除全部歌曲", 7);
   bar_entry.AddItem(u"编辑歌曲信息", 21);
   bar_entry.AddItem(u"打开歌曲文件夹", 23);
-  WindowId bar_driver = RegisterWindow([&](uint32_t, uintptr_t, intptr_t) -> intptr_t {
+  auto bar_driver = std::make_unique<UiPoster>();
+  bar_driver->Post([&] {
     if (MenuPopup* first = ActiveMenu()) {
       g.Ticks(12);
       const ScreenRect c = first->ContentRect();
@@ -474,19 +475,17 @@ int RunGallery(const std::vector<std::string>& args) {
       out.screen_x = c.x - 200, out.screen_y = c.y - 200;
       first->OnNativeMouse(out);  // a press outside ends the bar
     }
-    return 0;
   });
-  PostMessage(bar_driver, 1);
-  ShowMenuBar(&widgets, kNoWindow, {&bar_list, &bar_entry}, 120, 340);
-  UnregisterWindow(bar_driver);
-  WindowId ask = picture_box("ask_box");
+  ShowMenuBar(&widgets, {&bar_list, &bar_entry}, 120, 340);
+  bar_driver.reset();
+  auto ask = picture_box("ask_box");
   AskBox(&widgets, u"确定要删除列表“我的最爱”吗？", false);
-  UnregisterWindow(ask);
+  ask.reset();
   ok &= g.WriteFrame("widgets_dimmed", widgets);
-  WindowId input = picture_box("input_box");
+  auto input = picture_box("input_box");
   std::u16string name = u"新建列表";
   InputBox(&widgets, u"请输入列表名称：", name);
-  UnregisterWindow(input);
+  input.reset();
 
   ok &= MainWindowPictures(g);
   ok &= ProgramWindowPictures({[&g](int n) { g.Ticks(n); },

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <vector>
 
 #include "cli/cli.h"
 #include "engine/player.h"
@@ -21,6 +22,9 @@
 
 namespace lyravox::cli {
 namespace {
+
+// The numbers the output gives the player's events.
+constexpr uint32_t kEntryChangedNumber = 1034, kPlayerStateNumber = 1054, kSwitchingNumber = 1055;
 
 constexpr char kUsage[] =
     "render [--out OUT.wav] [--gapless on|off] [--repeat 0|1|2] [--random] [--volume 0..100] [--max-ms MS] ITEM...";
@@ -102,15 +106,20 @@ int RunRender(const std::vector<std::string>& args) {
     player.SetRandom(o.Has("--random"));
     player.SetVolume(static_cast<int32_t>(volume));
     const int64_t t0 = clock.NowMs();
-    const WindowId window = RegisterWindow([&](uint32_t msg, uintptr_t, intptr_t) {
+    // Each of the player's events as one line, under the number the output
+    // format gives it.
+    auto print = [&](uint32_t msg) {
       int index = -1;
       const auto entries = list.Snapshot();
       for (size_t i = 0; i < entries.size(); ++i)
         if (entries[i].playing) index = static_cast<int>(i);
       std::cout << JsonObject().Add("at_ms", clock.NowMs() - t0).Add("msg", msg).Add("index", index).Str() << "\n";
-      return intptr_t{0};
-    });
-    player.SetNotifyWindow(window);
+    };
+    std::vector<Subscription> heard;
+    heard.push_back(Events<EntryChanged>().Subscribe([&](const EntryChanged&) { print(kEntryChangedNumber); }));
+    heard.push_back(Events<PlayerState>().Subscribe([&](const PlayerState&) { print(kPlayerStateNumber); }));
+    heard.push_back(Events<PlayerSwitching>().Subscribe([&](const PlayerSwitching&) { print(kSwitchingNumber); }));
+    player.SetNotify(true);
     // The command waits in the mailbox before the thread starts, so time
     // begins with the first track.
     player.PlayCurrent();
@@ -126,7 +135,7 @@ int RunRender(const std::vector<std::string>& args) {
     }
     player.StopThread();
     DispatchMessages();
-    UnregisterWindow(window);
+    player.SetNotify(false);
     output.Shutdown();
   }
   if (!ReadWavSize(out, &frames, &rate)) {

@@ -82,7 +82,7 @@ int RunTags(const std::vector<std::string>& args) {
     if (!result.ok()) return Fail("cannot write tags to " + o.positional[0] + ": " + TagWriteReason(result));
   }
   TagRecords records;
-  if (!ReadTagRecords(kNoWindow, item, nullptr, records, order)) return Fail("cannot open " + o.positional[0]);
+  if (!ReadTagRecords(false, item, nullptr, records, order)) return Fail("cannot open " + o.positional[0]);
   JsonObject json = TagsJson(item);
   if (o.Has("--single")) {
     json.Raw("id3v1", TagsJson(records.id3v1).Str())

@@ -114,7 +114,7 @@ bool PlaylistPictures(const GalleryShots& g, PlaylistWindow& window, Playlist& l
   bool ok = true;
   window.Create(nullptr);
   window.Open(false, false);
-  window.OnMessage(MSG_ENTRY_CHANGED, 0, 0);
+  window.OnEntryChanged({});
   g.ticks(20);
   ok &= g.write("playlist_now", window);
   // Under the cursor, a row that cannot play says why.
@@ -136,10 +136,10 @@ bool PlaylistPictures(const GalleryShots& g, PlaylistWindow& window, Playlist& l
   window.SetView(PlaylistWindow::kManagement);
   g.ticks(20);
   ok &= g.write("playlist_manage", window);
-  window.OnMessage(MSG_ADDER_BUSY, 0, 0);
+  window.OnAdderState({true});
   g.ticks(4);
   ok &= g.write("playlist_loading", window);
-  window.OnMessage(MSG_ADDER_IDLE, 0, 0);
+  window.OnAdderState({false});
   window.SetView(PlaylistWindow::kNowPlaying);
   (void)list;
   return ok;
@@ -297,7 +297,7 @@ bool MiniBarPictures(const GalleryShots& g) {
   TheWindowSettings().main_mini.rect = {300, 200, 320, 20};
   MiniBar bar;
   bar.Show();
-  bar.OnMessage(MSG_ENTRY_CHANGED, 0, 0);
+  bar.OnEntryChanged({});
   g.ticks(40);
   ok &= g.write("mini_idle", bar);
   MouseAt(bar, MouseAction::kMove, bar.client_rect().x + 40, bar.client_rect().y + 8);

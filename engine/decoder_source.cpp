@@ -30,7 +30,7 @@ DecoderSource::~DecoderSource() {
 }
 
 HRESULT DecoderSource::Open(std::u16string_view path, std::u16string_view package) {
-  if (!reader_.Open(path, package, ExtractProgressWindow())) return kEFail;
+  if (!reader_.Open(path, package, ExtractProgressReported())) return kEFail;
   uint8_t head[4] = {};
   if (reader_.Read(head, 4) == 4 && std::memcmp(head, kAsfMagic, 4) == 0) {
     if (info_) {

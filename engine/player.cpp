@@ -220,9 +220,9 @@ void Player::ThreadMain() {
   }
 }
 
-void Player::Notify(uint32_t msg) {
-  const WindowId window = notify_window_;
-  if (window != kNoWindow) SendMessage(window, msg);
+template <typename Event>
+void Player::Notify() {
+  if (notify_) Events<Event>().Send({});
 }
 
 int32_t Player::Poll() {
@@ -263,7 +263,7 @@ int32_t Player::Poll() {
     if (auto entry = list_.load()->CopyAt(index); entry && entry->time != l && SameTrack(*entry, current_track_)) {
       list_.load()->SetTime(*entry, l);
       list_.load()->InvalidateTotal();
-      Notify(MSG_ENTRY_CHANGED);
+      Notify<EntryChanged>();
     }
   }
   const int32_t position = Position();
@@ -326,7 +326,7 @@ void Player::PrepareNext() {
   const bool ok = prepared_->Open(next->path, next->package);
   if (ok == next->unplayable) {
     list_.load()->SetUnplayable(*next, !ok, ok ? UnplayableReason::kUnknown : WhyUnplayable(*next));
-    Notify(MSG_ENTRY_CHANGED);
+    Notify<EntryChanged>();
   }
   // Nothing is prepared when the file would not open: the advance then passes
   // over the dead entry instead of switching to a closed graph and stopping.
@@ -393,7 +393,7 @@ void Player::OpenCurrentEntry(bool advance_on_failure) {
   const bool ok = OpenEntry(g, *entry);
   if (ok == entry->unplayable) {
     list_.load()->SetUnplayable(*entry, !ok, ok ? UnplayableReason::kUnknown : WhyUnplayable(*entry));
-    Notify(MSG_ENTRY_CHANGED);
+    Notify<EntryChanged>();
     // A newly dead entry is passed over: the walk goes on from the thread's
     // loop, not from here, so that no stack grows with the dead entries.
     if (!ok && advance_on_failure) EntryFailed();
@@ -406,7 +406,7 @@ void Player::DoPlay() {
     g->SetVolume(CurrentVolume());
     g->Run();
   }
-  Notify(MSG_PLAYER_STATE);
+  Notify<PlayerState>();
 }
 
 void Player::DoPause() {
@@ -414,7 +414,7 @@ void Player::DoPause() {
   if (!g) return;
   g->Stop();
   // The windows poll the state, but the desktop's media controls wait to be told.
-  Notify(MSG_PLAYER_STATE);
+  Notify<PlayerState>();
 }
 
 void Player::DoStop() {
@@ -422,7 +422,7 @@ void Player::DoStop() {
   b_.Close();
   current_ = nullptr;
   prepared_ = nullptr;
-  Notify(MSG_PLAYER_STATE);
+  Notify<PlayerState>();
 }
 
 void Player::CloseOther() {
@@ -466,7 +466,7 @@ void Player::WalkStep() {
     // Repeat one on an entry that will not open: the player stops on it
     // rather than trying it again for ever.
     DoStop();
-    Notify(MSG_ENTRY_CHANGED);
+    Notify<EntryChanged>();
   } else {
     DoAdvance(walk_forced_, /*in_walk=*/true);
   }
@@ -489,11 +489,11 @@ void Player::RetryDeadEntry() {
   const bool ok = OpenEntry(target, entry);
   if (ok == entry.unplayable) {
     list_.load()->SetUnplayable(entry, !ok, ok ? UnplayableReason::kUnknown : WhyUnplayable(entry));
-    Notify(MSG_ENTRY_CHANGED);
+    Notify<EntryChanged>();
   }
   if (ok) SwitchTo(entry, false);
   else EntryFailed();
-  Notify(MSG_ENTRY_CHANGED);
+  Notify<EntryChanged>();
   CloseOther();
 }
 
@@ -523,7 +523,7 @@ void Player::DoAdvance(bool forced, bool in_walk) {
     walk_entry_ = *entry;
     walk_retry_at_us_ = clock_.NowUs() + kDeadRetryPauseUs;
   }
-  Notify(MSG_ENTRY_CHANGED);
+  Notify<EntryChanged>();
   const int32_t left = l - p;
   clock_.SleepMs(left >= 0 && left <= 350 ? left + 1 : 350);
   CloseOther();
@@ -549,14 +549,14 @@ void Player::HandOff(const PlaylistEntry& entry, bool forced) {
   }
   current_ = target;
   SetCurrentTrack(next_track_);
-  Notify(MSG_PLAYER_SWITCHING);
+  Notify<PlayerSwitching>();
   list_.load()->SetCurrentTo(entry);
   DoPlay();
-  Notify(MSG_PLAYER_STATE);
+  Notify<PlayerState>();
 }
 
 void Player::SwitchTo(const PlaylistEntry& entry, bool ended) {
-  Notify(MSG_PLAYER_SWITCHING);
+  Notify<PlayerSwitching>();
   list_.load()->SetCurrentTo(entry);
   if (AudioGraph* g = current_) {
     if (!SameFile(entry, current_track_)) {
@@ -569,14 +569,14 @@ void Player::SwitchTo(const PlaylistEntry& entry, bool ended) {
     }
   }
   DoPlay();
-  Notify(MSG_PLAYER_STATE);
+  Notify<PlayerState>();
 }
 
 void Player::DoPrevious() {
   if (list_) {
     if (auto entry = list_.load()->Previous(repeat_, random_)) SwitchTo(*entry, false);
   }
-  Notify(MSG_ENTRY_CHANGED);
+  Notify<EntryChanged>();
   CloseOther();
 }
 
@@ -585,17 +585,17 @@ void Player::DoPlayCurrent() {
   if (list_) entry = list_.load()->CopyAt(list_.load()->CurrentIndex());
   AudioGraph* g = current_;
   if (g && g->IsOpen() && entry && SameFile(*entry, current_track_)) {
-    Notify(MSG_PLAYER_SWITCHING);
+    Notify<PlayerSwitching>();
     SetCurrentTrack(*entry);
     g->SeekRange(BeginOf(*entry), StopOf(*entry), /*by_rule=*/true, /*after_previous=*/false);
     g->SetVolume(CurrentVolume());
     g->Run();
-    Notify(MSG_PLAYER_STATE);
-    Notify(MSG_ENTRY_CHANGED);
+    Notify<PlayerState>();
+    Notify<EntryChanged>();
   } else {
     DoStop();
     DoPlay();
-    Notify(MSG_ENTRY_CHANGED);
+    Notify<EntryChanged>();
   }
 }
 

@@ -4,7 +4,8 @@
 // random and repeat directly, and read position and length through cheap
 // queries. The thread polls the playing graph, prepares the next track in the
 // other graph for gapless playback, switches tracks and carries out commands,
-// and tells the notification window about it synchronously.
+// and, while the program listens, sends what happened as the events of
+// engine/player_events.h.
 //
 // Every track plays to its last sample: a cut (CUE track) gives its graph a
 // stop position, so its run ends there like a whole file's, and the switch
@@ -21,9 +22,9 @@
 #include <thread>
 
 #include "engine/audio_graph.h"
+#include "engine/player_events.h"
 #include "media/track.h"
 #include "platform/clock.h"
-#include "platform/messages.h"
 #include "platform/spin_flag.h"
 
 namespace lyravox {
@@ -74,7 +75,9 @@ class Player {
   int32_t Volume() const { return volume_; }
   void SetGapless(bool on) { gapless_ = on; }
   bool Gapless() const { return gapless_; }
-  void SetNotifyWindow(WindowId window) { notify_window_ = window; }
+  // On: the player thread sends EntryChanged, PlayerState and
+  // PlayerSwitching, waiting for the window thread to hear each.
+  void SetNotify(bool on) { notify_ = on; }
 
   // A target in ms from the track's start; negative targets are ignored.
   void Seek(int32_t ms);
@@ -136,7 +139,8 @@ class Player {
   void WalkStep();
   void RetryDeadEntry();
   AudioGraph* Other(AudioGraph* g) { return g == &a_ ? &b_ : &a_; }
-  void Notify(uint32_t msg);
+  template <typename Event>
+  void Notify();
   int32_t CurrentVolume() const { return VolumeFor(volume_, mute_); }
 
   Clock& clock_;
@@ -147,7 +151,7 @@ class Player {
   std::atomic<bool> mute_{false};
   std::atomic<int32_t> volume_{88};
   std::atomic<bool> gapless_{true};
-  std::atomic<WindowId> notify_window_{kNoWindow};
+  std::atomic<bool> notify_{false};
 
   // Mailbox.
   std::atomic<int32_t> command_{0};

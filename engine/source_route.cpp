@@ -23,7 +23,7 @@
 namespace lyravox {
 namespace {
 
-std::atomic<WindowId> g_progress_window{kNoWindow};
+std::atomic<bool> g_report_progress{false};
 thread_local bool t_quiet = false;  // inside a QuietExtraction
 
 enum class WriteResult { kOk, kExists, kFailed };
@@ -32,7 +32,7 @@ enum class WriteResult { kOk, kExists, kFailed };
 WriteResult WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return errno == EEXIST ? WriteResult::kExists : WriteResult::kFailed;
-  ArchiveProgress progress(ExtractProgressWindow());
+  ArchiveProgressReporter progress(ExtractProgressReported());
   size_t done = 0;
   bool ok = true;
   while (done < bytes.size()) {
@@ -52,7 +52,7 @@ WriteResult WriteNewFile(const std::string& path, const std::vector<uint8_t>& by
 
 // The member in a temporary file named by the millisecond tick; empty on failure.
 std::u16string ExtractMember(const std::u16string& member, const std::u16string& package, const std::u16string& ext) {
-  const auto bytes = ReadArchiveMember(package, member, ExtractProgressWindow());
+  const auto bytes = ReadArchiveMember(package, member, ExtractProgressReported());
   if (!bytes) return {};
   const std::string folder = TempFolder().string();
   uint64_t tick = static_cast<uint64_t>(RealClock().NowMs());
@@ -76,8 +76,8 @@ bool IsOwnDecoderExtension(std::u16string_view ext) {
   return format && format->own_source;
 }
 
-void SetExtractProgressWindow(WindowId window) { g_progress_window = window; }
-WindowId ExtractProgressWindow() { return t_quiet ? kNoWindow : g_progress_window.load(); }
+void SetExtractProgressReported(bool on) { g_report_progress = on; }
+bool ExtractProgressReported() { return !t_quiet && g_report_progress; }
 
 QuietExtraction::QuietExtraction() : was_(t_quiet) { t_quiet = true; }
 QuietExtraction::~QuietExtraction() { t_quiet = was_; }

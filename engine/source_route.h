@@ -7,7 +7,6 @@
 
 #include "engine/source_filter.h"
 #include "engine/stream_info.h"
-#include "platform/messages.h"
 
 namespace lyravox {
 
@@ -33,12 +32,12 @@ bool DecodeToWav(const std::u16string& path, const std::u16string& package, cons
 // Removes an extracted member (making it writable first if removal fails).
 void DeleteTemporaryFile(const std::u16string& path);
 
-// The player's progress window: while set, unpacking an archive member for a
-// graph reports MSG_ARCHIVE_PROGRESS to it, and so does writing the extracted
-// member (bytes written, total) after every 64 KB block.
-void SetExtractProgressWindow(WindowId window);
-// The window, or kNoWindow on a thread inside a QuietExtraction.
-WindowId ExtractProgressWindow();
+// While on, unpacking an archive member for a graph publishes its progress
+// (ArchiveProgress), and so does writing the extracted member (bytes
+// written, total) after every 64 KB block.
+void SetExtractProgressReported(bool on);
+// Whether it is, and this thread is not inside a QuietExtraction.
+bool ExtractProgressReported();
 
 // For its lifetime, graphs opened on this thread unpack without reporting:
 // work in the background (measuring durations) is no unpacking the user waits

@@ -38,6 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   item.path = name;
   CheckingSink sink;
   TrackTags v1, v2, wma, ape, ogg;
-  ReadTags(kNoWindow, item, &sink, &v1, &v2, &wma, &ape, &ogg, int(size % 7));
+  ReadTags(false, item, &sink, &v1, &v2, &wma, &ape, &ogg, int(size % 7));
   return 0;
 }

@@ -401,7 +401,7 @@ void MenuPopup::Present() {
   PresentCanvas(canvas, screen_rect_.w, screen_rect_.h);
 }
 
-int ShowMenu(GuiObject* owner, WindowId notify, Menu& menu, int x, int y) {
+int ShowMenu(GuiObject* owner, Menu& menu, int x, int y) {
   int command;
   {
     MenuPopup popup(menu, nullptr, owner);
@@ -411,13 +411,12 @@ int ShowMenu(GuiObject* owner, WindowId notify, Menu& menu, int x, int y) {
     command = popup.RunModal();
     Active() = outer;
   }
-  // The menu windows are gone now: the owner gets the focus back and the command.
+  // The menu windows are gone now: the owner gets the focus back.
   if (owner && owner->native()) owner->native()->Activate();
-  if (command >= 0 && notify != kNoWindow) PostMessage(notify, MSG_COMMAND, kMenuCommandTag, command);
   return command;
 }
 
-int ShowMenuBar(GuiObject* owner, WindowId notify, std::vector<Menu*> menus, int x, int y) {
+int ShowMenuBar(GuiObject* owner, std::vector<Menu*> menus, int x, int y) {
   if (menus.empty()) return -1;
   if (menus.size() > 4) menus.resize(4);
   auto* asker = dynamic_cast<GuiWindow*>(owner);
@@ -444,7 +443,6 @@ int ShowMenuBar(GuiObject* owner, WindowId notify, std::vector<Menu*> menus, int
   }
   if (asker) asker->SetDimmed(false);
   if (owner && owner->native()) owner->native()->Activate();
-  if (command >= 0 && notify != kNoWindow) PostMessage(notify, MSG_COMMAND, kMenuCommandTag, command);
   return command;
 }
 

@@ -1,14 +1,12 @@
 #pragma once
 // A menu on screen: a glass popup that fades in, highlights the item under
 // the cursor, opens submenus after the cursor rested 500 ms, and runs modally.
-// The chosen command reaches the owner as a posted MSG_COMMAND once the menu
-// windows are gone.
+// The chosen command is returned once the menu windows are gone.
 #include <memory>
 #include <vector>
 
 #include "gui/gui_object.h"
 #include "gui/menu.h"
-#include "platform/messages.h"
 
 namespace lyravox {
 
@@ -29,9 +27,6 @@ struct MenuSession {
   bool has_keyboard = false;
   KeyInterceptor previous_interceptor;
 };
-
-// wParam of the MSG_COMMAND a menu posts; lParam is the command.
-constexpr uintptr_t kMenuCommandTag = 0xF10000CDu;
 
 // Where a submenu's content stands: its panel beside the parent's (the two
 // glass edges overlapping by 2 pixels, so the parent's arrows stay in sight),
@@ -98,12 +93,12 @@ class MenuPopup : public GuiObject {
   int64_t rest_since_ms_ = 0;
 };
 
-// Opens menu at (x, y), waits until it closes and posts the chosen command to
-// `notify` (MSG_COMMAND, kMenuCommandTag, command). Returns the command or -1.
-int ShowMenu(GuiObject* owner, WindowId notify, Menu& menu, int x, int y);
+// Opens menu at (x, y) and waits until it closes. Returns the chosen command
+// or -1.
+int ShowMenu(GuiObject* owner, Menu& menu, int x, int y);
 // A row of up to four menus side by side, each under its title, run like
 // ShowMenu; the owner is dimmed meanwhile as under a box.
-int ShowMenuBar(GuiObject* owner, WindowId notify, std::vector<Menu*> menus, int x, int y);
+int ShowMenuBar(GuiObject* owner, std::vector<Menu*> menus, int x, int y);
 // The menu ShowMenu shows right now (null when none), for tests and tools.
 MenuPopup* ActiveMenu();
 

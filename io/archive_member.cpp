@@ -81,7 +81,7 @@ class MemberBuffer {
 // early or failed), reporting each step. Null when fewer than total came or
 // memory ran out.
 template <typename Read>
-std::optional<std::vector<uint8_t>> ReadMemberBytes(uint64_t total, ArchiveProgress& progress, Read read) {
+std::optional<std::vector<uint8_t>> ReadMemberBytes(uint64_t total, ArchiveProgressReporter& progress, Read read) {
   try {
     MemberBuffer buffer(total);
     while (!buffer.Full()) {
@@ -138,7 +138,7 @@ bool ForEachZipItem(unzFile zip, const std::function<bool(const unz_file_info64&
 bool IsFolderName(std::u16string_view name) { return !name.empty() && (name.back() == u'/' || name.back() == u'\\'); }
 
 std::optional<std::vector<uint8_t>> ReadZipMember(std::u16string_view archive, std::u16string_view member,
-                                                  WindowId progress_window) {
+                                                  bool report_progress) {
   auto archive_size = FileSize(archive);
   ZipFile zip(archive);
   if (!zip.get() || !archive_size) return std::nullopt;
@@ -158,7 +158,7 @@ std::optional<std::vector<uint8_t>> ReadZipMember(std::u16string_view archive, s
   if (info.compression_method == 0 ? total != packed : total > packed * kZipMaxRatio + kSlack) return std::nullopt;
 
   if (unzOpenCurrentFile(zip.get()) != UNZ_OK) return std::nullopt;
-  ArchiveProgress progress(progress_window);
+  ArchiveProgressReporter progress(report_progress);
   std::optional<std::vector<uint8_t>> bytes = ReadMemberBytes(total, progress, [&](uint8_t* chunk, size_t size) {
     return unzReadCurrentFile(zip.get(), chunk, static_cast<unsigned>(size));
   });
@@ -311,14 +311,14 @@ std::optional<std::vector<std::pair<size_t, std::u16string>>> RarFileNames(std::
 // crc: the one the archive records for the member, checked here because the
 // library leaves stored members unchecked.
 std::optional<std::vector<uint8_t>> UnpackRarEntry(archive* a, archive_entry* entry, uint64_t archive_size,
-                                                   std::optional<uint32_t> crc, WindowId progress_window) {
+                                                   std::optional<uint32_t> crc, bool report_progress) {
   // No password is ever supplied: encrypted members fail.
   if (Lib().entry_is_encrypted(entry) || !Lib().entry_size_is_set(entry)) return std::nullopt;
   const int64_t declared = Lib().entry_size(entry);
   if (declared < 0) return std::nullopt;
   const uint64_t total = static_cast<uint64_t>(declared);
   if (RarMemberTooLarge(total, archive_size)) return std::nullopt;
-  ArchiveProgress progress(progress_window);
+  ArchiveProgressReporter progress(report_progress);
   std::optional<std::vector<uint8_t>> bytes = ReadMemberBytes(
       total, progress, [&](uint8_t* chunk, size_t size) { return int64_t{Lib().read_data(a, chunk, size)}; });
   if (!bytes) return std::nullopt;
@@ -402,11 +402,11 @@ bool ForEachSolidRar4File(std::u16string_view path, const SolidRarVisitor& visit
 }
 
 std::optional<std::vector<uint8_t>> UnpackSolidRar4Entry(ar_archive* rar, const Rar4FileHeader& header,
-                                                         uint64_t archive_size, WindowId progress_window) {
+                                                         uint64_t archive_size, bool report_progress) {
   if (header.flags & 0x07) return std::nullopt;  // split or encrypted
   const uint64_t total = Lib().entry_get_size(rar);
   if (RarMemberTooLarge(total, archive_size)) return std::nullopt;
-  ArchiveProgress progress(progress_window);
+  ArchiveProgressReporter progress(report_progress);
   std::optional<std::vector<uint8_t>> bytes = ReadMemberBytes(total, progress, [&](uint8_t* chunk, size_t size) {
     return Lib().entry_uncompress(rar, chunk, size) ? static_cast<int64_t>(size) : int64_t{0};
   });
@@ -416,13 +416,13 @@ std::optional<std::vector<uint8_t>> UnpackSolidRar4Entry(ar_archive* rar, const 
 }
 
 std::optional<std::vector<uint8_t>> ReadSolidRar4Member(std::u16string_view path, std::u16string_view member,
-                                                        WindowId progress_window) {
+                                                        bool report_progress) {
   auto archive_size = FileSize(path);
   if (!archive_size) return std::nullopt;
   std::optional<std::vector<uint8_t>> result;
   ForEachSolidRar4File(path, [&](ar_archive* rar, const Rar4FileHeader& header, const std::u16string& name) {
     if (name.empty() || !MemberNamesEqual(name, member)) return true;
-    result = UnpackSolidRar4Entry(rar, header, *archive_size, progress_window);
+    result = UnpackSolidRar4Entry(rar, header, *archive_size, report_progress);
     return false;
   });
   return result;
@@ -442,9 +442,9 @@ std::optional<std::vector<std::u16string>> ListSolidRar4Members(std::u16string_v
 // ---------------------------------------------------------------- RAR, either kind
 
 std::optional<std::vector<uint8_t>> ReadRarMember(std::u16string_view path, std::u16string_view member,
-                                                  WindowId progress_window) {
+                                                  bool report_progress) {
   if (!Rar()) return std::nullopt;
-  if (IsSolidRar4(path)) return ReadSolidRar4Member(path, member, progress_window);
+  if (IsSolidRar4(path)) return ReadSolidRar4Member(path, member, report_progress);
   auto archive_size = FileSize(path);
   if (!archive_size) return std::nullopt;
   const auto crcs = RarFileCrcs(path);
@@ -455,7 +455,7 @@ std::optional<std::vector<uint8_t>> ReadRarMember(std::u16string_view path, std:
     if (name.empty()) unnamed.push_back(index);
     if (name.empty() || !MemberNamesEqual(name, member)) return true;
     found = true;
-    result = UnpackRarEntry(a, entry, *archive_size, index < crcs.size() ? crcs[index] : std::nullopt, progress_window);
+    result = UnpackRarEntry(a, entry, *archive_size, index < crcs.size() ? crcs[index] : std::nullopt, report_progress);
     return false;
   };
   if (!ForEachRarFile(path, nullptr, visit_matching) || found) return result;
@@ -486,21 +486,20 @@ const RarModule* Rar() {
   return module;
 }
 
-ArchiveProgress::ArchiveProgress(WindowId window, Clock& clock)
-    : window_(window), clock_(clock), on_ui_thread_(window != kNoWindow && IsUiThread()) {}
+ArchiveProgressReporter::ArchiveProgressReporter(bool on, Clock& clock)
+    : on_(on), clock_(clock), on_ui_thread_(on && IsUiThread()) {}
 
-void ArchiveProgress::Report(uint64_t done, uint64_t total) {
-  if (window_ == kNoWindow) return;
-  const auto wparam = static_cast<uintptr_t>(done);
-  const auto lparam = static_cast<intptr_t>(total);
+void ArchiveProgressReporter::Report(uint64_t done, uint64_t total) {
+  if (!on_) return;
+  const ArchiveProgress step{done, static_cast<int64_t>(total)};
   if (on_ui_thread_) {
-    SendMessage(window_, MSG_ARCHIVE_PROGRESS, wparam, lparam);
+    Events<ArchiveProgress>().Publish(step);
     return;
   }
   const int64_t now = clock_.NowMs();
   if (done != total && last_post_ms_ && now - *last_post_ms_ < 100) return;
   last_post_ms_ = now;
-  PostMessage(window_, MSG_ARCHIVE_PROGRESS, wparam, lparam);
+  Events<ArchiveProgress>().Post(step);
 }
 
 std::optional<ArchiveType> ArchiveTypeOf(std::u16string_view archive) {
@@ -514,12 +513,12 @@ std::optional<ArchiveType> ArchiveTypeOf(std::u16string_view archive) {
 }
 
 std::optional<std::vector<uint8_t>> ReadArchiveMember(std::u16string_view archive, std::u16string_view member,
-                                                      WindowId progress_window) {
+                                                      bool report_progress) {
   if (auto block = MemoryFileRegistry::Find(member)) return std::vector<uint8_t>(block->begin(), block->end());
   auto type = ArchiveTypeOf(archive);
   if (!type) return std::nullopt;
-  return *type == ArchiveType::kZip ? ReadZipMember(archive, member, progress_window)
-                                    : ReadRarMember(archive, member, progress_window);
+  return *type == ArchiveType::kZip ? ReadZipMember(archive, member, report_progress)
+                                    : ReadRarMember(archive, member, report_progress);
 }
 
 std::optional<std::vector<std::u16string>> ListArchiveMembers(std::u16string_view archive) {

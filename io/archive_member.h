@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/messages.h"
+#include "platform/event_hub.h"
 
 namespace lyravox {
 
@@ -19,24 +19,30 @@ std::optional<ArchiveType> ArchiveTypeOf(std::u16string_view archive);
 
 // The member's bytes. A registered in-memory name wins. Members are matched by
 // name with letter case ignored and "/" and "\" the same. Encrypted, damaged or
-// missing members give nothing. While the member is unpacked, progress_window
-// (unless kNoWindow) receives MSG_ARCHIVE_PROGRESS (wparam bytes done, lparam
-// total); each call names its own window, so concurrent readers never mix.
+// missing members give nothing. While the member is unpacked, with
+// report_progress, its progress is published (ArchiveProgress); each call
+// says so for itself, so a reader in the background stays quiet beside one
+// the user waits for.
 std::optional<std::vector<uint8_t>> ReadArchiveMember(std::u16string_view archive, std::u16string_view member,
-                                                      WindowId progress_window = kNoWindow);
+                                                      bool report_progress = false);
 
-// Reports MSG_ARCHIVE_PROGRESS (wparam bytes done, lparam total) for one
-// extraction. On the user-interface thread every step is sent (its handler runs
-// at once); any other thread posts, at most one step per 100 ms plus the last,
-// so that a worker never waits for the user-interface thread, which may be
-// waiting for the worker or not running yet.
-class ArchiveProgress {
+// An archive member is being unpacked (or an unpacked one written out).
+struct ArchiveProgress {
+  uint64_t done = 0;
+  int64_t total = 0;
+};
+
+// Publishes ArchiveProgress for one extraction. On the user-interface thread
+// every step is heard at once; any other thread posts, at most one step per
+// 100 ms plus the last, so that a worker never waits for the user-interface
+// thread, which may be waiting for the worker or not running yet.
+class ArchiveProgressReporter {
  public:
-  explicit ArchiveProgress(WindowId window, Clock& clock = RealClock());
+  explicit ArchiveProgressReporter(bool on, Clock& clock = RealClock());
   void Report(uint64_t done, uint64_t total);
 
  private:
-  WindowId window_;
+  bool on_;
   Clock& clock_;
   bool on_ui_thread_ = false;
   std::optional<int64_t> last_post_ms_;

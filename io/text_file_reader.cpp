@@ -58,7 +58,7 @@ bool PassesUtf8Test(std::string_view bytes) {
   return true;
 }
 
-bool TextFileReader::Open(std::u16string_view path, std::u16string_view archive, WindowId progress_window) {
+bool TextFileReader::Open(std::u16string_view path, std::u16string_view archive, bool report_progress) {
   Close();
   if (auto block = MemoryFileRegistry::Find(path)) {
     kind_ = Kind::kBorrowedMemory;
@@ -67,7 +67,7 @@ bool TextFileReader::Open(std::u16string_view path, std::u16string_view archive,
     return true;
   }
   if (!archive.empty()) {
-    auto bytes = ReadArchiveMember(archive, path, progress_window);
+    auto bytes = ReadArchiveMember(archive, path, report_progress);
     if (!bytes) return false;
     owned_ = std::move(*bytes);
     kind_ = Kind::kOwnedMemory;

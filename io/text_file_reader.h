@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/messages.h"
 
 namespace lyravox {
 
@@ -29,9 +28,9 @@ class TextFileReader {
   TextFileReader& operator=(const TextFileReader&) = delete;
 
   // A registered in-memory name wins; otherwise, with an archive, path is a member
-  // of that archive (its unpacking reported to progress_window); otherwise a file
+  // of that archive (its unpacking reported when report_progress says so); otherwise a file
   // on disk.
-  bool Open(std::u16string_view path, std::u16string_view archive = {}, WindowId progress_window = kNoWindow);
+  bool Open(std::u16string_view path, std::u16string_view archive = {}, bool report_progress = false);
   void Close();
   bool IsOpen() const { return kind_ != Kind::kNone; }
 

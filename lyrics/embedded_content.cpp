@@ -26,7 +26,7 @@ bool ReadTagLyrics(const TrackItem& track, LyricsContent& content) {
     }
   };
   TrackItem item = track;
-  ReadTags(kNoWindow, item, &sink);
+  ReadTags(false, item, &sink);
   return found;
 }
 
@@ -41,7 +41,7 @@ std::vector<Surface> ReadTagPictures(const TrackItem& track, size_t max_count, s
     }
   };
   TrackItem item = track;
-  ReadTags(kNoWindow, item, &sink);
+  ReadTags(false, item, &sink);
   return pictures;
 }
 

@@ -176,16 +176,6 @@ LyricsContent Lyrics::Snapshot() const {
   return content_;
 }
 
-void Lyrics::SetWindow(WindowId window) {
-  std::lock_guard lock(lock_);
-  window_ = window;
-}
-
-WindowId Lyrics::Window() const {
-  std::lock_guard lock(lock_);
-  return window_;
-}
-
 std::u16string LyricTimeText(int32_t ms) {
   const int32_t t = std::max(ms, 0);
   const int millis = t % 1000;

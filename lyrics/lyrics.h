@@ -7,7 +7,6 @@
 
 #include "lyrics/lrc_parser.h"
 #include "media/track.h"
-#include "platform/messages.h"
 #include "platform/spin_flag.h"
 
 namespace lyravox {
@@ -66,10 +65,6 @@ class Lyrics {
   // A consistent copy of the document's content for readers off the lock.
   LyricsContent Snapshot() const;
 
-  // The window (the info view) that is told MSG_LYRICS_LOADED after a load.
-  void SetWindow(WindowId window);
-  WindowId Window() const;
-
  private:
   friend class LyricsHolder;
   void ClearLocked();
@@ -81,7 +76,6 @@ class Lyrics {
   int32_t correction_ = 0;
   int32_t length_ = 0;
   int current_ = -1;  // view state: the line Locate found last
-  WindowId window_ = kNoWindow;
 };
 
 // Time beside the lyrics: "0:ss.mmm" under a minute, "h:mm:ss.mmm" from an hour

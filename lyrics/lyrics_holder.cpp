@@ -3,7 +3,6 @@
 #include <mutex>
 
 #include "lyrics/embedded_content.h"
-#include "platform/messages.h"
 
 namespace lyravox {
 
@@ -66,12 +65,9 @@ void LyricsHolder::StartTagReader(const TrackItem& track, uint64_t generation) {
 }
 
 void LyricsHolder::NotifyLoaded() {
-  const WindowId window = document_.Window();
-  if (window == kNoWindow) return;
   // Workers post: the window thread may be waiting for this holder's flag, or
-  // for the worker itself at shutdown, and the message needs no answer.
-  if (IsUiThread()) SendMessage(window, MSG_LYRICS_LOADED);
-  else PostMessage(window, MSG_LYRICS_LOADED);
+  // for the worker itself at shutdown, and the event needs no answer.
+  if (notify_) Events<LyricsLoaded>().Publish({});
 }
 
 void LyricsHolder::NotifyMissing(const TrackItem& track, bool file_found) {

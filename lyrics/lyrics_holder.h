@@ -2,15 +2,20 @@
 // Keeps the lyric document filled for the current track: compares the current
 // track with its copy of the last one, reloads on a change, and falls back to
 // lyrics stored in the track's tags on a worker thread.
+#include <atomic>
 #include <functional>
 #include <mutex>
 
 #include "lyrics/lyrics.h"
 #include "lyrics/worker_threads.h"
 #include "media/track.h"
+#include "platform/event_hub.h"
 #include "platform/spin_flag.h"
 
 namespace lyravox {
+
+// The current track's lyric document was read.
+struct LyricsLoaded {};
 
 class LyricsHolder {
  public:
@@ -37,6 +42,9 @@ class LyricsHolder {
 
   void SetMissingLyricsHandler(MissingLyricsHandler handler);
 
+  // On: every load publishes LyricsLoaded.
+  void SetNotify(bool on) { notify_ = on; }
+
   // Waits for running tag readers.
   void WaitForReaders() { readers_.WaitAll(); }
 
@@ -46,6 +54,7 @@ class LyricsHolder {
   void NotifyMissing(const TrackItem& track, bool file_found);
 
   Lyrics& document_;
+  std::atomic<bool> notify_{false};
   SpinFlag flag_;  // always taken before the document's
   bool has_copy_ = false;
   TrackItem copy_;

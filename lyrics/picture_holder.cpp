@@ -159,12 +159,9 @@ void PictureHolder::RemoveCoverLocked() {
 }
 
 void PictureHolder::Notify() {
-  const WindowId window = window_.load();
-  if (window == kNoWindow) return;
   // Workers post: the window thread may be waiting for this holder's flag, or
-  // for the worker itself at shutdown, and the message needs no answer.
-  if (IsUiThread()) SendMessage(window, MSG_PICTURES_CHANGED);
-  else PostMessage(window, MSG_PICTURES_CHANGED);
+  // for the worker itself at shutdown, and the event needs no answer.
+  if (notify_) Events<PicturesChanged>().Publish({});
 }
 
 void PictureHolder::ResetTrackCopy() {
@@ -175,6 +172,5 @@ void PictureHolder::ResetTrackCopy() {
   ++generation_;
 }
 
-void PictureHolder::SetNotifyWindow(WindowId window) { window_.store(window); }
 
 }  // namespace lyravox

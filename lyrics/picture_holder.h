@@ -12,10 +12,16 @@
 #include "lyrics/reference_stores.h"
 #include "lyrics/worker_threads.h"
 #include "media/track.h"
-#include "platform/messages.h"
+#include "platform/event_hub.h"
 #include "platform/spin_flag.h"
 
 namespace lyravox {
+
+// The current track's pictures changed: found again, or (downloaded) one
+// fetched from the lyric service was stored for it.
+struct PicturesChanged {
+  bool downloaded = false;
+};
 
 class PictureHolder {
  public:
@@ -45,9 +51,9 @@ class PictureHolder {
   // change of the display options).
   void ResetTrackCopy();
 
-  // The window (the base window) told MSG_PICTURES_CHANGED after every reload
-  // and when a tag reader starts and ends.
-  void SetNotifyWindow(WindowId window);
+  // On: PicturesChanged is published after every reload and when a tag
+  // reader starts and ends.
+  void SetNotify(bool on) { notify_ = on; }
 
   void WaitForReaders() { readers_.WaitAll(); }
 
@@ -74,7 +80,7 @@ class PictureHolder {
   PictureSet set_;
   std::optional<std::filesystem::path> cover_folder_;
   std::filesystem::path cover_file_;  // for the copy's generation
-  std::atomic<WindowId> window_{kNoWindow};
+  std::atomic<bool> notify_{false};
   WorkerThreads readers_;
 };
 

@@ -124,12 +124,12 @@ void TrimTagTexts(TrackTags& tags) {
   TrimControls(tags.comment);
 }
 
-bool ReadTagRecords(WindowId progress_window, TrackItem& item, TagContentSink* sink, TagRecords& r, int read_order) {
+bool ReadTagRecords(bool report_progress, TrackItem& item, TagContentSink* sink, TagRecords& r, int read_order) {
   r = TagRecords();
   bool opened = false;
   {
     TextFileReader file;
-    opened = file.Open(item.path, item.package, progress_window);
+    opened = file.Open(item.path, item.package, report_progress);
     if (opened) {
       ReadFile(file, item.path, r, sink);
       ReadLyrics3v2(file, item.flag, sink);
@@ -149,10 +149,10 @@ bool ReadTagRecords(WindowId progress_window, TrackItem& item, TagContentSink* s
   return opened;
 }
 
-bool ReadTags(WindowId progress_window, TrackItem& item, TagContentSink* sink, TrackTags* id3v1,
+bool ReadTags(bool report_progress, TrackItem& item, TagContentSink* sink, TrackTags* id3v1,
               TrackTags* id3v2, TrackTags* wma, TrackTags* ape, TrackTags* ogg, int read_order) {
   TagRecords r;
-  const bool opened = ReadTagRecords(progress_window, item, sink, r, read_order);
+  const bool opened = ReadTagRecords(report_progress, item, sink, r, read_order);
   if (id3v1) *id3v1 = r.id3v1;
   if (id3v2) *id3v2 = r.id3v2;
   if (wma) *wma = r.wma;

@@ -7,7 +7,6 @@
 
 #include "media/tag_content_sink.h"
 #include "media/track.h"
-#include "platform/messages.h"
 
 namespace lyravox {
 
@@ -27,10 +26,10 @@ std::u16string OwnTagKind(std::u16string_view path);
 // and fills the fields of item's tags that are still empty, 0 or (time)
 // negative. Embedded lyrics, pictures and cue sheets go to the sink when
 // given. The optional outputs receive each tag kind as read. While an archive
-// member is unpacked, progress_window receives MSG_ARCHIVE_PROGRESS.
+// member is unpacked, its progress is published when report_progress says so.
 // Returns whether the file could be opened (when not, the outputs are empty
 // records and only the final trim touches item).
-bool ReadTags(WindowId progress_window, TrackItem& item, TagContentSink* sink, TrackTags* id3v1 = nullptr,
+bool ReadTags(bool report_progress, TrackItem& item, TagContentSink* sink, TrackTags* id3v1 = nullptr,
               TrackTags* id3v2 = nullptr, TrackTags* wma = nullptr, TrackTags* ape = nullptr,
               TrackTags* ogg = nullptr, int read_order = TagReadOrder());
 
@@ -40,7 +39,7 @@ bool ReadTags(WindowId progress_window, TrackItem& item, TagContentSink* sink, T
 struct TagRecords {
   TrackTags id3v1, id3v2, wma, ape, ogg, flac, mp4, riff;
 };
-bool ReadTagRecords(WindowId progress_window, TrackItem& item, TagContentSink* sink, TagRecords& records,
+bool ReadTagRecords(bool report_progress, TrackItem& item, TagContentSink* sink, TagRecords& records,
                     int read_order = TagReadOrder());
 
 // The merge step alone: records in the given order (null ones skipped); a

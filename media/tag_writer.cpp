@@ -92,7 +92,7 @@ bool ReadsBackAsWritten(const std::u16string& copy, TagFileType type, const TagE
     TrackItem item;
     item.path = copy;
     TagRecords records;
-    if (!ReadTagRecords(kNoWindow, item, nullptr, records)) return false;
+    if (!ReadTagRecords(false, item, nullptr, records)) return false;
     t = WrittenRecord(records, type);
   }
   const size_t limit = type == TagFileType::kFlac ? 4095 : 32767;
@@ -275,7 +275,7 @@ TagWriteResult WriteTagsToFile(const TrackItem& track, const TagEdit& edit) {
   result.status = TagWriteStatus::kWritten;
   TrackItem back;
   back.path = track.path;
-  ReadTags(kNoWindow, back, nullptr);
+  ReadTags(false, back, nullptr);
   result.read_back = back;
   return result;
 }

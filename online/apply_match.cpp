@@ -16,11 +16,12 @@
 namespace lyravox {
 namespace {
 
-std::atomic<WindowId> g_notify_window{kNoWindow};
+std::atomic<bool> g_notify{false};
 
 // Workers post: the window thread may be waiting for them at shutdown.
-void Tell(const MatchTargets& targets, uint32_t msg) {
-  if (targets.window != kNoWindow) PostMessage(targets.window, msg);
+template <typename Event>
+void Tell(const MatchTargets& targets, Event event) {
+  if (targets.notify) Events<Event>().Post(event);
 }
 
 // Downloads url into a freshly reserved temporary file with the extension;
@@ -58,7 +59,7 @@ std::u16string KeepLyrics(const fs::path& temp, const TrackItem& song, std::u16s
   if (stored.empty()) return {};
   if (targets.stores) targets.stores->AddLyrics(song, stored);
   if (targets.playlist) targets.playlist->SetLyrics(song, stored);
-  Tell(targets, MSG_DOWNLOAD_LYRICS);
+  Tell(targets, LyricsDownloaded{});
   return U16FromPath(folder / PathFromU16(stored));
 }
 
@@ -107,20 +108,20 @@ std::u16string StorePicture(PictureKind kind, const TrackItem& song, std::u16str
     if (album) targets.playlist->SetPicture(song, full);
     else targets.playlist->SetArtistPicture(song, full);
   }
-  Tell(targets, MSG_DOWNLOAD_PICTURE);
+  Tell(targets, PicturesChanged{true});
   return full;
 }
 
 }  // namespace
 
-void SetDownloadNotifyWindow(WindowId window) { g_notify_window.store(window); }
-WindowId DownloadNotifyWindow() { return g_notify_window.load(); }
+void SetDownloadNotify(bool on) { g_notify = on; }
+bool DownloadNotify() { return g_notify; }
 
 MatchTargets ProgramMatchTargets() {
   MatchTargets targets;
   targets.playlist = &ThePlaylistManager().PlayingList();
   targets.stores = &ReferenceStores::Instance();
-  targets.window = DownloadNotifyWindow();
+  targets.notify = DownloadNotify();
   return targets;
 }
 
@@ -133,7 +134,7 @@ AppliedFiles ApplyMatch(const TrackItem& track, const SongMatch& match, const Do
   AppliedFiles files;
   if (options.modify_info_after_download && targets.playlist) {
     targets.playlist->UpdateTags(song, false);
-    Tell(targets, MSG_DOWNLOAD_TAGS);
+    Tell(targets, TagsDownloaded{});
   }
   const bool lrclib = match.source == MatchSource::kLrclib;
   if (options.download_lyrics && !OnlineWorkCancelled()) {

@@ -1,34 +1,41 @@
 #pragma once
 // Applying a chosen match of the lyric service to a track: the lyric file and
 // the pictures are downloaded into the data folders, recorded in the reference
-// stores and linked to the track's playlist entry, and the base window is told.
+// stores and linked to the track's playlist entry, and the program is told.
 #include <cstdint>
 #include <string>
 
 #include "media/track.h"
 #include "online/lyric_service.h"
 #include "online/online_settings.h"
-#include "platform/messages.h"
+#include "lyrics/picture_holder.h"
+#include "platform/event_hub.h"
 
 namespace lyravox {
 
 class Playlist;
 class ReferenceStores;
 
+// Posted while a match is applied (with PicturesChanged, downloaded, for a
+// stored picture): the track's tags were replaced by the match's, and a
+// lyric file was stored for it.
+struct TagsDownloaded {};
+struct LyricsDownloaded {};
+
 // Where the results of a match go.
 struct MatchTargets {
   Playlist* playlist = nullptr;       // holds the track's entry; null: no entry is changed
   ReferenceStores* stores = nullptr;  // null: nothing is recorded
-  WindowId window = kNoWindow;        // told MSG_DOWNLOAD_TAGS/_LYRICS/_PICTURE
+  bool notify = false;                // posts the events above
   int32_t retry_delay_ms = 1000;      // between the attempts of a file download
 };
 
-// The window that the online workers tell about stored files (the base window).
-void SetDownloadNotifyWindow(WindowId window);
-WindowId DownloadNotifyWindow();
+// Whether the online workers tell about stored files (the program's targets).
+void SetDownloadNotify(bool on);
+bool DownloadNotify();
 
 // The program's targets: the list being played, the program's reference
-// stores and the notify window.
+// stores, told while DownloadNotify.
 MatchTargets ProgramMatchTargets();
 
 // The full paths of the files that were stored (empty where none was).

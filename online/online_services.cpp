@@ -12,9 +12,9 @@ void StartOnlineServices() {
   StartUpdateCheck();
 }
 
-int64_t OnlineMainLoopTurn(WindowId base_window, int64_t now_ms) {
+int64_t OnlineMainLoopTurn(int64_t now_ms) {
   UsageLog::Instance().OnMainLoopTurn(now_ms);
-  PollUpdateNotice(base_window);
+  PollUpdateNotice();
   return UsageLog::Instance().MsUntilDue(now_ms);
 }
 

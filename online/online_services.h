@@ -4,7 +4,6 @@
 // is empty; the automatic lyric download also asks LRCLIB when its base is set.
 #include <cstdint>
 
-#include "platform/messages.h"
 
 namespace lyravox {
 
@@ -12,10 +11,10 @@ namespace lyravox {
 // into the lyric holder, and the daily update check starts.
 void StartOnlineServices();
 // On every turn of the main loop (now_ms on a monotonic clock): the usage
-// log's sends and the update notice (MSG_NEW_VERSION posted to base_window, the
-// date stored in the options). Returns how long the loop may sleep before the
+// log's sends and the update notice (NewVersionFound posted, the date stored
+// in the options). Returns how long the loop may sleep before the
 // next turn has work here, -1 for as long as nothing wakes it.
-int64_t OnlineMainLoopTurn(WindowId base_window, int64_t now_ms);
+int64_t OnlineMainLoopTurn(int64_t now_ms);
 // At shutdown: running downloads give up, the workers are waited for and the
 // preview files deleted.
 void StopOnlineServices();

@@ -1,7 +1,5 @@
 #include "online/update_check.h"
 
-#include "platform/messages.h"
-
 #include <chrono>
 #include <ctime>
 #include <thread>
@@ -95,11 +93,12 @@ void StartUpdateCheck() {
   UpdateCheck::Instance().Start(request);
 }
 
-bool PollUpdateNotice(WindowId base_window) {
+bool PollUpdateNotice() {
   auto date = UpdateCheck::Instance().TakeNotice();
   if (!date) return false;
   TheOptions().update_date = *date;
-  return PostMessage(base_window, MSG_NEW_VERSION);
+  Events<NewVersionFound>().Post({});
+  return true;
 }
 
 }  // namespace lyravox

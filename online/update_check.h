@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "lyrics/worker_threads.h"
-#include "platform/messages.h"
+#include "platform/event_hub.h"
 
 namespace lyravox {
 
@@ -64,9 +64,12 @@ class UpdateCheck {
 // The program's check, with the configuration's date, the service base and
 // our own build stamp (called once at start-up, after the configuration).
 void StartUpdateCheck();
+// A newer version of the program is out.
+struct NewVersionFound {};
+
 // The main loop's turn: when the flag is up, stores the date in the
-// configuration, clears the flag and posts MSG_NEW_VERSION to the window.
-// True when it posted.
-bool PollUpdateNotice(WindowId base_window);
+// configuration, clears the flag and posts NewVersionFound. True when it
+// posted.
+bool PollUpdateNotice();
 
 }  // namespace lyravox

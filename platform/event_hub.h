@@ -3,7 +3,8 @@
 // on the user-interface thread and keeps the Subscription it gets: it hears
 // nothing more once that goes (a window that is destroyed unsubscribes
 // itself). A producer publishes from any thread; the receivers always hear it
-// on the user-interface thread, in order with the posted messages.
+// on the user-interface thread, in order with the calls posted there
+// (PostToUiThread). Who hears is settled when the event is delivered.
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -49,13 +50,25 @@ class EventChannel {
     receivers_.push_back({id, std::make_shared<Handler>(std::move(handler))});
     return Subscription([this, id] { std::erase_if(receivers_, [id](const Receiver& r) { return r.id == id; }); });
   }
-  // Any thread.
+  // Any thread. On the user-interface thread the receivers hear it at once;
+  // from another thread it is queued and the producer goes on.
   void Publish(Event event) {
     if (IsUiThread()) {
       Deliver(event);
       return;
     }
+    Post(std::move(event));
+  }
+  // Any thread: always queued, also on the user-interface thread (a request
+  // made inside a handler runs after it).
+  void Post(Event event) {
     PostToUiThread([this, event = std::move(event)] { Deliver(event); });
+  }
+  // Any thread: returns once the receivers heard it. Another thread waits for
+  // the user-interface thread, so whatever that thread waits for must not
+  // send (a producer it stops keeps it dispatching meanwhile).
+  void Send(const Event& event) {
+    CallOnUiThread([this, &event] { Deliver(event); });
   }
   size_t receivers() const { return receivers_.size(); }
 
@@ -84,6 +97,13 @@ template <typename Event>
 EventChannel<Event>& Events() {
   static EventChannel<Event> channel;
   return channel;
+}
+
+// A receiver's own handler for one kind of event, as a subscription:
+// Hear(this, &MainWindow::OnEntryChanged).
+template <typename Event, typename Receiver>
+[[nodiscard]] Subscription Hear(Receiver* receiver, void (Receiver::*handler)(const Event&)) {
+  return Events<Event>().Subscribe([receiver, handler](const Event& e) { (receiver->*handler)(e); });
 }
 
 }  // namespace lyravox

@@ -151,6 +151,61 @@ intptr_t SendMessage(WindowId id, uint32_t msg, uintptr_t wparam, intptr_t lpara
   return send->result;
 }
 
+struct CancellableUiCalls::State {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool cancelled = false;
+};
+
+CancellableUiCalls::CancellableUiCalls() : state_(std::make_shared<State>()) {}
+
+bool CancellableUiCalls::Call(std::function<void()> call) const {
+  const std::shared_ptr<State> state = state_;
+  if (IsUiThread()) {
+    {
+      std::lock_guard lock(state->mutex);
+      if (state->cancelled) return false;
+    }
+    call();
+    return true;
+  }
+  struct Progress {
+    bool begun = false, done = false;
+  };
+  auto progress = std::make_shared<Progress>();
+  {
+    std::lock_guard lock(state->mutex);
+    if (state->cancelled) return false;
+  }
+  // Under the lock the call either begins before Cancel (and is waited for)
+  // or never does; then its copy is only dropped, without touching what the
+  // caller left behind.
+  PostToUiThread([state, progress, call = std::move(call)] {
+    {
+      std::lock_guard lock(state->mutex);
+      if (state->cancelled) return;
+      progress->begun = true;
+    }
+    call();
+    {
+      std::lock_guard lock(state->mutex);
+      progress->done = true;
+    }
+    state->changed.notify_all();
+  });
+  std::unique_lock lock(state->mutex);
+  state->changed.wait(lock, [&] { return progress->done || (state->cancelled && !progress->begun); });
+  return progress->done;
+}
+
+void CancellableUiCalls::Cancel() {
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->cancelled = true;
+  }
+  state_->changed.notify_all();
+}
+
 void SetUiThread() {
   Hub& hub = TheHub();
   std::lock_guard lock(hub.mutex);

@@ -1,7 +1,8 @@
 #pragma once
-// Window ids and private messages. Workers never touch windows: they post or
-// send numbered messages to a window id, and the user-interface thread runs the
-// handlers when its main loop dispatches.
+// The user-interface thread's queue. Workers never touch windows: they hand
+// typed calls (and, through platform/event_hub.h, typed events) to the
+// user-interface thread, which runs them when its main loop dispatches.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,26 +13,6 @@ using WindowId = uint32_t;
 constexpr WindowId kNoWindow = 0;
 
 using MessageHandler = std::function<intptr_t(uint32_t msg, uintptr_t wparam, intptr_t lparam)>;
-
-// Private message numbers shared across the program.
-enum : uint32_t {
-  MSG_COMMAND = 1025,
-  MSG_ARCHIVE_PROGRESS = 1026,
-  MSG_TRAY = 1027,
-  MSG_ENTRY_CHANGED = 1034,
-  MSG_ENTRIES_ADDED = 1035,
-  MSG_DURATION = 1036,
-  MSG_LYRICS_LOADED = 1037,
-  MSG_PICTURES_CHANGED = 1038,
-  MSG_ADDER_BUSY = 1039,
-  MSG_ADDER_IDLE = 1040,
-  MSG_DOWNLOAD_TAGS = 1044,
-  MSG_DOWNLOAD_LYRICS = 1045,
-  MSG_DOWNLOAD_PICTURE = 1046,
-  MSG_PLAYER_STATE = 1054,
-  MSG_PLAYER_SWITCHING = 1055,
-  MSG_NEW_VERSION = 1075,
-};
 
 // Registers a window's handler; ids are never reused within a run.
 WindowId RegisterWindow(MessageHandler handler);
@@ -56,10 +37,11 @@ void PostToUiThread(std::function<void()> call);
 void CallOnUiThread(const std::function<void()>& call);
 
 // Posts calls for an object that may go away before they run: a call still
-// queued when its poster is destroyed is dropped. User-interface thread.
+// queued when its poster is destroyed is dropped. Made and destroyed on the
+// user-interface thread; Post from any thread while the poster lives.
 class UiPoster {
  public:
-  UiPoster() : alive_(std::make_shared<bool>(true)) {}
+  UiPoster() : alive_(std::make_shared<std::atomic<bool>>(true)) {}
   ~UiPoster() { *alive_ = false; }
   UiPoster(const UiPoster&) = delete;
   UiPoster& operator=(const UiPoster&) = delete;
@@ -70,7 +52,26 @@ class UiPoster {
   }
 
  private:
-  std::shared_ptr<bool> alive_;
+  std::shared_ptr<std::atomic<bool>> alive_;
+};
+
+// Calls that other threads make on the user-interface thread and wait for
+// (a worker asking for a dialog), which the program can call off at
+// shutdown: after Cancel no call begins any more, and a caller still waiting
+// for one that has not begun returns false at once. A call already running
+// is waited for. Copies share their state.
+class CancellableUiCalls {
+ public:
+  CancellableUiCalls();
+  // Any thread (on the user-interface thread it runs at once). True once
+  // call ran; false when cancelled before it began.
+  bool Call(std::function<void()> call) const;
+  // Any thread.
+  void Cancel();
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
 };
 
 // Makes the calling thread the user-interface thread (the one that dispatches).

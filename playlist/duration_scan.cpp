@@ -39,7 +39,7 @@ struct Scan {
   std::mutex hooks_mutex;
   DurationMeasurer measurer;
   DurationTargets targets;
-  WindowId window = kNoWindow;
+  bool notify = false;
 
   // Wakes the worker's pause between items at shutdown.
   std::mutex wake_mutex;
@@ -63,12 +63,12 @@ void WorkerMain() {
   for (;;) {
     DurationMeasurer measurer;
     DurationTargets targets;
-    WindowId window;
+    bool notify;
     {
       std::lock_guard lock(s.hooks_mutex);
       measurer = s.measurer;
       targets = s.targets;
-      window = s.window;
+      notify = s.notify;
     }
     TrackItem item;
     {
@@ -87,7 +87,7 @@ void WorkerMain() {
       std::sort(lists.begin(), lists.end());
       lists.erase(std::unique(lists.begin(), lists.end()), lists.end());
       for (Playlist* list : lists) {
-        if (list && list->SetTime(item, time) && window != kNoWindow) PostMessage(window, MSG_DURATION);
+        if (list && list->SetTime(item, time) && notify) Events<DurationMeasured>().Post({});
       }
     }
     {
@@ -159,10 +159,10 @@ void SetDurationTargets(DurationTargets targets) {
   s.targets = std::move(targets);
 }
 
-void SetDurationNotifyWindow(WindowId window) {
+void SetDurationNotify(bool on) {
   Scan& s = TheScan();
   std::lock_guard lock(s.hooks_mutex);
-  s.window = window;
+  s.notify = on;
 }
 
 void EnqueueDuration(const TrackItem& item) {

@@ -1,17 +1,20 @@
 #pragma once
 // The background duration scan: entries whose length is unknown are measured
 // one file at a time by an idle-priority worker, which fills the time into the
-// loaded playlists and posts MSG_DURATION to the notification window.
+// loaded playlists and posts DurationMeasured while the program listens.
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "media/track.h"
-#include "platform/messages.h"
+#include "platform/event_hub.h"
 
 namespace lyravox {
 
 class Playlist;
+
+// A listed entry's length was measured.
+struct DurationMeasured {};
 
 // Measures one track in ms (the media graph service does this); a negative
 // answer means the file could not be opened, and the entry gets 0. While no
@@ -26,7 +29,8 @@ int32_t MeasureDurationNow(const TrackItem& item);
 // The lists that receive measured times (the playlist manager's loaded slots).
 using DurationTargets = std::function<std::vector<Playlist*>()>;
 void SetDurationTargets(DurationTargets targets);
-void SetDurationNotifyWindow(WindowId window);
+// On: every time filled into a list posts DurationMeasured.
+void SetDurationNotify(bool on);
 
 // Queues a copy unless an item SameTrack as it is queued already, and starts
 // the worker when it is not running.

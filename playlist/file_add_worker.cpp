@@ -159,8 +159,8 @@ void FileAddWorker::Stop() {
   }
   wake_.notify_one();
   if (!thread_.joinable()) return;
-  // The worker may be waiting for this thread (its busy and idle messages, a
-  // dialog run on its behalf): the window thread keeps handling messages until
+  // The worker may be waiting for this thread (its busy and idle events, a
+  // dialog run on its behalf): the window thread keeps dispatching until
   // the worker has finished.
   if (IsUiThread()) {
     while (!finished_) {
@@ -172,12 +172,11 @@ void FileAddWorker::Stop() {
   thread_.join();
 }
 
-bool FileAddWorker::Post(int command, int target_id, WindowId window, uint32_t flags,
-                         std::vector<std::u16string> paths) {
+bool FileAddWorker::Post(int command, int target_id, uint32_t flags, std::vector<std::u16string> paths) {
   {
     std::lock_guard wake(wake_mutex_);
     if (queue_.size() >= kMaxQueued) return false;
-    queue_.push_back(Mailbox{command, target_id, window, flags, std::move(paths)});
+    queue_.push_back(Mailbox{command, target_id, flags, std::move(paths)});
   }
   wake_.notify_one();
   return true;
@@ -206,9 +205,10 @@ void FileAddWorker::Run() {
       queue_.pop_front();
     }
     std::lock_guard lock(lock_, std::adopt_lock);
-    if (m.window != kNoWindow) SendMessage(m.window, MSG_ADDER_BUSY);
+    const bool notify = AddNotify();
+    if (notify) Events<AdderState>().Send({true});
     Execute(m);
-    if (m.window != kNoWindow) SendMessage(m.window, MSG_ADDER_IDLE);
+    if (notify) Events<AdderState>().Send({false});
   }
 }
 
@@ -234,7 +234,7 @@ void FileAddWorker::Execute(const Mailbox& m) {
       const bool open = m.flags & kOpenClearFirst;
       std::u16string title = m.flags & kOpenTitled ? u"打开歌曲文件" : u"添加歌曲文件";
       if (open) title = list.Count() > 0 ? u"打开歌曲文件 (当前播放列表内容将被全部清除)" : u"打开歌曲文件";
-      const std::vector<std::u16string> files = hooks_.open_files(m.window, title, AudioFileFilters());
+      const std::vector<std::u16string> files = hooks_.open_files(title, AudioFileFilters());
       if (files.empty()) return;
       const bool stopped = open && manager_.PlayingId() == m.target;
       if (stopped) Call(hooks_.stop);
@@ -244,13 +244,13 @@ void FileAddWorker::Execute(const Mailbox& m) {
     }
     case kAddPlaylists: {
       if (!hooks_.open_files) return;
-      const std::vector<std::u16string> files = hooks_.open_files(m.window, u"添加播放列表", PlaylistFileFilters());
+      const std::vector<std::u16string> files = hooks_.open_files(u"添加播放列表", PlaylistFileFilters());
       AfterDialog(m.target, list, AddChosenFiles(list, files), false);
       break;
     }
     case kAddFolder: {
       if (!hooks_.choose_folder) return;
-      const std::optional<std::u16string> folder = hooks_.choose_folder(m.window, u"选择歌曲文件夹");
+      const std::optional<std::u16string> folder = hooks_.choose_folder(u"选择歌曲文件夹");
       if (!folder) return;
       AfterDialog(m.target, list, AddFolder(list, *folder, m.flags & 1), false);
       break;

@@ -2,8 +2,8 @@
 // The file-adding worker: the open dialogs and the shell drop run on their own
 // thread so that the windows stay responsive while tags are read. The window
 // thread leaves commands in a queue that the worker runs one at a time, in the
-// order they came, sending MSG_ADDER_BUSY before and MSG_ADDER_IDLE after each
-// one to the window that left it. A drop made while an addition runs waits its
+// order they came, sending AdderState (busy) before and (idle) after each one
+// while the program listens (SetAddNotify). A drop made while an addition runs waits its
 // turn instead of being lost. Each command names its target list by id when
 // it is posted: whatever the windows show or play later, its files go there,
 // and the list stays in memory until the command is done.
@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/messages.h"
+#include "platform/event_hub.h"
 #include "platform/spin_flag.h"
 
 namespace lyravox {
@@ -45,6 +45,12 @@ enum DropFlag : uint32_t {
   kDropNameAfterFolder = 4,
 };
 
+// The worker took up a job (busy) or finished it; sent, so the window thread
+// has heard "busy" before the job's first entry arrives.
+struct AdderState {
+  bool busy = false;
+};
+
 struct FileFilter {
   std::u16string text;
   std::u16string patterns;  // "*.mp3;*.wav"
@@ -58,10 +64,9 @@ const std::vector<FileFilter>& PlaylistFileFilters();
 // user-interface thread on the worker's behalf; the worker waits for them.
 struct AddHooks {
   // Chosen files (full paths); empty when cancelled.
-  std::function<std::vector<std::u16string>(WindowId owner, const std::u16string& title,
-                                            const std::vector<FileFilter>& filters)>
+  std::function<std::vector<std::u16string>(const std::u16string& title, const std::vector<FileFilter>& filters)>
       open_files;
-  std::function<std::optional<std::u16string>(WindowId owner, const std::u16string& title)> choose_folder;
+  std::function<std::optional<std::u16string>(const std::u16string& title)> choose_folder;
   std::function<bool()> is_playing;
   std::function<void()> stop;
   std::function<void()> play_current;  // the player's "play the current entry"
@@ -100,7 +105,7 @@ class FileAddWorker {
   // Queues a command for the list with id target_id behind any that run or
   // wait (the window thread never waits for the worker); false only when
   // kMaxQueued are waiting already.
-  bool Post(int command, int target_id, WindowId window, uint32_t flags, std::vector<std::u16string> paths = {});
+  bool Post(int command, int target_id, uint32_t flags, std::vector<std::u16string> paths = {});
   // A command is running.
   bool Busy() const { return lock_.IsTaken(); }
   // Commands waiting for their turn (the running one not counted).
@@ -110,7 +115,6 @@ class FileAddWorker {
   struct Mailbox {
     int command = 0;
     int target = 0;  // the list's id
-    WindowId window = kNoWindow;
     uint32_t flags = 0;
     std::vector<std::u16string> paths;
   };

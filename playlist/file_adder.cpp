@@ -14,6 +14,7 @@
 #include "io/archive_member.h"
 #include "io/media_formats.h"
 #include "media/tag_reader.h"
+#include "platform/event_hub.h"
 #include "platform/fs/paths.h"
 #include "platform/text/encoding.h"
 #include "playlist/cue_sheet.h"
@@ -27,7 +28,7 @@ namespace lyravox {
 
 namespace {
 
-std::atomic<WindowId> g_notify_window{kNoWindow};
+std::atomic<bool> g_notify{false};
 
 // The table's row for the path's extension, or null.
 const MediaFormat* FormatOf(std::u16string_view path) {
@@ -78,8 +79,8 @@ bool IsPlaylistFile(std::u16string_view path) { return Is(FormatOf(path), Format
 bool IsArchiveFile(std::u16string_view path) { return Is(FormatOf(path), FormatKind::kArchive); }
 bool IsCueFile(std::u16string_view path) { return Is(FormatOf(path), FormatKind::kCue); }
 
-void SetAddNotifyWindow(WindowId window) { g_notify_window = window; }
-WindowId AddNotifyWindow() { return g_notify_window; }
+void SetAddNotify(bool on) { g_notify = on; }
+bool AddNotify() { return g_notify; }
 
 namespace {
 thread_local int t_quiet = 0;
@@ -90,8 +91,7 @@ QuietAdditions::~QuietAdditions() { --t_quiet; }
 
 void NotifyEntriesAdded(const Playlist& list) {
   if (t_quiet > 0) return;
-  const WindowId window = g_notify_window;
-  if (window != kNoWindow) PostMessage(window, MSG_ENTRIES_ADDED, reinterpret_cast<uintptr_t>(&list));
+  if (g_notify) Events<EntriesAdded>().Post({&list});
 }
 
 namespace {
@@ -142,7 +142,7 @@ int AddFileImpl(Playlist& list, std::u16string_view path, std::u16string_view pa
   std::u16string album = FolderName(e.path);
   if (album.empty() && !e.package.empty()) album = StemPart(e.package);
   CueCollector cue;
-  ReadTags(AddNotifyWindow(), e, &cue);
+  ReadTags(AddNotify(), e, &cue);
   if (cue.found) {
     const int index = AddEmbeddedCueSheet(list, cue.sheet, cue.is_text, e.package, e.path);
     if (index >= 0) return index;

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/messages.h"
+#include "platform/event_hub.h"
 
 namespace lyravox {
 
@@ -33,14 +33,19 @@ int AddFolder(Playlist& list, std::u16string_view folder, bool include_archives)
 // The sheets of a RAR or ZIP archive first, then every audio member.
 int AddArchive(Playlist& list, std::u16string_view archive);
 
-// The window told (MSG_ENTRIES_ADDED, wparam the list's address) after every
-// entry added; also receives MSG_ARCHIVE_PROGRESS while members are unpacked
-// for reading tags.
-void SetAddNotifyWindow(WindowId window);
-WindowId AddNotifyWindow();
+// Entries were added to a list (posted after every entry added while the
+// program listens: SetAddNotify).
+struct EntriesAdded {
+  const Playlist* list = nullptr;  // null: not said
+};
+// On: every entry added posts EntriesAdded, the file-adding worker sends
+// AdderState around each job, and unpacking archive members for their tags
+// reports ArchiveProgress.
+void SetAddNotify(bool on);
+bool AddNotify();
 void NotifyEntriesAdded(const Playlist& list);
 
-// While one lives, additions made on its thread tell no window (a list of
+// While one lives, additions made on its thread are not told (a list of
 // the program's own that no window shows, such as the tag editor's re-read);
 // other threads' additions still do.
 class QuietAdditions {

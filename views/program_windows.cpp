@@ -71,7 +71,7 @@ const NowPlaying& Now() {
 
 void NowPlayingChanged() { Cache().stale = true; }
 
-void PostCommand(intptr_t command) { PostMessage(TheWindows().base, MSG_COMMAND, 0, command); }
+void PostCommand(intptr_t command) { Events<ProgramCommand>().Post({command}); }
 
 void WheelVolume(int delta) {
   NowPlayingChanged();

@@ -5,7 +5,7 @@
 // thread only.
 #include <functional>
 
-#include "platform/messages.h"
+#include "platform/event_hub.h"
 #include "playback/playback_control.h"
 
 namespace lyravox {
@@ -16,9 +16,6 @@ class GuiWindow;
 class PlaylistManager;
 
 struct ProgramWindows {
-  // The hidden base window: commands (MSG_COMMAND) go here, and it relays what
-  // the player and the workers report to the windows below.
-  WindowId base = kNoWindow;
   // What the windows command and read of playback (null: nothing plays).
   PlaybackControl* playback = nullptr;
   PlaylistManager* manager = nullptr;
@@ -68,8 +65,8 @@ const NowPlaying& Now();
 // The player reported a change: Now() reads afresh.
 void NowPlayingChanged();
 
-// MSG_COMMAND's lparam: what menus, buttons, the tray, keys and the desktop's
-// media controls ask of the base window, which carries out every one.
+// What menus, buttons, the tray, keys and the desktop's media controls ask of
+// the base window, which carries out every one.
 enum Command : intptr_t {
   kCmdPlay = 1,
   kCmdPause = 2,
@@ -88,7 +85,12 @@ enum Command : intptr_t {
   kCmdExit = 31,
 };
 
-// Leaves a command (MSG_COMMAND's lparam) for the base window.
+// A command on its way to the base window.
+struct ProgramCommand {
+  intptr_t command = 0;
+};
+// Leaves a command for the base window: it runs after the current handler,
+// on the window thread. Any thread.
 void PostCommand(intptr_t command);
 
 // The volume wheel shared by the main window, the mini bar and the volume

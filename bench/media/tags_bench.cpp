@@ -66,7 +66,7 @@ void BM_ReadTags(benchmark::State& state) {
     for (const auto& p : paths) {
       lyravox::TrackItem item;
       item.path = p;
-      lyravox::ReadTags(lyravox::kNoWindow, item, nullptr);
+      lyravox::ReadTags(false, item, nullptr);
       benchmark::DoNotOptimize(item.title.data());
     }
   }

@@ -1,11 +1,13 @@
 // Start-up and shutdown in one process: the stored settings reach their
 // owners, the player's values are saved again, and the base window carries
-// forwarded files and commands.
+// forwarded files.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <string>
+#include <thread>
 
 #include "app/application.h"
 #include "config/configuration.h"
@@ -132,16 +134,13 @@ TEST_F(ApplicationTest, ChangedSettingsAreWrittenWithoutAnExitAndTheListsFollowA
 }
 
 TEST(LookupResets, ADownloadedPictureOrChangedTagsLookBothUpAgain) {
-  const std::pair<uint32_t, LookupResets> cases[] = {
-      {MSG_DOWNLOAD_TAGS, {true, true}},
-      {MSG_DOWNLOAD_LYRICS, {true, false}},
-      {MSG_DOWNLOAD_PICTURE, {true, true}},
-      {MSG_PICTURES_CHANGED, {false, false}},
-  };
-  for (const auto& [msg, resets] : cases) EXPECT_EQ(LookupResetsFor(msg), resets) << msg;
+  EXPECT_EQ(LookupResetsFor(TagsDownloaded{}), (LookupResets{true, true}));
+  EXPECT_EQ(LookupResetsFor(LyricsDownloaded{}), (LookupResets{true, false}));
+  EXPECT_EQ(LookupResetsFor(PicturesChanged{true}), (LookupResets{true, true}));
+  EXPECT_EQ(LookupResetsFor(PicturesChanged{false}), (LookupResets{false, false}));
 }
 
-TEST_F(ApplicationTest, TheBaseWindowTakesForwardedFilesAndCommands) {
+TEST_F(ApplicationTest, ForwardedFilesJoinTheListAndTheLoopRunsPostedCalls) {
   test::WriteSilentWav(dir_ / "a.wav", 3000);
   test::WriteSilentWav(dir_ / "b.wav", 3000);
   PlaylistManager manager(root_);
@@ -150,23 +149,19 @@ TEST_F(ApplicationTest, TheBaseWindowTakesForwardedFilesAndCommands) {
     app.LoadSettings();
     EXPECT_EQ(app.Start({U16FromPath(dir_ / "a.wav")}), 0);
     EXPECT_TRUE(player_.IsPlaying());
-    const WindowId base = app.BaseWindow();
+    std::vector<uint32_t> hooked;
+    app.SetCopyDataHook([&hooked](uint32_t data) { hooked.push_back(data); });
     const std::u16string b = U16FromPath(dir_ / "b.wav");
-    EXPECT_EQ(SendMessage(base, kMsgCopyData, 240, reinterpret_cast<intptr_t>(&b)), 0);  // not a file hand-over
+    EXPECT_EQ(app.OnCopyData(240, b), 0);  // not a file hand-over
     EXPECT_EQ(manager.PlayingList().Count(), 1);
-    EXPECT_EQ(SendMessage(base, kMsgCopyData, kCopyDataOpenFile, reinterpret_cast<intptr_t>(&b)), 1);
+    EXPECT_EQ(app.OnCopyData(kCopyDataOpenFile, b), 1);
     EXPECT_EQ(manager.PlayingList().Count(), 2);
+    EXPECT_EQ(hooked, (std::vector<uint32_t>{240, kCopyDataOpenFile}));
 
-    // Commands go on to the windows, which carry them out (here: the exit).
-    std::vector<uint32_t> relayed;
-    app.SetRelay([&relayed, &app](uint32_t msg, uintptr_t, intptr_t lparam) {
-      relayed.push_back(msg);
-      if (msg == MSG_COMMAND && lparam == kCmdExit) app.RequestExit();
-    });
-    PostMessage(base, MSG_COMMAND, 0, kCmdExit);
-    app.RunMainLoop();  // ends with the exit command
+    // What other threads hand to this one runs in the loop (here: the exit).
+    std::thread([&app] { PostToUiThread([&app] { app.RequestExit(); }); }).join();
+    app.RunMainLoop();
     EXPECT_FALSE(app.Running());
-    EXPECT_NE(std::find(relayed.begin(), relayed.end(), MSG_COMMAND), relayed.end());
     app.Shutdown();
   }
   const auto saved = test::SavedDefaultList(root_);
@@ -176,7 +171,7 @@ TEST_F(ApplicationTest, TheBaseWindowTakesForwardedFilesAndCommands) {
 }
 
 // The windows' start: a saved list is read in the background and handed over
-// on this thread when its message comes; "launch_play" waits for it, and the
+// on this thread when the reading says so; "launch_play" waits for it, and the
 // windows are told to show it.
 TEST_F(ApplicationTest, ASavedListReadInTheBackgroundArrivesOnThisThreadAndThenPlays) {
   test::WriteSilentWav(dir_ / "a.wav", 3000);
@@ -201,8 +196,9 @@ TEST_F(ApplicationTest, ASavedListReadInTheBackgroundArrivesOnThisThreadAndThenP
     Application app(player_, clock_, &manager);
     app.LoadSettings();
     app.SetListsInBackground(true);
-    std::vector<uint32_t> relayed;
-    app.SetRelay([&relayed](uint32_t msg, uintptr_t, intptr_t) { relayed.push_back(msg); });
+    std::vector<std::string> heard;
+    Subscription idle = Events<AdderState>().Subscribe([&heard](const AdderState& e) { heard.push_back(e.busy ? "busy" : "idle"); });
+    Subscription entry = Events<EntryChanged>().Subscribe([&heard](const EntryChanged&) { heard.push_back("entry"); });
     EXPECT_EQ(app.Start({}), -1);
     EXPECT_TRUE(manager.Loading());
     EXPECT_EQ(manager.PlayingList().Count(), 0);
@@ -214,7 +210,9 @@ TEST_F(ApplicationTest, ASavedListReadInTheBackgroundArrivesOnThisThreadAndThenP
     ASSERT_FALSE(manager.Loading());
     EXPECT_EQ(manager.PlayingList().Count(), kSaved);
     EXPECT_TRUE(player_.IsPlaying());
-    EXPECT_NE(std::find(relayed.begin(), relayed.end(), MSG_ADDER_IDLE), relayed.end()) << "the windows refill";
+    ASSERT_GE(heard.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(heard.begin(), heard.begin() + 2), (std::vector<std::string>{"idle", "entry"}))
+        << "the windows refill";
     app.Shutdown();
   }
   EXPECT_EQ(test::SavedDefaultList(root_).size(), static_cast<size_t>(kSaved));

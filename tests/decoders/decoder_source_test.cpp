@@ -8,6 +8,7 @@
 #include <set>
 
 #include "engine/source_route.h"
+#include "io/archive_member.h"
 #include "platform/fs/paths.h"
 #include "platform/messages.h"
 #include "platform/text/encoding.h"
@@ -353,22 +354,20 @@ TEST(DecoderSource, BitrateUpdatesWhilePlaying) {
   }
 }
 
-// Unpacking a member for the player reports to the player's progress window.
-TEST(DecoderSource, ArchiveMemberUnpackingReportsToThePlayersWindow) {
+// Unpacking a member for the player publishes its progress.
+TEST(DecoderSource, ArchiveMemberUnpackingReportsItsProgress) {
   TempDir dir;
   const std::string flac = test::ReadFile(Generated("tone880_mono_48k.flac"));
   ASSERT_TRUE(test::MakeZip(dir / "album.zip", {test::ArchiveItem("track.flac", flac)}));
   SetUiThread();
   std::vector<std::pair<uintptr_t, intptr_t>> progress;
-  const WindowId window = RegisterWindow([&](uint32_t msg, uintptr_t done, intptr_t total) {
-    if (msg == MSG_ARCHIVE_PROGRESS) progress.emplace_back(done, total);
-    return intptr_t{0};
-  });
-  SetExtractProgressWindow(window);
+  Subscription heard = Events<ArchiveProgress>().Subscribe(
+      [&](const ArchiveProgress& e) { progress.emplace_back(static_cast<uintptr_t>(e.done), static_cast<intptr_t>(e.total)); });
+  SetExtractProgressReported(true);
   HRESULT hr = kEFail;
   DecoderSource source(&hr, nullptr, u"track.flac", U16FromPath(dir / "album.zip"));
-  SetExtractProgressWindow(kNoWindow);
-  UnregisterWindow(window);
+  SetExtractProgressReported(false);
+  heard.Reset();
   ASSERT_EQ(hr, kSOk);
   ASSERT_FALSE(progress.empty());
   EXPECT_EQ(progress.back(), std::make_pair(static_cast<uintptr_t>(flac.size()), static_cast<intptr_t>(flac.size())));

@@ -7,6 +7,7 @@
 
 #include "engine/audio_graph.h"
 #include "engine/source_route.h"
+#include "io/archive_member.h"
 #include "platform/audio/midi_file.h"
 #include "platform/audio/pcm_reader.h"
 #include "platform/fs/paths.h"
@@ -106,11 +107,9 @@ TEST(PlatformRoute, ArchiveMembersPlayFromATemporaryFileThatCloseDeletes) {
 
   SetUiThread();
   std::vector<std::pair<uintptr_t, intptr_t>> progress;
-  const WindowId window = RegisterWindow([&](uint32_t msg, uintptr_t done, intptr_t total) {
-    if (msg == MSG_ARCHIVE_PROGRESS) progress.emplace_back(done, total);
-    return intptr_t{0};
-  });
-  SetExtractProgressWindow(window);
+  Subscription heard = Events<ArchiveProgress>().Subscribe(
+      [&](const ArchiveProgress& e) { progress.emplace_back(static_cast<uintptr_t>(e.done), static_cast<intptr_t>(e.total)); });
+  SetExtractProgressReported(true);
 
   AudioOutput output(RealClock(), CreateNullSink(RealClock()));
   AudioGraph graph(RealClock(), output);
@@ -140,8 +139,8 @@ TEST(PlatformRoute, ArchiveMembersPlayFromATemporaryFileThatCloseDeletes) {
   ASSERT_TRUE(graph.Open(u"tone.wav", zip));  // and the player's own unpacking reports again
   EXPECT_FALSE(progress.empty());
   graph.Close();
-  SetExtractProgressWindow(kNoWindow);
-  UnregisterWindow(window);
+  SetExtractProgressReported(false);
+  heard.Reset();
 }
 
 TEST(PlatformRoute, DecodeCommandNamesTheRoute) {

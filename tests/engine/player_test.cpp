@@ -26,8 +26,11 @@ using test::SamePcm;
 using test::Silence;
 using test::Slice;
 
+// What the player reported.
+enum Event { kEntryChanged, kPlayerState, kPlayerSwitching };
+
 struct Note {
-  uint32_t msg;
+  Event msg;
   int64_t at_ms;
   int index;
   char graph;  // 'A', 'B' or '-': the player's current graph when the note came
@@ -41,16 +44,20 @@ class PlayerTest : public ::testing::Test {
     player_ = std::make_unique<Player>(clock_, *output_);
     player_->SetPlaylist(&list_);
     player_->SetVolume(100);
-    window_ = RegisterWindow([this](uint32_t msg, uintptr_t, intptr_t) {
+    // Each event as the window thread hears it, with the state it finds then.
+    auto note = [this](Event msg) {
+      if (!recording_) return;
       int index = -1;
       const auto entries = list_.Snapshot();
       for (size_t i = 0; i < entries.size(); ++i)
         if (entries[i].playing) index = static_cast<int>(i);
       AudioGraph* g = player_->current_graph();
       notes_.push_back({msg, clock_.NowMs() - t0_, index, g == &player_->graph_a() ? 'A' : g == &player_->graph_b() ? 'B' : '-'});
-      return intptr_t{0};
-    });
-    player_->SetNotifyWindow(window_);
+    };
+    heard_.push_back(Events<EntryChanged>().Subscribe([note](const EntryChanged&) { note(kEntryChanged); }));
+    heard_.push_back(Events<PlayerState>().Subscribe([note](const PlayerState&) { note(kPlayerState); }));
+    heard_.push_back(Events<PlayerSwitching>().Subscribe([note](const PlayerSwitching&) { note(kPlayerSwitching); }));
+    player_->SetNotify(true);
     player_->StartThread();
   }
 
@@ -61,7 +68,7 @@ class PlayerTest : public ::testing::Test {
   void Finish() {
     if (!player_) return;
     player_->StopThread();
-    UnregisterWindow(window_);
+    heard_.clear();
     output_->Shutdown();
     player_.reset();
     output_.reset();
@@ -98,7 +105,7 @@ class PlayerTest : public ::testing::Test {
   bool WaitIdle(int64_t limit_ms = 60000) {
     return test::SleepUntil(clock_, [&] { return player_->Idle(); }, limit_ms, 10);
   }
-  std::string Graphs(uint32_t msg) {
+  std::string Graphs(Event msg) {
     std::string s;
     for (const Note& n : notes_) if (n.msg == msg) s += n.graph;
     return s;
@@ -110,7 +117,8 @@ class PlayerTest : public ::testing::Test {
   std::unique_ptr<AudioOutput> output_;
   std::unique_ptr<Player> player_;
   Playlist list_;
-  WindowId window_ = kNoWindow;
+  std::vector<Subscription> heard_;
+  bool recording_ = true;
   std::vector<Note> notes_;
   std::atomic<int64_t> t0_{0};
 };
@@ -174,7 +182,7 @@ TEST_F(PlayerTest, GaplessPlayAlternatesGraphsAndJoinsTracksExactly) {
     player_->PlayCurrent();
     EXPECT_TRUE(WaitIdle());
   });
-  EXPECT_EQ(Graphs(MSG_PLAYER_SWITCHING), "BA");  // the graph that takes over at each switch
+  EXPECT_EQ(Graphs(kPlayerSwitching), "BA");  // the graph that takes over at each switch
   EXPECT_TRUE(SamePcm(Heard(), Concat({test::FadedIn(a), test::FadedIn(b), test::FadedIn(c)})));
 }
 
@@ -187,7 +195,7 @@ TEST_F(PlayerTest, WithoutGaplessEverySwitchClosesBothGraphsAndTracksPlayToTheEn
     player_->PlayCurrent();
     EXPECT_TRUE(WaitIdle());
   });
-  EXPECT_EQ(Graphs(MSG_PLAYER_STATE).find('B'), std::string::npos);  // graph B is never used
+  EXPECT_EQ(Graphs(kPlayerState).find('B'), std::string::npos);  // graph B is never used
   const Pcm heard = Heard();
   // All of a, a short silence while b opens, all of b.
   ASSERT_GE(heard.frames(), a.frames() + b.frames());
@@ -211,7 +219,7 @@ TEST_F(PlayerTest, TwoCutsOfOneFileSwitchByASeekInOneGraph) {
     EXPECT_FALSE(player_->graph_b().IsOpen());
     EXPECT_TRUE(WaitIdle());
   });
-  EXPECT_EQ(Graphs(MSG_PLAYER_SWITCHING), "A");
+  EXPECT_EQ(Graphs(kPlayerSwitching), "A");
   EXPECT_TRUE(SamePcm(Heard(), test::FadedIn(src)));  // one stream, one fade-in
 }
 
@@ -254,7 +262,7 @@ TEST_F(PlayerTest, AllUnplayableEntriesStop) {
   EXPECT_EQ(entries[2].unplayable_reason, UnplayableReason::kUndecodable);
   EXPECT_FALSE(player_->IsOpen());
   ASSERT_FALSE(notes_.empty());
-  EXPECT_EQ(notes_.back().msg, MSG_ENTRY_CHANGED);
+  EXPECT_EQ(notes_.back().msg, kEntryChanged);
 }
 
 TEST_F(PlayerTest, UnplayableAndSilentEntriesAreSkipped) {
@@ -315,7 +323,7 @@ TEST_F(PlayerTest, TheLastTrackPlaysToItsLastSampleBeforeTheStop) {
     EXPECT_TRUE(WaitIdle());
   });
   ASSERT_FALSE(notes_.empty());
-  const auto last_state = std::find_if(notes_.rbegin(), notes_.rend(), [](const Note& n) { return n.msg == MSG_PLAYER_STATE; });
+  const auto last_state = std::find_if(notes_.rbegin(), notes_.rend(), [](const Note& n) { return n.msg == kPlayerState; });
   ASSERT_NE(last_state, notes_.rend());
   EXPECT_GE(last_state->at_ms, 2000);
   EXPECT_EQ(last_state->graph, '-');
@@ -402,11 +410,11 @@ TEST_F(PlayerTest, NotificationsOfAGaplessSwitch) {
     EXPECT_TRUE(WaitIdle());
   });
   std::string order;
-  for (const Note& n : notes_) order += n.msg == MSG_PLAYER_STATE ? 'S' : n.msg == MSG_PLAYER_SWITCHING ? 'C' : 'L';
+  for (const Note& n : notes_) order += n.msg == kPlayerState ? 'S' : n.msg == kPlayerSwitching ? 'C' : 'L';
   // Start (stop, play, list), the length learnt (list); the switch (changing,
   // play, state, list), b's length (list); the end (stop, list).
   EXPECT_EQ(order, "SSLLCSSLLSL") << order;
-  const auto switching = std::find_if(notes_.begin(), notes_.end(), [](const Note& n) { return n.msg == MSG_PLAYER_SWITCHING; });
+  const auto switching = std::find_if(notes_.begin(), notes_.end(), [](const Note& n) { return n.msg == kPlayerSwitching; });
   EXPECT_EQ(switching->index, 0);
   EXPECT_EQ(std::next(switching)->index, 1);
   EXPECT_GE(switching->at_ms, 1000 - 157);
@@ -426,7 +434,7 @@ TEST_F(PlayerTest, ACutFollowedByAnotherFileEndsOnItsLastSample) {
     player_->PlayCurrent();
     EXPECT_TRUE(WaitIdle());
   });
-  EXPECT_EQ(Graphs(MSG_PLAYER_SWITCHING), "B");
+  EXPECT_EQ(Graphs(kPlayerSwitching), "B");
   const Pcm heard = Heard();
   EXPECT_EQ(heard.frames(), 220500);
   EXPECT_TRUE(SamePcm(heard, Concat({test::FadedIn(Slice(src, 0, 132300)), test::FadedIn(next)})));
@@ -445,7 +453,7 @@ TEST_F(PlayerTest, CutsOfOneFileThatDoNotTouchEachPlayToTheirLastSample) {
     EXPECT_EQ(list_.CurrentIndex(), 1);  // the switch is told 157 ms ahead, as between files
     EXPECT_TRUE(WaitIdle());
   });
-  EXPECT_EQ(Graphs(MSG_PLAYER_SWITCHING), "A");  // a seek in one graph
+  EXPECT_EQ(Graphs(kPlayerSwitching), "A");  // a seek in one graph
   EXPECT_FALSE(std::any_of(notes_.begin(), notes_.end(), [](const Note& n) { return n.graph == 'B'; }));
   const Pcm heard = Heard();
   EXPECT_EQ(heard.frames(), 264600);
@@ -478,7 +486,7 @@ TEST_F(PlayerTest, AShortCutRunsOnIntoTheAdjacentOne) {
     player_->PlayCurrent();
     EXPECT_TRUE(WaitIdle());
   });
-  EXPECT_EQ(Graphs(MSG_PLAYER_SWITCHING), "A");
+  EXPECT_EQ(Graphs(kPlayerSwitching), "A");
   EXPECT_TRUE(SamePcm(Heard(), test::FadedIn(Slice(src, 0, 88200))));
 }
 
@@ -618,7 +626,7 @@ TEST_F(PlayerTest, RepeatAllWrapsAroundToTheFirstEntry) {
     player_->Stop();
     EXPECT_TRUE(WaitIdle());
   });
-  EXPECT_EQ(Graphs(MSG_PLAYER_SWITCHING), "BA");
+  EXPECT_EQ(Graphs(kPlayerSwitching), "BA");
   EXPECT_TRUE(SamePcm(Heard(), Concat({test::FadedIn(a), test::FadedIn(b), Slice(test::FadedIn(a), 0, 11025)})));
 }
 
@@ -714,7 +722,7 @@ TEST_F(PlayerTest, TheNextTrackIsPreparedOnlyInTheLastTenSeconds) {
     EXPECT_EQ(list_.CurrentIndex(), 0);
     EXPECT_TRUE(WaitIdle());
   });
-  EXPECT_EQ(Graphs(MSG_PLAYER_SWITCHING), "B");
+  EXPECT_EQ(Graphs(kPlayerSwitching), "B");
   EXPECT_TRUE(SamePcm(Heard(), Concat({test::FadedIn(a), test::FadedIn(b)})));
 }
 
@@ -785,17 +793,14 @@ TEST_F(PlayerTest, ThousandsOfMissingFilesAreWalkedOnASmallStack) {
   const Pcm good = Ramp(3, 700);
   Add(Wav("good.wav", good));
   int changes = 0;
-  const WindowId counter = RegisterWindow([&](uint32_t msg, uintptr_t, intptr_t) {
-    changes += msg == MSG_ENTRY_CHANGED;
-    return intptr_t{0};
-  });
-  player_->SetNotifyWindow(counter);  // the fixture's window copies the whole list per note
+  recording_ = false;  // the fixture's notes copy the whole list each
+  Subscription counter = Events<EntryChanged>().Subscribe([&](const EntryChanged&) { ++changes; });
   Run([&] {
     player_->PlayCurrent();
     EXPECT_TRUE(WaitIdle(600000));
   });
-  player_->SetNotifyWindow(kNoWindow);
-  UnregisterWindow(counter);
+  player_->SetNotify(false);
+  counter.Reset();
   const auto entries = list_.Snapshot();
   EXPECT_EQ(std::count_if(entries.begin(), entries.end(), [](const PlaylistEntry& e) { return e.unplayable; }), kMissing);
   EXPECT_TRUE(entries.back().playing);
@@ -899,7 +904,7 @@ TEST_F(DeviceLossTest, AVanishedDeviceStopsPlaybackWhichCanStartAgain) {
   });
   // The loss was told as a stop.
   EXPECT_TRUE(std::any_of(notes_.begin(), notes_.end(), [](const Note& n) {
-    return n.msg == MSG_PLAYER_STATE && n.graph == '-' && n.at_ms >= 1000;
+    return n.msg == kPlayerState && n.graph == '-' && n.at_ms >= 1000;
   }));
 }
 

@@ -1,6 +1,7 @@
 // Menus: layout, placement, choosing, submenus after a rest, the command
 // posted once the menu is gone, and a press outside.
 #include "gui/menu_popup.h"
+#include "platform/messages.h"
 
 #include <gtest/gtest.h>
 
@@ -231,63 +232,44 @@ TEST_F(MenuTest, APressOutsideWhileASubmenuIsOpenEndsTheMenuForEveryButton) {
   for (MouseButton button : {MouseButton::kLeft, MouseButton::kRight, MouseButton::kMiddle}) {
     SCOPED_TRACE(static_cast<int>(button));
     bool submenu_opened = false;
-    WindowId driver = RegisterWindow([&](uint32_t, uintptr_t, intptr_t) -> intptr_t {
+    UiPoster driver;
+    driver.Post([&] {
       MenuPopup* m = ActiveMenu();
-      if (!m) return 0;
+      if (!m) return;
       m->OnNativeMouse(At(*m, menu_, 3, MouseAction::kMove));
       m->OnMenuKey(39);  // Right: opens the hovered item's submenu
       MenuPopup* child = m->submenu();
       submenu_opened = child && child->open() && child->native();
-      if (!submenu_opened) return 0;
+      if (!submenu_opened) return;
       // Outside both menus, in the submenu's window coordinates.
       const ScreenRect r = child->screen_rect();
       InjectMouse(*child->native(), MouseAction::kPress, button, r.w + 200, r.h + 200);
       EXPECT_EQ(m->submenu(), nullptr);
       EXPECT_FALSE(m->open());
-      return 0;
     });
     SetUiThread();
-    PostMessage(driver, 1);
-    EXPECT_EQ(ShowMenu(nullptr, kNoWindow, menu_, 100, 100), -1);
+    EXPECT_EQ(ShowMenu(nullptr, menu_, 100, 100), -1);
     EXPECT_TRUE(submenu_opened);
     EXPECT_EQ(ActiveMenu(), nullptr);
     ProcessUiEvents();  // whatever Qt still had for the closed windows
     FlushDeferredDeletes();
-    UnregisterWindow(driver);
   }
 }
 
-TEST_F(MenuTest, TheCommandIsPostedAfterTheMenuHasGone) {
-  std::vector<std::pair<uintptr_t, intptr_t>> received;
-  bool menu_alive_at_receipt = true;
-  WindowId owner = RegisterWindow([&](uint32_t msg, uintptr_t wparam, intptr_t lparam) -> intptr_t {
-    if (msg == MSG_COMMAND) {
-      received.emplace_back(wparam, lparam);
-      menu_alive_at_receipt = ActiveMenu() != nullptr;
-    }
-    return 0;
-  });
-  // Posted before the menu runs: handled inside its modal loop, where it picks item 2.
-  WindowId driver = RegisterWindow([&](uint32_t, uintptr_t, intptr_t) -> intptr_t {
+TEST_F(MenuTest, TheChoiceComesBackOnceTheMenuHasGone) {
+  // Posted before the menu runs: run inside its modal loop, where it picks item 2.
+  UiPoster driver;
+  driver.Post([&] {
     MenuPopup* m = ActiveMenu();
     EXPECT_NE(m, nullptr);
-    if (!m) return 0;
+    if (!m) return;
     m->OnNativeMouse(At(*m, menu_, 2, MouseAction::kMove));
     m->OnNativeMouse(At(*m, menu_, 2, MouseAction::kPress));
     m->OnNativeMouse(At(*m, menu_, 2, MouseAction::kRelease));
-    return 0;
   });
   SetUiThread();
-  PostMessage(driver, 1);
-  EXPECT_EQ(ShowMenu(nullptr, owner, menu_, 100, 100), 2);
-  EXPECT_TRUE(received.empty());  // posted, not sent
-  DispatchMessages();
-  ASSERT_EQ(received.size(), 1u);
-  EXPECT_EQ(received[0].first, kMenuCommandTag);
-  EXPECT_EQ(received[0].second, 2);
-  EXPECT_FALSE(menu_alive_at_receipt);
-  UnregisterWindow(owner);
-  UnregisterWindow(driver);
+  EXPECT_EQ(ShowMenu(nullptr, menu_, 100, 100), 2);
+  EXPECT_EQ(ActiveMenu(), nullptr);
 }
 
 TEST_F(MenuTest, AMenuBarShowsItsMenusSideBySideAndDimsTheOwner) {
@@ -299,11 +281,12 @@ TEST_F(MenuTest, AMenuBarShowsItsMenusSideBySideAndDimsTheOwner) {
   manage.AddItem(u"新建播放列表", 11);
   manage.AddItem(u"重命名播放列表", 13);
   bool dimmed = false;
-  WindowId driver = RegisterWindow([&](uint32_t, uintptr_t, intptr_t) -> intptr_t {
+  UiPoster driver;
+  driver.Post([&] {
     dimmed = !owner.enabled();
     MenuPopup* first = ActiveMenu();
     EXPECT_NE(first, nullptr);
-    if (!first) return 0;
+    if (!first) return;
     // The second panel's input reaches it through the first one's grab.
     const ScreenRect c1 = first->ContentRect();
     MouseInput in;
@@ -314,16 +297,13 @@ TEST_F(MenuTest, AMenuBarShowsItsMenusSideBySideAndDimsTheOwner) {
       in.button = a == MouseAction::kMove ? MouseButton::kNone : MouseButton::kLeft;
       first->OnNativeMouse(in);
     }
-    return 0;
   });
   SetUiThread();
-  PostMessage(driver, 1);
-  EXPECT_EQ(ShowMenuBar(&owner, kNoWindow, {&list, &manage}, 100, 100), 13);
+  EXPECT_EQ(ShowMenuBar(&owner, {&list, &manage}, 100, 100), 13);
   EXPECT_TRUE(dimmed);
   EXPECT_TRUE(owner.enabled());
   // A title is at least 80 wide.
   EXPECT_GE(list.Width(), 80 + 12);
-  UnregisterWindow(driver);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "gui/widget.h"
 #include "gui/edit_box.h"
 #include "gui/menu_popup.h"
+#include "platform/messages.h"
 #include "platform/fs/paths.h"
 #include "platform/ui/image_codec.h"
 #include "platform/ui/native_window.h"
@@ -165,26 +166,26 @@ TEST_F(X11WindowTest, APressOutsideAnOpenMenuClosesIt) {
   // never heard the click.
   bool timed_out = false;
   pid_t clicker = -1;
-  WindowId driver = RegisterWindow([&](uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
-    if (msg == 1) {
-      Pump(300);
-      clicker = Spawn({"xdotool", "mousemove", "700", "600", "click", "1"});
-    } else if (ActiveMenu()) {
-      timed_out = true;
-      ActiveMenu()->Close();
-    }
-    return 0;
+  UiPoster driver;
+  driver.Post([&] {
+    Pump(300);
+    clicker = Spawn({"xdotool", "mousemove", "700", "600", "click", "1"});
   });
   SetUiThread();
-  PostMessage(driver, 1);
   std::mutex mutex;
   std::condition_variable finished;
   bool done = false;
   std::thread watchdog([&] {
     std::unique_lock lock(mutex);
-    if (!finished.wait_for(lock, std::chrono::seconds(8), [&] { return done; })) PostMessage(driver, 2);
+    if (finished.wait_for(lock, std::chrono::seconds(8), [&] { return done; })) return;
+    // Handed to the window thread while the menu still runs.
+    driver.Post([&] {
+      if (!ActiveMenu()) return;
+      timed_out = true;
+      ActiveMenu()->Close();
+    });
   });
-  const int chosen = ShowMenu(&window, kNoWindow, menu, 200, 150);
+  const int chosen = ShowMenu(&window, menu, 200, 150);
   {
     std::lock_guard lock(mutex);
     done = true;
@@ -194,7 +195,6 @@ TEST_F(X11WindowTest, APressOutsideAnOpenMenuClosesIt) {
   if (clicker > 0) waitpid(clicker, nullptr, 0);
   EXPECT_EQ(chosen, -1);
   EXPECT_FALSE(timed_out);
-  UnregisterWindow(driver);
 }
 
 // What the screen shows at a client pixel, a pixel of the empty band below the

@@ -325,21 +325,20 @@ TEST(ArchiveMember, BadZipMembersFailCleanly) {
   EXPECT_EQ(AsString(ReadArchiveMember(P(dir / "good.zip"), u"a.bin")), data);
 }
 
-TEST(ArchiveMember, ProgressGoesToTheWindowOfTheCall) {
+TEST(ArchiveMember, ProgressIsPublishedForCallsThatAskForIt) {
   TempDir dir;
   const std::string big = Pattern(100000);
   ASSERT_TRUE(test::MakeZip(dir / "a.zip", {{"a.bin", big}}));
   test::WriteFile(dir / "a.rar", test::MakeStoredRar4({{"a.bin", big}}));
-  SetUiThread();  // sends from this thread run the handler at once
+  SetUiThread();  // published on this thread, the receivers hear it at once
   std::vector<std::pair<uintptr_t, intptr_t>> seen;
-  const WindowId w = RegisterWindow([&](uint32_t msg, uintptr_t wparam, intptr_t lparam) -> intptr_t {
-    if (msg == MSG_ARCHIVE_PROGRESS) seen.emplace_back(wparam, lparam);
-    return 0;
+  Subscription heard = Events<ArchiveProgress>().Subscribe([&](const ArchiveProgress& e) {
+    seen.emplace_back(static_cast<uintptr_t>(e.done), static_cast<intptr_t>(e.total));
   });
   for (const char* name : {"a.zip", "a.rar"}) {
     SCOPED_TRACE(name);
     seen.clear();
-    ASSERT_TRUE(ReadArchiveMember(P(dir / name), u"a.bin", w));
+    ASSERT_TRUE(ReadArchiveMember(P(dir / name), u"a.bin", true));
     ASSERT_GE(seen.size(), 4u);  // 100000 bytes in 32768-byte steps
     EXPECT_EQ(seen.front().first, 32768u);
     EXPECT_EQ(seen.back().first, big.size());
@@ -349,43 +348,35 @@ TEST(ArchiveMember, ProgressGoesToTheWindowOfTheCall) {
         EXPECT_GT(seen[i].first, seen[i - 1].first);
       }
     }
-    // Through the reader, too; without a window nothing is reported.
+    // Through the reader, too; unasked, nothing is reported.
     seen.clear();
     TextFileReader reader;
-    ASSERT_TRUE(reader.Open(u"a.bin", P(dir / name), w));
+    ASSERT_TRUE(reader.Open(u"a.bin", P(dir / name), true));
     EXPECT_EQ(seen.back().first, big.size());
     seen.clear();
     ASSERT_TRUE(ReadArchiveMember(P(dir / name), u"a.bin"));
     ASSERT_TRUE(reader.Open(u"a.bin", P(dir / name)));
     EXPECT_TRUE(seen.empty());
   }
-  UnregisterWindow(w);
 }
 
-TEST(ArchiveMember, ConcurrentReadsReportToTheirOwnWindows) {
+// A reader in the background that does not report stays quiet beside one
+// that does, however their steps interleave.
+TEST(ArchiveMember, ConcurrentReadsReportOnlyForThemselves) {
   TempDir dir;
   const std::string small = Pattern(70000), big = Pattern(300000);
   ASSERT_TRUE(test::MakeZip(dir / "small.zip", {{"a.bin", small}}));
   test::WriteFile(dir / "big.rar", test::MakeStoredRar4({{"a.bin", big}}));
   SetUiThread();
-  struct Reader {
-    std::string archive;
-    size_t total;
-    std::vector<std::pair<uintptr_t, intptr_t>> seen;
-    WindowId window = kNoWindow;
-  };
-  Reader readers[] = {{"small.zip", small.size(), {}}, {"big.rar", big.size(), {}}};
-  for (Reader& r : readers) {
-    r.window = RegisterWindow([&r](uint32_t msg, uintptr_t wparam, intptr_t lparam) -> intptr_t {
-      if (msg == MSG_ARCHIVE_PROGRESS) r.seen.emplace_back(wparam, lparam);
-      return 0;
-    });
-  }
+  std::vector<std::pair<uintptr_t, intptr_t>> seen;
+  Subscription heard = Events<ArchiveProgress>().Subscribe([&](const ArchiveProgress& e) {
+    seen.emplace_back(static_cast<uintptr_t>(e.done), static_cast<intptr_t>(e.total));
+  });
   std::atomic<int> finished{0};
   std::vector<std::thread> threads;
-  for (Reader& r : readers) {
-    threads.emplace_back([&, path = P(dir / r.archive), window = r.window] {
-      for (int round = 0; round < 20; ++round) EXPECT_TRUE(ReadArchiveMember(path, u"a.bin", window));
+  for (const auto& [archive, report] : {std::pair{"small.zip", true}, std::pair{"big.rar", false}}) {
+    threads.emplace_back([&, path = P(dir / archive), report = report] {
+      for (int round = 0; round < 20; ++round) EXPECT_TRUE(ReadArchiveMember(path, u"a.bin", report));
       ++finished;
     });
   }
@@ -395,16 +386,12 @@ TEST(ArchiveMember, ConcurrentReadsReportToTheirOwnWindows) {
   }
   for (auto& t : threads) t.join();
   DispatchMessages();
-  for (Reader& r : readers) {
-    SCOPED_TRACE(r.archive);
-    ASSERT_FALSE(r.seen.empty());
-    for (const auto& [done, total] : r.seen) {
-      ASSERT_EQ(total, static_cast<intptr_t>(r.total));
-      ASSERT_LE(done, r.total);
-    }
-    EXPECT_EQ(r.seen.back().first, r.total);
-    UnregisterWindow(r.window);
+  ASSERT_FALSE(seen.empty());
+  for (const auto& [done, total] : seen) {
+    ASSERT_EQ(total, static_cast<intptr_t>(small.size()));
+    ASSERT_LE(done, small.size());
   }
+  EXPECT_EQ(seen.back().first, small.size());
 }
 
 // A worker posts its progress: it finishes while the user-interface thread is
@@ -416,9 +403,8 @@ TEST(ArchiveMember, WorkerProgressIsPostedWithoutWaiting) {
   test::WriteFile(dir / "a.rar", test::MakeStoredRar4({{"a.bin", big}, {"empty.bin", ""}}));
   SetUiThread();
   std::vector<std::pair<uintptr_t, intptr_t>> seen;
-  const WindowId w = RegisterWindow([&](uint32_t msg, uintptr_t wparam, intptr_t lparam) -> intptr_t {
-    if (msg == MSG_ARCHIVE_PROGRESS) seen.emplace_back(wparam, lparam);
-    return 0;
+  Subscription heard = Events<ArchiveProgress>().Subscribe([&](const ArchiveProgress& e) {
+    seen.emplace_back(static_cast<uintptr_t>(e.done), static_cast<intptr_t>(e.total));
   });
   struct Case {
     const char* archive;
@@ -429,27 +415,24 @@ TEST(ArchiveMember, WorkerProgressIsPostedWithoutWaiting) {
                         Case{"a.rar", u"empty.bin", 0}}) {
     SCOPED_TRACE(c.archive);
     seen.clear();
-    std::thread worker([&] { EXPECT_TRUE(ReadArchiveMember(P(dir / c.archive), c.member, w)); });
+    std::thread worker([&] { EXPECT_TRUE(ReadArchiveMember(P(dir / c.archive), c.member, true)); });
     worker.join();  // no dispatching meanwhile
     DispatchMessages();
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back(), std::make_pair(static_cast<uintptr_t>(c.size), static_cast<intptr_t>(c.size)));
     for (size_t i = 1; i < seen.size(); ++i) EXPECT_GT(seen[i].first, seen[i - 1].first);
   }
-  UnregisterWindow(w);
 }
 
 // Off the user-interface thread, at most one step per 100 ms is posted, and the last always.
 TEST(ArchiveMember, PostedProgressIsRateLimited) {
   SetUiThread();
   std::vector<uintptr_t> seen;
-  const WindowId w = RegisterWindow([&](uint32_t msg, uintptr_t wparam, intptr_t) -> intptr_t {
-    if (msg == MSG_ARCHIVE_PROGRESS) seen.push_back(wparam);
-    return 0;
-  });
+  Subscription heard =
+      Events<ArchiveProgress>().Subscribe([&](const ArchiveProgress& e) { seen.push_back(static_cast<uintptr_t>(e.done)); });
   SimulatedClock clock;
   std::thread worker([&] {
-    ArchiveProgress progress(w, clock);
+    ArchiveProgressReporter progress(true, clock);
     const std::pair<int64_t, uint64_t> steps[] = {{0, 1},   {50, 2},  {100, 3}, {150, 4},
                                                   {199, 5}, {200, 6}, {201, 10}};
     for (const auto& [at_ms, done] : steps) {
@@ -460,7 +443,6 @@ TEST(ArchiveMember, PostedProgressIsRateLimited) {
   worker.join();
   DispatchMessages();
   EXPECT_EQ(seen, (std::vector<uintptr_t>{1, 3, 6, 10}));
-  UnregisterWindow(w);
 }
 
 TEST(ArchiveMember, RegisteredNameWinsOverTheArchive) {

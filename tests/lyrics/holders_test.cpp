@@ -18,14 +18,11 @@ class HoldersTest : public testing::Test {
   void SetUp() override {
     SetUiThread();
     SetDataRoot(root_ / "data");
-    window_ = RegisterWindow([this](uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
-      if (msg == MSG_LYRICS_LOADED) ++lyrics_loaded_;
-      if (msg == MSG_PICTURES_CHANGED) ++pictures_changed_;
-      return 0;
-    });
+    heard_.push_back(Events<LyricsLoaded>().Subscribe([this](const LyricsLoaded&) { ++lyrics_loaded_; }));
+    heard_.push_back(Events<PicturesChanged>().Subscribe([this](const PicturesChanged&) { ++pictures_changed_; }));
   }
   void TearDown() override {
-    UnregisterWindow(window_);
+    heard_.clear();
     SetDataRoot({});
     SetPictureOptions({});
   }
@@ -46,15 +43,15 @@ class HoldersTest : public testing::Test {
   }
 
   test::TempDir root_;
-  WindowId window_ = kNoWindow;
+  std::vector<Subscription> heard_;
   int lyrics_loaded_ = 0;
   int pictures_changed_ = 0;
 };
 
 TEST_F(HoldersTest, LyricsReloadOnlyWhenTheTrackChanges) {
   Lyrics document;
-  document.SetWindow(window_);
   LyricsHolder holder(document);
+  holder.SetNotify(true);
   std::vector<std::pair<std::u16string, bool>> missing;
   holder.SetMissingLyricsHandler([&](const TrackItem& t, bool found) { missing.emplace_back(t.path, found); });
 
@@ -86,8 +83,8 @@ TEST_F(HoldersTest, LyricsReloadOnlyWhenTheTrackChanges) {
 
 TEST_F(HoldersTest, LyricsFromTagsOnAWorker) {
   Lyrics document;
-  document.SetWindow(window_);
   LyricsHolder holder(document);
+  holder.SetNotify(true);
   std::mutex mutex;
   std::vector<std::u16string> missing;
   holder.SetMissingLyricsHandler([&](const TrackItem& t, bool) {
@@ -198,7 +195,7 @@ TEST_F(HoldersTest, CoverFromTheTagsIsExportedWhileItsTrackIsCurrent) {
 TEST_F(HoldersTest, PicturesFromFilesAndFromTags) {
   ReferenceStores stores;
   PictureHolder holder(stores);
-  holder.SetNotifyWindow(window_);
+  holder.SetNotify(true);
 
   const TrackItem local = Track("album/a.mp3", kFlagEmbeddedPicture);
   fs::copy_file(test::DataFile("lyrics/red-64x32.jpg"), root_ / "album/folder.jpg");

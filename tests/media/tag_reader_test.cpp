@@ -2,6 +2,7 @@
 // where one file has to carry several tag kinds.
 #include <gtest/gtest.h>
 
+#include "io/archive_member.h"
 #include "io/memory_file_registry.h"
 #include "media/mpeg_tag_reader.h"
 #include "io/text_file_reader.h"
@@ -239,7 +240,7 @@ TEST(ReadTags, FillsOnlyEmptyFieldsAndTrims) {
   item.year = 1;
   item.time = 5;
   item.flag = kFlagLyricDownloadTried;
-  EXPECT_TRUE(ReadTags(kNoWindow, item, nullptr));
+  EXPECT_TRUE(ReadTags(false, item, nullptr));
   EXPECT_EQ(item.title, u"Mine");
   EXPECT_EQ(item.year, 1);
   EXPECT_EQ(item.time, 5);
@@ -253,7 +254,7 @@ TEST(ReadTags, MissingFileGivesEmptyRecords) {
   item.artist = u" keep ";
   TrackTags v1;
   v1.title = u"stale";
-  EXPECT_FALSE(ReadTags(kNoWindow, item, nullptr, &v1));
+  EXPECT_FALSE(ReadTags(false, item, nullptr, &v1));
   EXPECT_EQ(v1.title, u"");
   EXPECT_EQ(v1.time, -1);
   EXPECT_EQ(item.artist, u"keep");
@@ -265,7 +266,7 @@ TEST(ReadTags, RegisteredMemoryBlock) {
   TrackItem item;
   item.path = u"LYRAVOX.TEST.MP3";
   RecordingSink sink;
-  EXPECT_TRUE(ReadTags(kNoWindow, item, &sink, nullptr, nullptr, nullptr, nullptr, nullptr, 2));
+  EXPECT_TRUE(ReadTags(false, item, &sink, nullptr, nullptr, nullptr, nullptr, nullptr, 2));
   EXPECT_EQ(item.title, u"A");
   EXPECT_EQ(sink.pictures.size(), 1u);
 }
@@ -273,16 +274,12 @@ TEST(ReadTags, RegisteredMemoryBlock) {
 TEST(ReadTags, ArchiveMemberWithProgress) {
   SetUiThread();
   int progress = 0;
-  const WindowId window = RegisterWindow([&](uint32_t msg, uintptr_t, intptr_t) {
-    if (msg == MSG_ARCHIVE_PROGRESS) ++progress;
-    return intptr_t{0};
-  });
+  Subscription heard = Events<ArchiveProgress>().Subscribe([&](const ArchiveProgress&) { ++progress; });
   TrackItem item;
   item.package = U16(Generated("tags_v2.zip").string());
   item.path = u"tags_v2.mp3";
   RecordingSink sink;
-  EXPECT_TRUE(ReadTags(window, item, &sink, nullptr, nullptr, nullptr, nullptr, nullptr, 2));
-  UnregisterWindow(window);
+  EXPECT_TRUE(ReadTags(true, item, &sink, nullptr, nullptr, nullptr, nullptr, nullptr, 2));
   EXPECT_EQ(item.title, u"A");
   EXPECT_EQ(sink.pictures.size(), 1u);
   EXPECT_GT(progress, 0);
@@ -295,7 +292,7 @@ TEST(ReadTags, ProcessWideReadOrder) {
   SetTagReadOrder(4);
   TrackItem item;
   item.path = U16((dir / "three.mp3").string());
-  ReadTags(kNoWindow, item, nullptr);
+  ReadTags(false, item, nullptr);
   SetTagReadOrder(before);
   EXPECT_EQ(item.title, u"C");
 }

@@ -193,7 +193,7 @@ TEST(TagLibFormats, DamagedAndForeignFilesReadNothing) {
     ScopedMemoryFile file(c.name, reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size());
     TrackItem item;
     item.path = c.name;
-    ASSERT_TRUE(ReadTags(kNoWindow, item, nullptr));
+    ASSERT_TRUE(ReadTags(false, item, nullptr));
     EXPECT_EQ(item.title, u"");
   }
 }

@@ -122,7 +122,7 @@ ReadResult ReadPath(const fs::path& path, int order) {
   ReadResult r;
   r.item.path = U16(path.string());
   TagRecords records;
-  r.opened = ReadTagRecords(kNoWindow, r.item, &r.sink, records, order);
+  r.opened = ReadTagRecords(false, r.item, &r.sink, records, order);
   r.id3v1 = records.id3v1, r.id3v2 = records.id3v2, r.wma = records.wma, r.ape = records.ape, r.ogg = records.ogg;
   r.flac = records.flac, r.mp4 = records.mp4, r.riff = records.riff;
   return r;

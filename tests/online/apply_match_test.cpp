@@ -15,7 +15,7 @@ namespace {
 
 using test::ContentServer;
 using test::OnlineSandbox;
-using test::RecordingWindow;
+using test::HeardEvents;
 
 constexpr char kLrc[] = "[ti:夜曲]\n[00:01.00]一群嗜血的蚂蚁\n";
 
@@ -32,7 +32,7 @@ struct Fixture {
   ContentServer server;
   Playlist list;
   ReferenceStores stores;
-  RecordingWindow window;
+  HeardEvents heard;
   PlaylistEntry entry = Entry(u"/music/a.mp3");
 
   Fixture() { list.Append(entry, false); }
@@ -40,7 +40,7 @@ struct Fixture {
     MatchTargets t;
     t.playlist = &list;
     t.stores = &stores;
-    t.window = window.id();
+    t.notify = true;
     t.retry_delay_ms = 0;
     return t;
   }
@@ -97,8 +97,7 @@ TEST(ApplyMatch, StoresLinksRecordsAndTells) {
   EXPECT_EQ(f.stores.FindAlbumPicture(song), U16FromPath(album));
   EXPECT_EQ(f.stores.FindArtistPicture(song), U16FromPath(artist));
 
-  EXPECT_EQ(f.window.Take(),
-            (std::vector<uint32_t>{MSG_DOWNLOAD_TAGS, MSG_DOWNLOAD_LYRICS, MSG_DOWNLOAD_PICTURE, MSG_DOWNLOAD_PICTURE}));
+  EXPECT_EQ(f.heard.Take(), (std::vector<std::string>{"tags", "lyrics", "picture", "picture"}));
   f.ExpectTempFolderEmpty();
 
   // A second download of the same song replaces the files and keeps one record each.
@@ -126,8 +125,7 @@ TEST(ApplyMatch, NamesThatCleanToNothingUseTheUrlsLastComponent) {
   EXPECT_EQ(e.artist_picture, u"");  // no artist picture: unlinked
   ASSERT_EQ(f.stores.Records(ReferenceStores::kLyrics).size(), 1u);
   EXPECT_EQ(f.stores.Records(ReferenceStores::kLyrics)[0].file, u"x.lrc");
-  EXPECT_EQ(f.window.Take(),
-            (std::vector<uint32_t>{MSG_DOWNLOAD_LYRICS, MSG_DOWNLOAD_PICTURE, MSG_DOWNLOAD_PICTURE}));
+  EXPECT_EQ(f.heard.Take(), (std::vector<std::string>{"lyrics", "picture", "picture"}));
 }
 
 TEST(ApplyMatch, FailedDownloadsChangeNothing) {
@@ -144,7 +142,7 @@ TEST(ApplyMatch, FailedDownloadsChangeNothing) {
   EXPECT_EQ(e.lyrics, u"old.lrc");
   EXPECT_EQ(e.picture, u"/old/album.jpg");
   EXPECT_EQ(e.artist_picture, u"/old/artist.jpg");
-  EXPECT_TRUE(f.window.Take().empty());
+  EXPECT_TRUE(f.heard.Take().empty());
   EXPECT_TRUE(f.stores.Records(ReferenceStores::kLyrics).empty());
 
   // Everything switched off asks for nothing.

@@ -469,13 +469,13 @@ class LrclibAutoDownloadTest : public LrclibRequestTest {
     MatchTargets t;
     t.playlist = &list_;
     t.stores = &stores_;
-    t.window = window_.id();
+    t.notify = true;
     t.retry_delay_ms = 0;
     return t;
   }
   fs::path Stored() const { return sandbox_.data() / "Lyrics" / "周杰伦 - 稻香.LRC"; }
 
-  test::RecordingWindow window_;
+  test::HeardEvents heard_;
   Playlist list_;
   ReferenceStores stores_;
   Lyrics document_;
@@ -498,7 +498,7 @@ TEST_F(LrclibAutoDownloadTest, TheChosenLyricsAreStoredLikeTheServices) {
   song.title = u"稻香";
   song.artist = u"周杰伦";
   EXPECT_EQ(stores_.FindLyrics(song), U16FromPath(Stored()));
-  EXPECT_EQ(window_.Take(), std::vector<uint32_t>{MSG_DOWNLOAD_LYRICS});
+  EXPECT_EQ(heard_.Take(), std::vector<std::string>{"lyrics"});
   EXPECT_EQ(server_.Requests().size(), 1u);  // the search had it: no get request
   EXPECT_TRUE(fs::is_empty(sandbox_.tmp_folder()));
 
@@ -518,7 +518,7 @@ TEST_F(LrclibAutoDownloadTest, TheLyricHolderShowsTheTimedLinesAfterTheDownload)
   PlaylistEntry track = At(i);
   EXPECT_EQ(holder.CurrentLyrics(&track).StampCount(), 0);
   downloader_.WaitForWorkers();
-  // What the base window does on the lyrics message: forget the copy, reload.
+  // What the program does when a lyric file was stored: forget the copy, reload.
   holder.ResetTrackCopy();
   track = At(i);
   EXPECT_EQ(holder.CurrentLyrics(&track).StampCount(), 2);

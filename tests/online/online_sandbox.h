@@ -1,13 +1,16 @@
 #pragma once
 // Test surroundings for the online workers: a private data folder and
-// temporary folder (restored afterwards), a window that records the messages
-// posted to it, and a listing of every file written.
+// temporary folder (restored afterwards), a recorder of what the workers
+// told the window thread, and a listing of every file written.
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "online/apply_match.h"
+#include "online/update_check.h"
+#include "platform/event_hub.h"
 #include "platform/fs/paths.h"
-#include "platform/messages.h"
 #include "tests/test_util.h"
 
 namespace lyravox::test {
@@ -50,29 +53,28 @@ class OnlineSandbox {
   std::string old_tmp_;
 };
 
-// A registered window that keeps the numbers of the messages it was given.
-class RecordingWindow {
+// Keeps, by name, what the online workers told the window thread: "tags",
+// "lyrics", "picture" (a stored picture) and "new version".
+class HeardEvents {
  public:
-  RecordingWindow() {
+  HeardEvents() {
     SetUiThread();
-    id_ = RegisterWindow([this](uint32_t msg, uintptr_t, intptr_t) {
-      messages_.push_back(msg);
-      return intptr_t{0};
-    });
+    heard_.push_back(Events<TagsDownloaded>().Subscribe([this](const TagsDownloaded&) { names_.push_back("tags"); }));
+    heard_.push_back(Events<LyricsDownloaded>().Subscribe([this](const LyricsDownloaded&) { names_.push_back("lyrics"); }));
+    heard_.push_back(Events<PicturesChanged>().Subscribe([this](const PicturesChanged& e) {
+      if (e.downloaded) names_.push_back("picture");
+    }));
+    heard_.push_back(Events<NewVersionFound>().Subscribe([this](const NewVersionFound&) { names_.push_back("new version"); }));
   }
-  ~RecordingWindow() { UnregisterWindow(id_); }
-  WindowId id() const { return id_; }
-  // Dispatches what was posted, then hands over and forgets the numbers.
-  std::vector<uint32_t> Take() {
+  // Dispatches what was posted, then hands over and forgets the names.
+  std::vector<std::string> Take() {
     DispatchMessages();
-    std::vector<uint32_t> out;
-    out.swap(messages_);
-    return out;
+    return std::exchange(names_, {});
   }
 
  private:
-  WindowId id_ = kNoWindow;
-  std::vector<uint32_t> messages_;
+  std::vector<Subscription> heard_;
+  std::vector<std::string> names_;
 };
 
 }  // namespace lyravox::test

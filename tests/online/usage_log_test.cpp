@@ -175,7 +175,7 @@ TEST_F(UpdateCheckTest, OnceADayAndNeverWithoutBase) {
 }
 
 TEST_F(UpdateCheckTest, TheMainLoopStoresTheDateAndPostsTheNotice) {
-  test::RecordingWindow window;
+  test::HeardEvents heard;
   const std::u16string saved_date = TheOptions().update_date;
   SetServiceBase(server_.Url(""));
   server_.Set("/update.dat", "01/01/1999 00:00:00\n");
@@ -184,10 +184,10 @@ TEST_F(UpdateCheckTest, TheMainLoopStoresTheDateAndPostsTheNotice) {
   StartUpdateCheck();  // waits a second before it asks
   UpdateCheck::Instance().Wait();
   SetServiceBase("");
-  EXPECT_TRUE(PollUpdateNotice(window.id()));
+  EXPECT_TRUE(PollUpdateNotice());
   EXPECT_EQ(TheOptions().update_date, TodayText());
-  EXPECT_FALSE(PollUpdateNotice(window.id()));
-  EXPECT_EQ(window.Take(), std::vector<uint32_t>{MSG_NEW_VERSION});
+  EXPECT_FALSE(PollUpdateNotice());
+  EXPECT_EQ(heard.Take(), std::vector<std::string>{"new version"});
   TheOptions().update_date = saved_date;
 }
 

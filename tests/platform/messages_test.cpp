@@ -193,5 +193,125 @@ TEST(EventHub, ReceiversHearOnTheWindowThreadWhileSubscribed) {
   EXPECT_EQ(heard, (std::vector<std::string>{"second 3"}));
 }
 
+// From a worker: each event is queued and heard on the window thread in
+// order with the calls posted meanwhile. On the window thread Publish is
+// heard at once and Post after the current handler.
+TEST(EventHub, EventsFromAWorkerArriveInOrderWithPostedCalls) {
+  SetUiThread();
+  EventChannel<Ping> channel;
+  std::vector<std::string> heard;
+  Subscription s = channel.Subscribe([&](const Ping& p) {
+    EXPECT_TRUE(IsUiThread());
+    heard.push_back("ping " + std::to_string(p.value));
+  });
+  std::thread worker([&] {
+    channel.Publish({1});
+    PostToUiThread([&] { heard.push_back("call"); });
+    channel.Publish({2});
+    channel.Post({3});
+  });
+  worker.join();
+  EXPECT_TRUE(heard.empty());
+  DispatchMessages();
+  EXPECT_EQ(heard, (std::vector<std::string>{"ping 1", "call", "ping 2", "ping 3"}));
+
+  heard.clear();
+  channel.Post({4});
+  channel.Publish({5});
+  EXPECT_EQ(heard, (std::vector<std::string>{"ping 5"}));
+  DispatchMessages();
+  EXPECT_EQ(heard, (std::vector<std::string>{"ping 5", "ping 4"}));
+  // An event queued for a receiver that has left meanwhile is heard by nobody.
+  channel.Post({6});
+  s.Reset();
+  DispatchMessages();
+  EXPECT_EQ(heard.size(), 2u);
+}
+
+// Send returns only once the window thread heard the event.
+TEST(EventHub, SendWaitsUntilTheWindowThreadHeardIt) {
+  SetUiThread();
+  EventChannel<Ping> channel;
+  std::atomic<bool> returned{false};
+  std::vector<int> heard;
+  bool returned_when_heard = true;
+  Subscription s = channel.Subscribe([&](const Ping& p) {
+    heard.push_back(p.value);
+    returned_when_heard = returned;
+  });
+  std::thread worker([&] {
+    channel.Send({7});
+    returned = true;
+  });
+  while (!returned) {
+    DispatchMessages();
+    WaitForMessages(1);
+  }
+  worker.join();
+  EXPECT_EQ(heard, std::vector<int>{7});
+  EXPECT_FALSE(returned_when_heard);
+  channel.Send({8});  // on the window thread: heard at once
+  EXPECT_EQ(heard, (std::vector<int>{7, 8}));
+}
+
+// A worker waiting for a call on the window thread (a dialog): it runs there
+// and the worker returns true; once cancelled, a call that has not begun
+// never runs and its caller returns false at once, also a later one; a call
+// running when it is cancelled is still waited for.
+TEST(CancellableUiCalls, RunOnTheWindowThreadUntilCancelled) {
+  SetUiThread();
+  {
+    CancellableUiCalls calls;
+    bool ran_on_ui = false;
+    std::atomic<int> result{-1};
+    std::thread worker([&] { result = calls.Call([&] { ran_on_ui = IsUiThread(); }); });
+    while (result < 0) {
+      DispatchMessages();
+      WaitForMessages(1);
+    }
+    worker.join();
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(ran_on_ui);
+  }
+  {
+    CancellableUiCalls calls;
+    int ran = 0;
+    std::atomic<int> result{-1};
+    std::thread worker([&] { result = calls.Call([&] { ++ran; }); });
+    // The call waits in the queue (nothing dispatches) until it is cancelled.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    calls.Cancel();
+    worker.join();
+    EXPECT_EQ(result, 0);
+    DispatchMessages();
+    EXPECT_EQ(ran, 0);
+    EXPECT_FALSE(calls.Call([&] { ++ran; }));  // on this thread too
+    std::thread later([&] { EXPECT_FALSE(calls.Call([&] { ++ran; })); });
+    later.join();
+    DispatchMessages();
+    EXPECT_EQ(ran, 0);
+  }
+  {
+    CancellableUiCalls calls;
+    std::atomic<int> result{-1};
+    bool finished = false;
+    std::thread worker([&] {
+      result = calls.Call([&] {
+        calls.Cancel();  // the program ends while the dialog is open
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(result, -1);  // the worker still waits
+        finished = true;
+      });
+    });
+    while (result < 0) {
+      DispatchMessages();
+      WaitForMessages(1);
+    }
+    worker.join();
+    EXPECT_EQ(result, 1);
+    EXPECT_TRUE(finished);
+  }
+}
+
 }  // namespace
 }  // namespace lyravox

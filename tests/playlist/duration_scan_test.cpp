@@ -32,10 +32,7 @@ bool PumpUntil(Pred pred) {
 TEST(DurationScan, FillsTimesIntoTargetListsAndNotifies) {
   SetUiThread();
   std::atomic<int> notified{0};
-  WindowId window = RegisterWindow([&](uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
-    if (msg == MSG_DURATION) ++notified;
-    return 0;
-  });
+  Subscription heard = Events<DurationMeasured>().Subscribe([&](const DurationMeasured&) { ++notified; });
   Playlist editing, playing;
   for (Playlist* list : {&editing, &playing}) {
     list->Append(Unmeasured("/m/a.mp3"), false);
@@ -45,7 +42,7 @@ TEST(DurationScan, FillsTimesIntoTargetListsAndNotifies) {
   playing.Append(Unmeasured("/m/only-playing.mp3"), false);
   std::atomic<int> calls{0};
   SetDurationTargets([&] { return std::vector<Playlist*>{&editing, &playing, &playing}; });
-  SetDurationNotifyWindow(window);
+  SetDurationNotify(true);
 
   // Without a measurer the items wait and no list changes.
   SetDurationMeasurer(nullptr);
@@ -74,8 +71,7 @@ TEST(DurationScan, FillsTimesIntoTargetListsAndNotifies) {
   StopDurationScan();
   SetDurationMeasurer(nullptr);
   SetDurationTargets(nullptr);
-  SetDurationNotifyWindow(kNoWindow);
-  UnregisterWindow(window);
+  SetDurationNotify(false);
 }
 
 TEST(DurationScan, ItemsWithKnownTimeAreNotMeasured) {

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -12,6 +14,7 @@
 #include "platform/text/encoding.h"
 #include "playlist/duration_scan.h"
 #include "playlist/file_add_worker.h"
+#include "playlist/file_adder.h"
 #include "playlist/foreign_playlist.h"
 #include "playlist/location.h"
 #include "playlist/playlist.h"
@@ -26,6 +29,17 @@ using test::TempDir;
 using test::WriteFile;
 
 std::u16string P(const fs::path& p) { return U16FromPath(p); }
+
+// What the worker sends around each command, as the window thread hears it.
+constexpr uint32_t kIdle = 0, kBusy = 1;
+
+// Hears the worker's AdderState while it lives.
+struct AdderRecorder {
+  std::vector<uint32_t>& seen;
+  Subscription heard = Events<AdderState>().Subscribe([this](const AdderState& e) { seen.push_back(e.busy ? kBusy : kIdle); });
+  explicit AdderRecorder(std::vector<uint32_t>& into) : seen(into) { SetAddNotify(true); }
+  ~AdderRecorder() { SetAddNotify(false); }
+};
 
 struct Fixture {
   TempDir dir;
@@ -43,12 +57,12 @@ struct Fixture {
     fs::copy_file(Generated("tone440_stereo_44k.mp3"), dir / "music/a.mp3");
     fs::copy_file(Generated("tone880_mono_48k.ogg"), dir / "music/Live 2020/b.ogg");
     WriteFile(dir / "music/Live 2020/list.m3u", "#EXTM3U\n#EXTINF:1,x\n/abs/never.mp3\n");
-    hooks.open_files = [this](WindowId, const std::u16string& title, const std::vector<FileFilter>& filters) {
+    hooks.open_files = [this](const std::u16string& title, const std::vector<FileFilter>& filters) {
       titles.push_back(title);
       EXPECT_FALSE(filters.empty());
       return chosen;
     };
-    hooks.choose_folder = [this](WindowId, const std::u16string& title) -> std::optional<std::u16string> {
+    hooks.choose_folder = [this](const std::u16string& title) -> std::optional<std::u16string> {
       titles.push_back(title);
       return P(dir / "music");
     };
@@ -63,17 +77,14 @@ TEST(FileAddWorker, RunsOneCommandAtATimeBetweenBusyAndIdle) {
   SetUiThread();
   Fixture f;
   std::vector<uint32_t> seen;
-  WindowId window = RegisterWindow([&](uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
-    seen.push_back(msg);
-    return 0;
-  });
+  AdderRecorder recorder(seen);
   f.chosen = {P(f.dir / "music/a.mp3")};
   FileAddWorker worker(f.manager, f.hooks);
-  ASSERT_TRUE(worker.Post(kAddOpenFiles, f.manager.PlayingId(), window, 0));
+  ASSERT_TRUE(worker.Post(kAddOpenFiles, f.manager.PlayingId(), 0));
   worker.Start();
   auto post = [&](int command, uint32_t flags) {
     for (int i = 0; i < 2000; ++i) {
-      if (worker.Post(command, f.manager.PlayingId(), window, flags)) return true;
+      if (worker.Post(command, f.manager.PlayingId(), flags)) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
@@ -81,13 +92,13 @@ TEST(FileAddWorker, RunsOneCommandAtATimeBetweenBusyAndIdle) {
   auto wait_idle = [&] {
     for (int i = 0; i < 2000; ++i) {
       DispatchMessages();
-      if (!seen.empty() && seen.back() == MSG_ADDER_IDLE) return true;
+      if (!seen.empty() && seen.back() == kIdle) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
   };
   ASSERT_TRUE(wait_idle());
-  EXPECT_EQ(seen.front(), MSG_ADDER_BUSY);
+  EXPECT_EQ(seen.front(), kBusy);
   EXPECT_EQ(f.titles, std::vector<std::u16string>{u"添加歌曲文件"});
   Playlist& list = f.manager.PlayingList();
   ASSERT_EQ(list.Count(), 1);
@@ -113,32 +124,27 @@ TEST(FileAddWorker, RunsOneCommandAtATimeBetweenBusyAndIdle) {
   EXPECT_EQ(f.titles.back(), u"选择歌曲文件夹");
   EXPECT_EQ(list.Count(), 2);
   worker.Stop();
-  UnregisterWindow(window);
 }
 
 // A worker held inside its open-files dialog (a.mp3 chosen) until go is set;
-// seen collects what it tells its window.
+// seen collects what it tells the window thread.
 struct HeldDialog {
   Fixture f;
   std::vector<uint32_t> seen;
-  WindowId window = kNoWindow;
+  AdderRecorder recorder{seen};
   std::atomic<bool> in_dialog{false}, go{false};
   std::optional<FileAddWorker> worker;
 
   HeldDialog() {
     SetUiThread();
-    window = RegisterWindow([this](uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
-      seen.push_back(msg);
-      return 0;
-    });
     f.chosen = {P(f.dir / "music/a.mp3")};
-    f.hooks.open_files = [this](WindowId, const std::u16string&, const std::vector<FileFilter>&) {
+    f.hooks.open_files = [this](const std::u16string&, const std::vector<FileFilter>&) {
       in_dialog = true;
       while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       return f.chosen;
     };
     worker.emplace(f.manager, f.hooks);
-    EXPECT_TRUE(worker->Post(kAddOpenFiles, f.manager.PlayingId(), window, 0));
+    EXPECT_TRUE(worker->Post(kAddOpenFiles, f.manager.PlayingId(), 0));
     worker->Start();
   }
 };
@@ -147,7 +153,6 @@ TEST(FileAddWorker, StopOnTheWindowThreadMidCommandHandlesTheWorkersMessages) {
   HeldDialog h;
   Fixture& f = h.f;
   std::vector<uint32_t>& seen = h.seen;
-  const WindowId window = h.window;
   FileAddWorker& worker = *h.worker;
   std::atomic<bool>& in_dialog = h.in_dialog;
   std::atomic<bool>& go = h.go;
@@ -155,10 +160,10 @@ TEST(FileAddWorker, StopOnTheWindowThreadMidCommandHandlesTheWorkersMessages) {
     DispatchMessages();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  ASSERT_EQ(seen, std::vector<uint32_t>{MSG_ADDER_BUSY});
+  ASSERT_EQ(seen, std::vector<uint32_t>{kBusy});
 
-  // Should Stop wait without handling messages, the worker would never get its
-  // idle message through; the guard then closes the window to free it.
+  // Should Stop wait without dispatching, the worker would never get its idle
+  // event through and both would wait for ever; the guard then ends the test.
   std::mutex mutex;
   std::condition_variable cv;
   bool stopped = false;
@@ -167,7 +172,8 @@ TEST(FileAddWorker, StopOnTheWindowThreadMidCommandHandlesTheWorkersMessages) {
     std::unique_lock lock(mutex);
     if (!cv.wait_for(lock, std::chrono::seconds(60), [&] { return stopped; })) {
       guard_fired = true;
-      UnregisterWindow(window);
+      std::fprintf(stderr, "Stop waited for the worker without dispatching its events\n");
+      std::_Exit(1);
     }
   });
   go = true;
@@ -180,16 +186,14 @@ TEST(FileAddWorker, StopOnTheWindowThreadMidCommandHandlesTheWorkersMessages) {
   guard.join();
   EXPECT_FALSE(guard_fired);
   ASSERT_FALSE(seen.empty());
-  EXPECT_EQ(seen.back(), MSG_ADDER_IDLE);
+  EXPECT_EQ(seen.back(), kIdle);
   EXPECT_EQ(f.manager.PlayingList().Count(), 1);  // the command ran to its end
-  UnregisterWindow(window);
 }
 
 TEST(FileAddWorker, ADropPostedWhileBusyRunsAfterTheCurrentCommand) {
   HeldDialog h;
   Fixture& f = h.f;
   std::vector<uint32_t>& seen = h.seen;
-  const WindowId window = h.window;
   FileAddWorker& worker = *h.worker;
   std::atomic<bool>& in_dialog = h.in_dialog;
   std::atomic<bool>& go = h.go;
@@ -199,25 +203,27 @@ TEST(FileAddWorker, ADropPostedWhileBusyRunsAfterTheCurrentCommand) {
   }
   EXPECT_TRUE(worker.Busy());
   // The user drops a folder while the dialog is open: it waits, it is not lost.
-  ASSERT_TRUE(worker.Post(kAddDrop, f.manager.PlayingId(), window, 0, {P(f.dir / "music/Live 2020")}));
+  ASSERT_TRUE(worker.Post(kAddDrop, f.manager.PlayingId(), 0, {P(f.dir / "music/Live 2020")}));
   EXPECT_EQ(worker.Queued(), 1u);
   // The queue has a bound; a flood beyond it is refused, not grown without end.
-  for (size_t i = 1; i < FileAddWorker::kMaxQueued; ++i) ASSERT_TRUE(worker.Post(0, 0, kNoWindow, 0));
-  EXPECT_FALSE(worker.Post(kAddDrop, f.manager.PlayingId(), window, 0, {P(f.dir / "music/a.mp3")}));
+  for (size_t i = 1; i < FileAddWorker::kMaxQueued; ++i) ASSERT_TRUE(worker.Post(0, 0, 0));
+  EXPECT_FALSE(worker.Post(kAddDrop, f.manager.PlayingId(), 0, {P(f.dir / "music/a.mp3")}));
   go = true;
-  for (int i = 0; i < 4000 && (worker.Busy() || worker.Queued() > 0 || seen.size() < 4); ++i) {
+  for (int i = 0; i < 4000 && (worker.Busy() || worker.Queued() > 0 || seen.empty() || seen.back() != kIdle); ++i) {
     DispatchMessages();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   DispatchMessages();
-  EXPECT_EQ(seen, (std::vector<uint32_t>{MSG_ADDER_BUSY, MSG_ADDER_IDLE, MSG_ADDER_BUSY, MSG_ADDER_IDLE}));
+  // Busy and idle around each: the dialog's command, the drop and the flood.
+  std::vector<uint32_t> expected;
+  for (size_t i = 0; i < FileAddWorker::kMaxQueued + 1; ++i) expected.insert(expected.end(), {kBusy, kIdle});
+  EXPECT_EQ(seen, expected);
   // a.mp3 from the dialog, then b.ogg from the dropped folder, in that order.
   Playlist& list = f.manager.PlayingList();
   ASSERT_EQ(list.Count(), 2);
   EXPECT_EQ(NamePart(list.CopyAt(0)->path), std::u16string_view(u"a.mp3"));
   EXPECT_EQ(NamePart(list.CopyAt(1)->path), std::u16string_view(u"b.ogg"));
   worker.Stop();
-  UnregisterWindow(window);
 }
 
 TEST(FileAddWorker, ACommandFillsTheListItWasPostedForWhateverIsShownOrPlayedMeanwhile) {
@@ -245,7 +251,6 @@ TEST(FileAddWorker, ACommandFillsTheListItWasPostedForWhateverIsShownOrPlayedMea
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   h.worker->Stop();
-  UnregisterWindow(h.window);
   // a.mp3 is in "[默认]" and nowhere else; what plays did not move.
   EXPECT_EQ(f.manager.PlayingId(), f.manager.IdAt(2));
   EXPECT_EQ(f.manager.PlayingList().Count(), 0);
@@ -271,7 +276,7 @@ TEST(FileAddWorker, AddingToAListThatIsNotPlayedLeavesThePlayedListAlone) {
     SCOPED_TRACE(command);
     f.chosen = {P(f.dir / "music/a.mp3")};
     FileAddWorker worker(f.manager, f.hooks);
-    ASSERT_TRUE(worker.Post(command, f.manager.EditingId(), kNoWindow, 0, {P(f.dir / "music/a.mp3")}));
+    ASSERT_TRUE(worker.Post(command, f.manager.EditingId(), 0, {P(f.dir / "music/a.mp3")}));
     worker.Start();
     for (int i = 0; i < 4000 && (worker.Busy() || worker.Queued() > 0 || f.manager.EditingList().Count() == 0); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -175,25 +175,22 @@ TEST(FileAdder, AFolderIsAddedInTheOrderAFileManagerShows) {
                                                     "01.mp3"}));
 }
 
-TEST(FileAdder, NotifiesTheWindowAndQueuesUnknownLengths) {
+TEST(FileAdder, PostsEachAdditionAndQueuesUnknownLengths) {
   SetUiThread();
   TempDir dir;
-  int added = 0;
-  WindowId window = RegisterWindow([&](uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
-    if (msg == MSG_ENTRIES_ADDED) ++added;
-    return 0;
-  });
-  SetAddNotifyWindow(window);
-  SetDurationMeasurer(nullptr);  // keep the queue waiting
   Playlist list;
+  int added = 0;
+  Subscription heard = Events<EntriesAdded>().Subscribe([&](const EntriesAdded& e) { added += e.list == &list; });
+  SetAddNotify(true);
+  SetDurationMeasurer(nullptr);  // keep the queue waiting
   AddFile(list, P(dir / "gone.mp3"));  // an unreadable file is still an entry, measured later
+  EXPECT_EQ(added, 0);  // posted, also on this thread
   DispatchMessages();
   EXPECT_EQ(added, 1);
   EXPECT_EQ(list.CopyAt(0)->time, -1);
   EXPECT_GE(PendingDurations(), 1);
   StopDurationScan();
-  SetAddNotifyWindow(kNoWindow);
-  UnregisterWindow(window);
+  SetAddNotify(false);
 }
 
 }  // namespace

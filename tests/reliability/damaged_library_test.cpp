@@ -159,16 +159,14 @@ Pass PlayThrough(Playlist& list, Player& player, SimulatedClock& clock, int64_t 
   Pass pass;
   list.SetCurrent(0);
   const int64_t t0 = clock.NowMs();
-  const WindowId window = RegisterWindow([&](uint32_t msg, uintptr_t, intptr_t) {
-    if (msg == MSG_PLAYER_STATE || msg == MSG_ENTRY_CHANGED) {
-      const auto entries = list.Snapshot();
-
-      for (size_t i = 0; i < entries.size(); ++i)
-        if (entries[i].playing) pass.played.insert(int(i));
-    }
-    return intptr_t{0};
-  });
-  player.SetNotifyWindow(window);
+  auto note_played = [&] {
+    const auto entries = list.Snapshot();
+    for (size_t i = 0; i < entries.size(); ++i)
+      if (entries[i].playing) pass.played.insert(int(i));
+  };
+  Subscription state = Events<PlayerState>().Subscribe([&](const PlayerState&) { note_played(); });
+  Subscription entry = Events<EntryChanged>().Subscribe([&](const EntryChanged&) { note_played(); });
+  player.SetNotify(true);
   player.PlayCurrent();
   bool stopping = false;
   while (!player.Idle()) {
@@ -181,8 +179,7 @@ Pass PlayThrough(Playlist& list, Player& player, SimulatedClock& clock, int64_t 
     WaitForMessages(2);
   }
   DispatchMessages();
-  player.SetNotifyWindow(kNoWindow);
-  UnregisterWindow(window);
+  player.SetNotify(false);
   pass.output_ms = clock.NowMs() - t0;
   return pass;
 }

@@ -1,5 +1,5 @@
-// The base window: which window hears which message, the commands it carries
-// out itself, global key actions, the tray's tip, menu and clicks, and hiding
+// The base window: commands and key actions posted from anywhere, the
+// commands it carries out itself, the tray's tip, menu and clicks, and hiding
 // every window at once. Headless (offscreen Qt), a real player on a simulated
 // clock with no sound.
 #include "views/base/base_window.h"
@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/keyboard.h"
@@ -43,17 +44,14 @@ class BaseWindowTest : public ::testing::Test {
     EXPECT_TRUE(kOffscreen);
     ProcessUiEvents();
     player_.SetPlaylist(&list_);
-    commands_ = RegisterWindow([this](uint32_t msg, uintptr_t, intptr_t lparam) -> intptr_t {
-      if (msg == MSG_COMMAND) posted_.push_back(static_cast<int>(lparam));
-      return 0;
-    });
+    SetUiThread();
+    commands_ = Events<ProgramCommand>().Subscribe([this](const ProgramCommand& c) { posted_.push_back(static_cast<int>(c.command)); });
     ProgramWindows& w = TheWindows();
-    w.base = commands_;
     w.playback = &playback_;
   }
   ~BaseWindowTest() override {
     TheWindows() = ProgramWindows{};
-    UnregisterWindow(commands_);
+    commands_.Reset();
     output_.Shutdown();
   }
   std::vector<int> Posted() {
@@ -66,7 +64,7 @@ class BaseWindowTest : public ::testing::Test {
   Player player_;
   EnginePlayback playback_{player_, nullptr};
   Playlist list_;
-  WindowId commands_ = kNoWindow;
+  Subscription commands_;  // what is left for the base window
   std::vector<int> posted_;
   BaseWindow base_;
 };
@@ -82,71 +80,44 @@ TEST(TrayTip, NamesTheCurrentTrackWithinSixtyThreeCharacters) {
   EXPECT_EQ(TrayTip(&long_title), (u"Lyravox - Band - " + std::u16string(63 - 17, u'x')));
 }
 
-TEST_F(BaseWindowTest, EachReportIsPublishedAsItsTypedEvent) {
-  std::vector<std::string> heard;
-  std::vector<Subscription> subscriptions;
-  auto hear = [&]<typename Event>(const char* name, Event) {
-    subscriptions.push_back(Events<Event>().Subscribe([&heard, name](const Event&) { heard.push_back(name); }));
-  };
-  hear("archive", ArchiveProgress{});
-  hear("entry", EntryChanged{});
-  hear("added", EntriesAdded{});
-  hear("duration", DurationMeasured{});
-  hear("lyrics", LyricsLoaded{});
-  hear("pictures", PicturesChanged{});
-  hear("adder", AdderState{});
-  hear("tags", TagsDownloaded{});
-  hear("state", PlayerState{});
-  hear("switching", PlayerSwitching{});
-  const std::map<uint32_t, std::vector<std::string>> table = {
-      {MSG_ARCHIVE_PROGRESS, {"archive"}}, {MSG_ENTRY_CHANGED, {"entry"}},      {MSG_ENTRIES_ADDED, {"added"}},
-      {MSG_LYRICS_LOADED, {"lyrics"}},     {MSG_DURATION, {"duration"}},        {MSG_ADDER_BUSY, {"adder"}},
-      {MSG_ADDER_IDLE, {"adder"}},         {MSG_PICTURES_CHANGED, {"pictures"}}, {MSG_DOWNLOAD_TAGS, {"tags"}},
-      {MSG_DOWNLOAD_LYRICS, {"lyrics"}},           {MSG_DOWNLOAD_PICTURE, {"pictures"}}, {MSG_PLAYER_STATE, {"state"}},
-      {MSG_PLAYER_SWITCHING, {"switching"}},
-  };
-  for (const auto& [msg, expected] : table) {
-    heard.clear();
-    base_.OnMessage(msg, 0, 0);
-    EXPECT_EQ(heard, expected) << "message " << msg;
-  }
-  // What the numbers carried travels in the events.
-  std::vector<std::string> payloads;
-  Subscription archive = Events<ArchiveProgress>().Subscribe(
-      [&](const ArchiveProgress& e) { payloads.push_back(std::to_string(e.done) + "/" + std::to_string(e.total)); });
-  Subscription added = Events<EntriesAdded>().Subscribe(
-      [&](const EntriesAdded& e) { payloads.push_back(e.list == &list_ ? "the list" : "another"); });
-  Subscription pictures = Events<PicturesChanged>().Subscribe(
-      [&](const PicturesChanged& e) { payloads.push_back(e.downloaded ? "downloaded" : "found"); });
-  Subscription adder =
-      Events<AdderState>().Subscribe([&](const AdderState& e) { payloads.push_back(e.busy ? "busy" : "idle"); });
-  base_.OnMessage(MSG_ARCHIVE_PROGRESS, 3, 7);
-  base_.OnMessage(MSG_ENTRIES_ADDED, reinterpret_cast<uintptr_t>(&list_), 0);
-  base_.OnMessage(MSG_PICTURES_CHANGED, 0, 0);
-  base_.OnMessage(MSG_DOWNLOAD_PICTURE, 0, 0);
-  base_.OnMessage(MSG_ADDER_BUSY, 0, 0);
-  base_.OnMessage(MSG_ADDER_IDLE, 0, 0);
-  EXPECT_EQ(payloads, (std::vector<std::string>{"3/7", "the list", "found", "downloaded", "busy", "idle"}));
-  // A receiver that let its subscription go stops hearing.
-  subscriptions.clear();
-  heard.clear();
-  base_.OnMessage(MSG_PLAYER_STATE, 0, 0);
-  EXPECT_TRUE(heard.empty());
+// Commands and global keys are handed over, from the window thread or any
+// other: they run later, on the window thread, in the order they came.
+TEST_F(BaseWindowTest, PostedCommandsAndKeysRunOnTheWindowThreadInOrder) {
+  PostCommand(kCmdToggleShuffle);
+  EXPECT_FALSE(player_.Random());  // not inside the caller's handler
+  std::thread keys([] {
+    Events<GlobalKeyAction>().Post({kActionMute});
+    PostCommand(kCmdRepeatOne);
+  });
+  keys.join();
+  EXPECT_FALSE(player_.Mute());
+  EXPECT_EQ(Posted(), (std::vector<int>{kCmdToggleShuffle, kCmdRepeatOne}));
+  EXPECT_TRUE(player_.Random());
+  EXPECT_TRUE(player_.Mute());
+  EXPECT_EQ(player_.Repeat(), 2);
+}
+
+// A lyric file stored by a download is read by the views like a loaded one.
+TEST_F(BaseWindowTest, AStoredLyricFileReachesTheViewsAsLoadedLyrics) {
+  int loaded = 0;
+  Subscription view = Events<LyricsLoaded>().Subscribe([&](const LyricsLoaded&) { ++loaded; });
+  Events<LyricsDownloaded>().Publish({});
+  EXPECT_EQ(loaded, 1);
 }
 
 TEST_F(BaseWindowTest, ShuffleAndRepeatCommandsSetThePlayer) {
-  base_.OnMessage(MSG_COMMAND, 0, kCmdToggleShuffle);
+  base_.OnCommand(kCmdToggleShuffle);
   EXPECT_TRUE(player_.Random());
-  base_.OnMessage(MSG_COMMAND, 0, kCmdToggleShuffle);
+  base_.OnCommand(kCmdToggleShuffle);
   EXPECT_FALSE(player_.Random());
   for (auto [command, mode] : {std::pair{kCmdRepeatOne, 2}, {kCmdRepeatAll, 1}, {kCmdRepeatOff, 0}}) {
-    base_.OnMessage(MSG_COMMAND, 0, command);
+    base_.OnCommand(command);
     EXPECT_EQ(player_.Repeat(), mode);
   }
 }
 
 TEST_F(BaseWindowTest, KeyActionsBecomeCommandsAndVolumeSteps) {
-  base_.OnMessage(MSG_KEY_ACTION, 0, kActionPlayPause);  // not playing: play
+  base_.OnKeyAction(kActionPlayPause);  // not playing: play
   base_.OnKeyAction(kActionStop);
   base_.OnKeyAction(kActionPrevious);
   base_.OnKeyAction(kActionNext);
@@ -183,7 +154,7 @@ TEST_F(BaseWindowTest, OpenFilesGoesToThePlayedListAndClearsItOnlyWhenTheSetting
   std::atomic<int> asked{0};
   std::u16string title;
   AddHooks hooks;
-  hooks.open_files = [&](WindowId, const std::u16string& t, const std::vector<FileFilter>&) {
+  hooks.open_files = [&](const std::u16string& t, const std::vector<FileFilter>&) {
     title = t;
     ++asked;
     return std::vector<std::u16string>{U16FromPath(dir / "a.wav")};
@@ -198,7 +169,7 @@ TEST_F(BaseWindowTest, OpenFilesGoesToThePlayedListAndClearsItOnlyWhenTheSetting
   manager.SetEditing(1);
   auto ask = [&](intptr_t command) {
     const int before = asked;
-    base_.OnMessage(MSG_COMMAND, 0, command);
+    base_.OnCommand(command);
     for (int i = 0; i < 1000 && (asked == before || worker.Busy() || worker.Queued() > 0); ++i) {
       DispatchMessages();
       RealClock().SleepMs(5);
@@ -311,14 +282,14 @@ TEST_F(BaseWindowTest, TheInfoToggleOpensOneFormAsTheModesSettingsSayOrClosesIt)
     stored = {};
     (c.mini_mode ? stored.mini_info : stored.norm_info) = c.remembered;
     for (int expected : c.after_each) {
-      base_.OnMessage(MSG_COMMAND, 0, kCmdToggleInfo);
+      base_.OnCommand(kCmdToggleInfo);
       EXPECT_EQ(info.IsVisible(), expected == 1);
       EXPECT_EQ(small.IsVisible(), expected == 2);
     }
     // Both open (left so by another way): one press closes both.
     info.Open(false);
     small.Show(false);
-    base_.OnMessage(MSG_COMMAND, 0, kCmdToggleInfo);
+    base_.OnCommand(kCmdToggleInfo);
     EXPECT_FALSE(info.IsVisible());
     EXPECT_FALSE(small.IsVisible());
     w.info = nullptr, w.info_mini = nullptr, w.mini_mode = false;

@@ -248,11 +248,11 @@ TEST_F(IdleTickTest, ThePlaylistWindowWakesOnlyForWhatMoves) {
     EXPECT_EQ(window.drop_zone(), PlaylistWindow::kNoZone);
     EXPECT_LE(drop_runs, 4);
     // The spinner: a new picture every fourth tick.
-    window.OnMessage(MSG_ADDER_BUSY, 0, 0);
+    Events<AdderState>().Publish({true});
     const int spinner_runs = Run(100 * kGuiTickMs);
     EXPECT_GE(spinner_runs, 24);
     EXPECT_LE(spinner_runs, 27);
-    window.OnMessage(MSG_ADDER_IDLE, 0, 0);
+    Events<AdderState>().Publish({false});
     Run(1000);
     EXPECT_EQ(Run(10'000), 0);
     window.Destroy();

@@ -257,12 +257,9 @@ TEST(InfoLayout, PictureSideAndColours) {
 TEST(InfoLoader, AHiddenViewsLoaderLeavesTheHoldersAlone) {
   SetUiThread();
   int loads = 0;  // the picture holder took another track
-  const WindowId counter = RegisterWindow([&](uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
-    if (msg == MSG_PICTURES_CHANGED) ++loads;
-    return 0;
-  });
+  Subscription counter = Events<PicturesChanged>().Subscribe([&](const PicturesChanged&) { ++loads; });
   PictureHolder& holder = PictureHolder::Instance();
-  holder.SetNotifyWindow(counter);
+  holder.SetNotify(true);
   TrackItem mine, other;
   mine.path = u"/nonexistent-lyravox/mine.mp3";
   mine.title = u"晴天";
@@ -304,9 +301,8 @@ TEST(InfoLoader, AHiddenViewsLoaderLeavesTheHoldersAlone) {
     EXPECT_EQ(loads, 1);
     EXPECT_TRUE(loader.TakeNewer(content->serial));
   }
-  holder.SetNotifyWindow(kNoWindow);
+  holder.SetNotify(false);
   holder.CurrentPictures(nullptr);
-  UnregisterWindow(counter);
 }
 
 // --- the window -------------------------------------------------------------------------------
@@ -679,21 +675,23 @@ TEST_F(InfoViewTest, TheLineShownIsTheLineHeardShiftedByTheCorrection) {
     int32_t correction;
   };
   std::vector<Sample> samples;
-  const WindowId ticker = RegisterWindow([&](uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
-    if (msg == 1) view_.RunCommand(kInfoEarlier);
-    GuiTick();
-    samples.push_back({view_.current_line(), player_.Position(), view_.correction()});
-    return 0;
-  });
+  // A tick of the windows, run on the window thread (earlier: the user asks
+  // for the lyrics half a second earlier first).
+  auto tick = [&](bool earlier) {
+    CallOnUiThread([&] {
+      if (earlier) view_.RunCommand(kInfoEarlier);
+      GuiTick();
+      samples.push_back({view_.current_line(), player_.Position(), view_.correction()});
+    });
+  };
   player_.StartThread();
   test::RunScript(clock_, [&] {
     player_.PlayCurrent();
-    for (int t = 0; t < 1400; t += kGuiTickMs) clock_.SleepMs(kGuiTickMs), SendMessage(ticker, 0);
-    clock_.SleepMs(kGuiTickMs), SendMessage(ticker, 1);  // half a second earlier from this tick on
-    for (int t = 0; t < 800; t += kGuiTickMs) clock_.SleepMs(kGuiTickMs), SendMessage(ticker, 0);
+    for (int t = 0; t < 1400; t += kGuiTickMs) clock_.SleepMs(kGuiTickMs), tick(false);
+    clock_.SleepMs(kGuiTickMs), tick(true);  // half a second earlier from this tick on
+    for (int t = 0; t < 800; t += kGuiTickMs) clock_.SleepMs(kGuiTickMs), tick(false);
   });
   player_.StopThread();
-  UnregisterWindow(ticker);
   SetGuiClock(&gui_clock_);
   int checked = 0;
   for (const Sample& s : samples) {
@@ -779,11 +777,8 @@ TEST_F(InfoViewTest, TheControlStripKeepsTheGlassOpaque) {
 // end. A loader looks only between a request and a suspension.
 TEST_F(InfoViewTest, ASuspendedLoaderLeavesTheHoldersAlone) {
   int pictures_changed = 0;
-  const WindowId counter = RegisterWindow([&](uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
-    if (msg == MSG_PICTURES_CHANGED) ++pictures_changed;
-    return 0;
-  });
-  PictureHolder::Instance().SetNotifyWindow(counter);
+  Subscription counter = Events<PicturesChanged>().Subscribe([&](const PicturesChanged&) { ++pictures_changed; });
+  PictureHolder::Instance().SetNotify(true);
   fs::copy_file(test::DataFile("gfx/picture.jpg"), dir_ / "cover.jpg");
   const int i = AddTrack((dir_ / "song.mp3").u16string());
   const PlaylistEntry entry = *list_.CopyAt(i);
@@ -819,8 +814,7 @@ TEST_F(InfoViewTest, ASuspendedLoaderLeavesTheHoldersAlone) {
   auto again = loader.TakeNewer(content->serial);
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(again->pictures.size(), 1u);
-  PictureHolder::Instance().SetNotifyWindow(kNoWindow);
-  UnregisterWindow(counter);
+  PictureHolder::Instance().SetNotify(false);
 }
 
 TEST_F(InfoViewTest, MiniViewRunsTheSungLineThroughTheMiddle) {

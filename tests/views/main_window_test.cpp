@@ -49,13 +49,9 @@ class MainWindowTest : public ::testing::Test {
     saved_ = TheWindowSettings().main;
     TheWindowSettings().main = MainWindowSettings();
     player_.SetPlaylist(&list_);
-    base_ = RegisterWindow([this](uint32_t msg, uintptr_t, intptr_t lparam) -> intptr_t {
-      if (msg == MSG_COMMAND) commands_.push_back(lparam);
-      return 0;
-    });
+    base_ = Events<ProgramCommand>().Subscribe([this](const ProgramCommand& c) { commands_.push_back(c.command); });
     ProgramWindows& windows = TheWindows();
     windows = ProgramWindows();
-    windows.base = base_;
     windows.playback = &playback_;
     window_ = std::make_unique<MainWindow>();
     window_->Create(nullptr);
@@ -66,7 +62,7 @@ class MainWindowTest : public ::testing::Test {
     player_.StopThread();
     window_.reset();
     TheWindows() = ProgramWindows();
-    UnregisterWindow(base_);
+    base_.Reset();
     TheWindowSettings().main = saved_;
     SetGuiClock(nullptr);
   }
@@ -113,7 +109,7 @@ class MainWindowTest : public ::testing::Test {
   Player player_;
   EnginePlayback playback_{player_, nullptr};
   Playlist list_;
-  WindowId base_ = kNoWindow;
+  Subscription base_;  // what the base window is left
   std::vector<intptr_t> commands_;
   MainWindowSettings saved_;
   std::unique_ptr<MainWindow> window_;
@@ -310,7 +306,7 @@ TEST_F(MainWindowTest, TitleAndArtistTakeTurnsOnTheirCycle) {
   AddEntry(u"晴天", u"周杰伦", u"叶惠美");
   list_.SetCurrent(0);
   Ticks(7);
-  w().OnMessage(MSG_ENTRY_CHANGED, 0, 0);
+  Events<EntryChanged>().Publish({});
   EXPECT_EQ(w().album(), u"叶惠美");
   EXPECT_EQ(w().SecondLine(), u"晴天");
   Ticks(124);
@@ -324,12 +320,12 @@ TEST_F(MainWindowTest, TitleAndArtistTakeTurnsOnTheirCycle) {
 
   // A tag download changes the entry: shown again from the start of the cycle.
   list_.At(0)->artist.clear();
-  w().OnMessage(MSG_DOWNLOAD_TAGS, 0, 0);
+  Events<TagsDownloaded>().Publish({});
   Ticks(300);
   EXPECT_EQ(w().SecondLine(), u"晴天");  // only a title: it stays
   list_.At(0)->title.clear();
   list_.At(0)->artist = u"周杰伦";
-  w().OnMessage(MSG_ENTRY_CHANGED, 0, 0);
+  Events<EntryChanged>().Publish({});
   Ticks(300);
   EXPECT_EQ(w().SecondLine(), u"周杰伦");
 }
@@ -342,7 +338,7 @@ TEST_F(MainWindowTest, TheSecondLineIsReadableAtRest) {
   list_.SetCurrent(0);
   for (uint32_t body : {0xFF202020u, 0xFF283048u}) {
     TheOptions().color_body = body;
-    w().OnMessage(MSG_ENTRY_CHANGED, 0, 0);
+    Events<EntryChanged>().Publish({});
     Ticks(40);
     ASSERT_EQ(w().fade_level(), 0);
     Surface canvas;
@@ -368,11 +364,11 @@ TEST_F(MainWindowTest, TheSecondLineIsReadableAtRest) {
 TEST_F(MainWindowTest, RelayedMessagesSwitchAndSpin) {
   AddEntry(u"晴天", u"周杰伦", u"叶惠美");
   list_.SetCurrent(0);
-  w().OnMessage(MSG_PLAYER_STATE, 0, 0);
+  Events<PlayerState>().Publish({});
   EXPECT_EQ(w().title(), u"晴天");
   // About to switch tracks: the seek bar and the times go, the lines are cleared.
   w().seek_bar().visible = w().position_label().visible = w().length_label().visible = true;
-  w().OnMessage(MSG_PLAYER_SWITCHING, 0, 0);
+  Events<PlayerSwitching>().Publish({});
   EXPECT_FALSE(w().seek_bar().visible);
   EXPECT_FALSE(w().position_label().visible);
   EXPECT_FALSE(w().length_label().visible);
@@ -380,19 +376,19 @@ TEST_F(MainWindowTest, RelayedMessagesSwitchAndSpin) {
   EXPECT_TRUE(w().title().empty() && w().artist().empty() && w().album().empty());
 
   // Extraction progress: a fresh spinner runs 48 ticks, a fading one gets 16 more.
-  w().OnMessage(MSG_ARCHIVE_PROGRESS, 50, 200);
+  Events<ArchiveProgress>().Publish({50, 200});
   EXPECT_EQ(w().spinner_countdown(), 48);
   EXPECT_EQ(w().extraction_percent(), 25);
-  w().OnMessage(MSG_ARCHIVE_PROGRESS, 60, 200);
+  Events<ArchiveProgress>().Publish({60, 200});
   EXPECT_EQ(w().spinner_countdown(), 48);  // above 16: left alone
   EXPECT_EQ(w().extraction_percent(), 30);
   Ticks(40);
   EXPECT_EQ(w().spinner_countdown(), 8);
   EXPECT_EQ(w().spinner_frame(), 0);  // 40 frames of four
-  w().OnMessage(MSG_ARCHIVE_PROGRESS, 7, 0);  // no total: the percentage stays
+  Events<ArchiveProgress>().Publish({7, 0});  // no total: the percentage stays
   EXPECT_EQ(w().spinner_countdown(), 24);
   EXPECT_EQ(w().extraction_percent(), 30);
-  w().OnMessage(MSG_ARCHIVE_PROGRESS, 500, 200);  // more than the total still shows two digits
+  Events<ArchiveProgress>().Publish({500, 200});  // more than the total still shows two digits
   EXPECT_EQ(w().extraction_percent(), 99);
   Ticks(30);
   EXPECT_EQ(w().spinner_countdown(), 0);
@@ -466,12 +462,13 @@ TEST_F(MainWindowTest, ContextMenuMarksOpenWindowsAndSendsTheBaseWindowsCommands
     bool dimmed = false;
     int hovered = -2;
     ScreenRect content;
-    WindowId driver = RegisterWindow([&, item = item](uint32_t, uintptr_t, intptr_t) -> intptr_t {
+    UiPoster driver;
+    driver.Post([&, item = item] {
       dimmed = !w().enabled();
       hovered = w().hovered();
       MenuPopup* menu = ActiveMenu();
       EXPECT_NE(menu, nullptr);
-      if (!menu) return 0;
+      if (!menu) return;
       content = menu->ContentRect();
       MouseInput in;
       in.screen_x = content.x + content.w / 2;
@@ -481,13 +478,10 @@ TEST_F(MainWindowTest, ContextMenuMarksOpenWindowsAndSendsTheBaseWindowsCommands
         in.button = a == MouseAction::kMove ? MouseButton::kNone : MouseButton::kLeft;
         menu->OnNativeMouse(in);
       }
-      return 0;
     });
-    PostMessage(driver, 1);
     Mouse(MouseAction::kMove, 200, 60);
     Mouse(MouseAction::kPress, 200, 60, MouseButton::kRight);
     Mouse(MouseAction::kRelease, 200, 60, MouseButton::kRight);
-    UnregisterWindow(driver);
     EXPECT_TRUE(dimmed);
     EXPECT_EQ(hovered, MainWindow::kNone);  // the click was on "next", which is not lit under the menu
     EXPECT_TRUE(w().enabled());

@@ -44,12 +44,8 @@ class MiniBarTest : public ::testing::Test {
     saved_settings_ = TheWindowSettings();
     saved_options_ = TheOptions();
     // The base window: records the commands it is left.
-    base_ = RegisterWindow([this](uint32_t msg, uintptr_t, intptr_t lparam) -> intptr_t {
-      if (msg == MSG_COMMAND) commands_.push_back(lparam);
-      return 0;
-    });
+    base_ = Events<ProgramCommand>().Subscribe([this](const ProgramCommand& c) { commands_.push_back(c.command); });
     TheWindows() = {};
-    TheWindows().base = base_;
     TheWindows().playback = &playback_;
     TheWindows().leave_mini_mode = [this] { ++left_; };
     TheWindowSettings().main_mini.rect = {200, 200, 230, 20};
@@ -57,7 +53,7 @@ class MiniBarTest : public ::testing::Test {
   void TearDown() override {
     DispatchMessages();
     TheWindows() = {};
-    UnregisterWindow(base_);
+    base_.Reset();
     TheWindowSettings() = saved_settings_;
     TheOptions() = saved_options_;
     SetGuiClock(nullptr);
@@ -109,7 +105,7 @@ class MiniBarTest : public ::testing::Test {
   AudioOutput output_;
   Player player_;
   EnginePlayback playback_{player_, nullptr};
-  WindowId base_ = kNoWindow;
+  Subscription base_;  // what the base window is left
   std::vector<intptr_t> commands_;
   int left_ = 0;
   WindowSettings saved_settings_;
@@ -190,7 +186,7 @@ TEST_F(MiniBarTest, DoubleClickOutsideTheControlsGoesBackToTheMainWindow) {
 TEST_F(MiniBarTest, ButtonsAreNeverDrawnWhileTheFadeLevelIsZero) {
   MiniBar bar;
   bar.Show();
-  bar.OnMessage(MSG_PLAYER_SWITCHING, 0, 0);  // no title lines: only the bar and its buttons could show
+  Events<PlayerSwitching>().Publish({});  // no title lines: only the bar and its buttons could show
   Ticks(20);
   ASSERT_EQ(bar.fade_level(), 0);
   const ScreenPoint stop = Centre(bar, MiniBar::kStop), exit = Centre(bar, MiniBar::kExit);
@@ -342,7 +338,7 @@ TEST_F(MiniBarTest, TitleCyclesThroughTheNonEmptyLines) {
   EXPECT_EQ(bar.line(), 1);
   // A title arrives: title, artist, album in turn, from a fresh cycle.
   list.At(0)->title = u"标题";
-  bar.OnMessage(MSG_DOWNLOAD_TAGS, 0, 0);
+  Events<TagsDownloaded>().Publish({});
   std::vector<int> seen = {bar.line()};
   Ticks(MiniBar::kRefreshCycle + 1);
   seen.push_back(bar.line());
@@ -352,11 +348,11 @@ TEST_F(MiniBarTest, TitleCyclesThroughTheNonEmptyLines) {
   }
   EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 0}));
   // Switching tracks clears the lines; no entry at all shows the program's own.
-  bar.OnMessage(MSG_PLAYER_SWITCHING, 0, 0);
+  Events<PlayerSwitching>().Publish({});
   EXPECT_EQ(bar.lines(), (std::array<std::u16string, 3>{}));
   EXPECT_EQ(bar.NextLine(), bar.line());
   player_.SetPlaylist(nullptr);
-  bar.OnMessage(MSG_ENTRY_CHANGED, 0, 0);
+  Events<EntryChanged>().Publish({});
   EXPECT_EQ(bar.lines()[0], u"LyraVox");
   EXPECT_EQ(bar.lines()[2], u"音乐为我而生");
 }
@@ -382,13 +378,13 @@ TEST_F(MiniBarTest, WheelChangesTheVolumeAndLightsTheIndicator) {
 TEST_F(MiniBarTest, ExtractionProgressRunsTheSpinner) {
   MiniBar bar;
   bar.Show();
-  bar.OnMessage(MSG_ARCHIVE_PROGRESS, 10, 100);
+  Events<ArchiveProgress>().Publish({10, 100});
   EXPECT_EQ(bar.spinner_countdown(), 48);
-  bar.OnMessage(MSG_ARCHIVE_PROGRESS, 20, 100);  // still fading in: left alone
+  Events<ArchiveProgress>().Publish({20, 100});  // still fading in: left alone
   EXPECT_EQ(bar.spinner_countdown(), 48);
   Ticks(40);
   EXPECT_EQ(bar.spinner_countdown(), 8);
-  bar.OnMessage(MSG_ARCHIVE_PROGRESS, 30, 100);  // fading out: kept up 16 ticks longer
+  Events<ArchiveProgress>().Publish({30, 100});  // fading out: kept up 16 ticks longer
   EXPECT_EQ(bar.spinner_countdown(), 24);
   Ticks(30);
   EXPECT_EQ(bar.spinner_countdown(), 0);

@@ -114,14 +114,12 @@ class MediaControlsTest : public ::testing::Test {
     output_ = std::make_unique<AudioOutput>(RealClock(), CreateNullSink(RealClock()));
     player_ = std::make_unique<Player>(RealClock(), *output_);
     player_->SetPlaylist(&list_);
+    SetUiThread();
     saved_ = TheWindows();
     playback_ = std::make_unique<EnginePlayback>(*player_, nullptr);
     TheWindows().playback = playback_.get();
     TheWindows().manager = nullptr;
-    TheWindows().base = RegisterWindow([this](uint32_t msg, uintptr_t, intptr_t lparam) -> intptr_t {
-      if (msg == MSG_COMMAND) commands_.push_back(lparam);
-      return 0;
-    });
+    commands_heard_ = Events<ProgramCommand>().Subscribe([this](const ProgramCommand& c) { commands_.push_back(c.command); });
     TheWindows().show_all = [this] { ++raised_; };
     TheOptions().notify_msn = true;
   }
@@ -129,7 +127,7 @@ class MediaControlsTest : public ::testing::Test {
   void TearDown() override {
     controls_.reset();
     player_->StopThread();
-    UnregisterWindow(TheWindows().base);
+    commands_heard_.Reset();
     TheWindows() = saved_;
     output_->Shutdown();
     playback_.reset();
@@ -174,6 +172,7 @@ class MediaControlsTest : public ::testing::Test {
   std::unique_ptr<MediaControls> controls_;
   ProgramWindows saved_;
   std::vector<intptr_t> commands_;
+  Subscription commands_heard_;  // what the base window is left
   std::vector<std::u16string> opened_;
   std::vector<std::u16string> texts_;
   int open_result_ = 0;
@@ -300,11 +299,11 @@ TEST_F(MediaControlsTest, NowPlayingFollowsTheOptionAndTheCurrentEntry) {
   list_.Append(Entry(u"/music/a.mp3", u"Song", u"Band", 1000), false);
   list_.Append(Entry(u"/music/b.mp3", u"Song", u"", 1000), false);
   list_.SetCurrent(0);
-  controls_->OnMessage(MSG_PLAYER_STATE, 0, 0);  // refreshes only
+  Events<PlayerState>().Publish({});  // refreshes only
   EXPECT_TRUE(texts_.empty());
-  controls_->OnMessage(MSG_ENTRY_CHANGED, 0, 0);
+  Events<EntryChanged>().Publish({});
   list_.SetCurrent(1);
-  controls_->OnMessage(MSG_ENTRY_CHANGED, 0, 0);
+  Events<EntryChanged>().Publish({});
   controls_->ClearNowPlaying();
   EXPECT_EQ(texts_, (std::vector<std::u16string>{NowPlayingText(u"Song", u"Band"), NowPlayingText(u"Song", u""),
                                                  ClearNowPlayingText()}));
@@ -374,7 +373,7 @@ TEST_F(MediaControlsTest, DrivenByPlayerctl) {
   list_.SetCurrent(0);
   test::BusMonitor monitor(bus.Address(), {"type='signal',interface='org.lyravox.NowPlaying1'"});
   ASSERT_TRUE(monitor.WaitReady(Pump));
-  controls_->OnMessage(MSG_ENTRY_CHANGED, 0, 0);
+  Events<EntryChanged>().Publish({});
 
   auto run = [&](const std::vector<std::string>& args) {
     std::vector<std::string> argv{playerctl, "-p", "lyravox"};

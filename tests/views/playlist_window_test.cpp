@@ -59,17 +59,14 @@ class PlaylistWindowTest : public ::testing::Test {
  protected:
   PlaylistWindowTest() : output_(clock_, CreateNullSink(clock_)), player_(clock_, output_), manager_(dir_.path()) {
     EXPECT_TRUE(kOffscreen);
+    SetUiThread();
     ProcessUiEvents();
     SetGuiClock(&clock_);
     manager_.StartUp();
     player_.SetPlaylist(&manager_.PlayingList());
-    // The base window relays what the worker reports to the playlist window.
-    base_ = RegisterWindow([this](uint32_t msg, uintptr_t wparam, intptr_t lparam) -> intptr_t {
-      relayed_.push_back(msg);
-      return window_.OnMessage(msg, wparam, lparam);
-    });
+    // The window hears what the worker reports.
+    SetAddNotify(true);
     ProgramWindows& w = TheWindows();
-    w.base = base_;
     w.playback = &playback_;
     w.manager = &manager_;
     TheWindowSettings() = WindowSettings{};
@@ -104,7 +101,7 @@ class PlaylistWindowTest : public ::testing::Test {
     HideHint();  // a tip left up would show in the next test, whose clock never reaches its end
     window_.Destroy();
     TheWindows() = ProgramWindows{};
-    UnregisterWindow(base_);
+    SetAddNotify(false);
     StopDurationScan();
     SetGuiClock(nullptr);
     output_.Shutdown();
@@ -118,7 +115,7 @@ class PlaylistWindowTest : public ::testing::Test {
       Playing().Append(Entry(u"歌曲 " + digit, u"/m/" + digit + u".mp3"), false);
     }
     Playing().Renumber();
-    window_.OnMessage(MSG_ENTRY_CHANGED, 0, 0);
+    Events<EntryChanged>().Publish({});
   }
   std::vector<std::u16string> Titles(Playlist& list) {
     std::vector<std::u16string> titles;
@@ -173,9 +170,7 @@ class PlaylistWindowTest : public ::testing::Test {
   Player player_;
   PlaylistManager manager_;
   EnginePlayback playback_{player_, &manager_};
-  WindowId base_ = kNoWindow;
   PlaylistWindow window_;
-  std::vector<uint32_t> relayed_;
   std::vector<std::u16string> asked_, trashed_, shown_;
   std::vector<std::string> urls_;
   std::u16string typed_;
@@ -323,7 +318,7 @@ TEST_F(PlaylistWindowTest, ContextMenuEnableRules) {
 
 TEST_F(PlaylistWindowTest, EntrySubMenuIsTitledWithTheCutTitle) {
   Playing().Append(Entry(std::u16string(40, u'长'), u"/m/long.mp3"), false);
-  window_.OnMessage(MSG_ENTRY_CHANGED, 0, 0);
+  Events<EntryChanged>().Publish({});
   PlaylistWindow::ContextMenu menu;
   window_.BuildContextMenu(menu, 0);
   EXPECT_EQ(menu.entry.title(), u"『 " + std::u16string(32, u'长') + u"... 』");
@@ -475,7 +470,7 @@ TEST_F(PlaylistWindowTest, PreviousAndNextListSwitchWhatPlaysAndTheMarkerFollows
 TEST_F(PlaylistWindowTest, DisplayModeCommandsSetTheModeTheRowsShow) {
   Playing().Append(Entry(u"晴天", u"/m/a.mp3"), false);
   Playing().At(0)->artist = u"周杰伦";
-  window_.OnMessage(MSG_ENTRY_CHANGED, 0, 0);
+  Events<EntryChanged>().Publish({});
   Mouse(MouseAction::kMove, 0);  // the hovered row's text is what the row shows
   EXPECT_EQ(window_.now_rows().hover_label().text(), u"晴天");
   // A search running in the old names ends its marks; the field keeps its text.
@@ -698,7 +693,7 @@ TEST_F(PlaylistWindowTest, DraggingAListInTheListsPaneMovesIt) {
 
 TEST_F(PlaylistWindowTest, QuickSearchByPinyinInitials) {
   for (const char16_t* title : {u"晴天", u"七里香", u"青花瓷", u"稻香"}) Playing().Append(Entry(title, u"/m/" + std::u16string(title) + u".mp3"), false);
-  window_.OnMessage(MSG_ENTRY_CHANGED, 0, 0);
+  Events<EntryChanged>().Publish({});
   window_.SetFocusWidget(&window_.search());
   window_.OnNativeChar(u'q');  // 晴, 七 and 青 are read with a Q
   EXPECT_EQ(window_.search().placeholder(), u"3");
@@ -727,17 +722,17 @@ TEST_F(PlaylistWindowTest, QuickSearchByPinyinInitials) {
 TEST_F(PlaylistWindowTest, MessagesFollowAdditionsAndLoading) {
   Fill(3);
   Playing().Append(Entry(u"新的", u"/m/new.mp3"), false);
-  window_.OnMessage(MSG_ENTRIES_ADDED, 0, 0);
+  Events<EntriesAdded>().Publish({});
   EXPECT_EQ(Selected(Playing()), std::vector<int>{3});
 
   // While the worker runs, the window shows "Loading" and keys do nothing.
-  window_.OnMessage(MSG_ADDER_BUSY, 0, 0);
+  Events<AdderState>().Publish({true});
   EXPECT_TRUE(window_.loading());
   Key(kVkHome);
   window_.RunCommand(kListRemoveAll);
   EXPECT_EQ(Selected(Playing()), std::vector<int>{3});
   EXPECT_EQ(Playing().Count(), 4);
-  window_.OnMessage(MSG_ADDER_IDLE, 0, 0);
+  Events<AdderState>().Publish({false});
   EXPECT_FALSE(window_.loading());
   Key(kVkHome);
   EXPECT_EQ(Selected(Playing()), std::vector<int>{0});
@@ -831,7 +826,7 @@ TEST_F(PlaylistWindowTest, DropZonesAndADropQueuedBehindABusyWorker) {
   fs::copy_file(test::Generated("tone880_mono_48k.ogg"), music / "专辑/b.ogg");
   std::atomic<bool> in_dialog{false}, go{false};
   AddHooks hooks;
-  hooks.open_files = [&](WindowId, const std::u16string&, const std::vector<FileFilter>&) {
+  hooks.open_files = [&](const std::u16string&, const std::vector<FileFilter>&) {
     in_dialog = true;
     while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return std::vector<std::u16string>{U16FromPath(music / "a.mp3")};
@@ -903,7 +898,7 @@ TEST_F(PlaylistWindowTest, AnUnplayableRowSaysWhyUnderTheCursor) {
   Fill(3);
   Playing().SetUnplayable(*Playing().CopyAt(0), true, UnplayableReason::kFileMissing);
   Playing().SetUnplayable(*Playing().CopyAt(1), true, UnplayableReason::kUndecodable);
-  window_.OnMessage(MSG_ENTRY_CHANGED, 0, 0);
+  Events<EntryChanged>().Publish({});
   PlaylistRows& rows = window_.now_rows();
   const struct {
     int row;
@@ -965,7 +960,7 @@ TEST_F(PlaylistWindowTest, PicturesOfBothViews) {
   manager_.NewList(u"我的最爱");
   manager_.SetEditing(0);
   window_.Open(false);
-  window_.OnMessage(MSG_ENTRY_CHANGED, 0, 0);
+  Events<EntryChanged>().Publish({});
   const char* out = std::getenv("LYRAVOX_PICTURES");  // a folder to look at them in
   const fs::path folder = out ? fs::path(out) : dir_.path();
   ASSERT_TRUE(WriteWindowPicture(window_, folder / "playlist_now.png"));
@@ -976,9 +971,9 @@ TEST_F(PlaylistWindowTest, PicturesOfBothViews) {
   window_.SetWindowRect({r.x, r.y, 760, r.h});
   ASSERT_TRUE(WriteWindowPicture(window_, folder / "playlist_manage_wide.png"));
   EXPECT_EQ(window_.table().x + window_.table().width, window_.client_rect().w);
-  window_.OnMessage(MSG_ADDER_BUSY, 0, 0);
+  Events<AdderState>().Publish({true});
   ASSERT_TRUE(WriteWindowPicture(window_, folder / "playlist_loading.png"));
-  window_.OnMessage(MSG_ADDER_IDLE, 0, 0);
+  Events<AdderState>().Publish({false});
   window_.SetView(PlaylistWindow::kNowPlaying);
   window_.OnDragOver(GuiWindow::kMarginX + 40, GuiWindow::kMarginY + 20);
   ASSERT_TRUE(WriteWindowPicture(window_, folder / "playlist_drop.png"));

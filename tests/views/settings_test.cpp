@@ -562,14 +562,13 @@ TEST_F(DataFolderTest, RunWaitsForTheConfirmationOrTheClose) {
     auto d = Make(false);
     d->SetChoice(DataRootChoice::kDefault);
     DataFolderDialog* dialog = d.get();
-    const WindowId user = RegisterWindow([dialog, confirm](uint32_t, uintptr_t, intptr_t) -> intptr_t {
+    // The user's answer, handed to the window thread while the dialog runs.
+    UiPoster user;
+    user.Post([dialog, confirm] {
       if (confirm) dialog->Confirm();
       else dialog->OnClose();
-      return 0;
     });
-    PostMessage(user, MSG_COMMAND, 0, 0);
     const auto root = d->Run();
-    UnregisterWindow(user);
     EXPECT_FALSE(d->IsVisible());
     if (confirm) {
       ASSERT_TRUE(root);

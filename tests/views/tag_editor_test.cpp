@@ -21,6 +21,7 @@
 #include "platform/ui/ui_loop.h"
 #include "playlist/duration_scan.h"
 #include "playlist/file_adder.h"
+#include "views/program_events.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_manager.h"
 #include "views/program_windows.h"
@@ -189,16 +190,14 @@ TEST_F(TagEditorTest, TagButtonsFollowTheEntry) {
   EXPECT_FALSE(editor_.lyrics_box().visible);
 }
 
-TEST_F(TagEditorTest, RereadReadsTheFileAgainOnAWorkerAndTellsNoWindow) {
+TEST_F(TagEditorTest, RereadReadsTheFileAgainOnAWorkerAndTellsNobody) {
   test::TempDir dir;
   const fs::path file = dir / "a.mp3";
   fs::copy_file(test::Generated("tone440_stereo_44k.mp3"), file);
-  std::vector<uint32_t> heard;
-  const WindowId window = RegisterWindow([&](uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
-    heard.push_back(msg);
-    return 0;
-  });
-  SetAddNotifyWindow(window);
+  int heard = 0;
+  Subscription added = Events<EntriesAdded>().Subscribe([&](const EntriesAdded&) { ++heard; });
+  Subscription progress = Events<ArchiveProgress>().Subscribe([&](const ArchiveProgress&) { ++heard; });
+  SetAddNotify(true);
   PlaylistEntry e;
   e.path = U16FromPath(file);
   e.title = u"改过的标题";
@@ -218,11 +217,10 @@ TEST_F(TagEditorTest, RereadReadsTheFileAgainOnAWorkerAndTellsNoWindow) {
   EXPECT_EQ(editor_.copy().title, editor_.field(TagEditor::kTitle).text());
   EXPECT_TRUE(editor_.ok_button().enabled);
   DispatchMessages();
-  EXPECT_TRUE(heard.empty());  // the temporary list's additions went to nobody
+  EXPECT_EQ(heard, 0);  // the temporary list's additions went to nobody
   // The list itself changes only with "确认".
   EXPECT_EQ(list_.CopyAt(2)->title, u"改过的标题");
-  SetAddNotifyWindow(kNoWindow);
-  UnregisterWindow(window);
+  SetAddNotify(false);
 }
 
 // Ticks the editor until it is neither busy nor loading its tabs.
@@ -241,7 +239,7 @@ TEST_F(TagEditorTest, WritingPutsTheFieldsIntoTheFileAndTheListAgrees) {
   fs::copy_file(test::Generated("tags_v2.mp3"), file);
   PlaylistEntry e;
   e.path = U16FromPath(file);
-  ReadTags(kNoWindow, e, nullptr);
+  ReadTags(false, e, nullptr);
   list_.Append(e, false);
   ASSERT_TRUE(editor_.Edit(list_, 2));
   Settle(editor_);
@@ -256,7 +254,7 @@ TEST_F(TagEditorTest, WritingPutsTheFieldsIntoTheFileAndTheListAgrees) {
   EXPECT_FALSE(editor_.IsVisible());
   TrackItem back;
   back.path = e.path;
-  ReadTags(kNoWindow, back, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 2);
+  ReadTags(false, back, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 2);
   EXPECT_EQ(back.title, u"写回的标题");
   EXPECT_EQ(back.year, 1988);
   EXPECT_EQ(back.artist, u"Second Artist");  // not changed, not written
@@ -289,7 +287,7 @@ TEST_F(TagEditorTest, TabsShowTheRawTagsAndWhatTheInfoViewWouldShow) {
   test::WriteFile(dir / "song.lrc", "[00:01.00]第一行\n[00:00.50]序\n[00:02.00]第二行\n");
   PlaylistEntry e;
   e.path = U16FromPath(file);
-  ReadTags(kNoWindow, e, nullptr);
+  ReadTags(false, e, nullptr);
   list_.Append(e, false);
   ASSERT_TRUE(editor_.Edit(list_, 2));
   Settle(editor_);
@@ -405,7 +403,7 @@ TEST_F(TagEditorTest, PicturesOfTheTabs) {
   test::WriteFile(files / "song.lrc", "[00:00.50]第一行歌词\n[00:01.00]第二行歌词\n");
   PlaylistEntry e;
   e.path = U16FromPath(file);
-  ReadTags(kNoWindow, e, nullptr);
+  ReadTags(false, e, nullptr);
   list_.Append(e, false);
   ASSERT_TRUE(editor_.Edit(list_, 2));
   Settle(editor_);

@@ -73,62 +73,45 @@ std::u16string TrayTip(const PlaylistEntry* current) {
   return tip;
 }
 
-intptr_t BaseWindow::OnMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
-  // What the player and the workers report may change what the windows read.
-  NowPlayingChanged();
-  switch (msg) {
-    case MSG_COMMAND:
-      OnCommand(lparam);
-      break;
-    case MSG_ARCHIVE_PROGRESS:
-      Events<ArchiveProgress>().Publish({static_cast<uint64_t>(wparam), static_cast<int64_t>(lparam)});
-      break;
-    case MSG_ENTRY_CHANGED:
-      Events<EntryChanged>().Publish({});
-      UpdateTrayTip();
-      break;
-    case MSG_ENTRIES_ADDED:
-      Events<EntriesAdded>().Publish({reinterpret_cast<const Playlist*>(wparam)});
-      break;
-    case MSG_DURATION:
-      Events<DurationMeasured>().Publish({});
-      break;
-    case MSG_ADDER_BUSY:
-    case MSG_ADDER_IDLE:
-      Events<AdderState>().Publish({msg == MSG_ADDER_BUSY});
-      break;
-    case MSG_LYRICS_LOADED:  // the lyric document was read: the views show it at once
-      Events<LyricsLoaded>().Publish({});
-      break;
-    case MSG_PICTURES_CHANGED:
-    case MSG_DOWNLOAD_PICTURE:
-      Events<PicturesChanged>().Publish({msg == MSG_DOWNLOAD_PICTURE});
-      break;
-    case MSG_DOWNLOAD_TAGS:
-      Events<TagsDownloaded>().Publish({});
-      UpdateTrayTip();
-      break;
-    case MSG_DOWNLOAD_LYRICS:  // the lookup was reset: the views read the stored file now
-      Events<LyricsLoaded>().Publish({});
-      for (GuiObject* window : Windows()) window->SetDirty();
-      break;
-    case MSG_PLAYER_STATE:
-      Events<PlayerState>().Publish({});
-      break;
-    case MSG_PLAYER_SWITCHING:
-      Events<PlayerSwitching>().Publish({});
-      for (GuiObject* window : Windows()) window->SetDirty();
-      break;
-    case MSG_NEW_VERSION:
-      AskAboutUpdate();
-      break;
-    case MSG_KEY_ACTION:
-      OnKeyAction(static_cast<int>(lparam));
-      break;
-    default:
-      break;
-  }
-  return 0;
+BaseWindow::BaseWindow() { Subscribe(); }
+
+namespace {
+
+// What the player and the workers report may change what the windows read:
+// the snapshot is read afresh first, then the base window's own part runs.
+template <typename Event>
+Subscription AfterChange(std::function<void(const Event&)> then = {}) {
+  return Events<Event>().Subscribe([then = std::move(then)](const Event& e) {
+    NowPlayingChanged();
+    if (then) then(e);
+  });
+}
+
+}  // namespace
+
+void BaseWindow::Subscribe() {
+  auto all_dirty = [this] {
+    for (GuiObject* window : Windows()) window->SetDirty();
+  };
+  std::vector<Subscription>& s = subscriptions_;
+  s.push_back(AfterChange<ArchiveProgress>());
+  s.push_back(AfterChange<EntryChanged>([this](const EntryChanged&) { UpdateTrayTip(); }));
+  s.push_back(AfterChange<EntriesAdded>());
+  s.push_back(AfterChange<DurationMeasured>());
+  s.push_back(AfterChange<AdderState>());
+  s.push_back(AfterChange<LyricsLoaded>());
+  s.push_back(AfterChange<PicturesChanged>());
+  s.push_back(AfterChange<TagsDownloaded>([this](const TagsDownloaded&) { UpdateTrayTip(); }));
+  // The lookup was reset: the views read the stored file now.
+  s.push_back(AfterChange<LyricsDownloaded>([all_dirty](const LyricsDownloaded&) {
+    Events<LyricsLoaded>().Publish({});
+    all_dirty();
+  }));
+  s.push_back(AfterChange<PlayerState>());
+  s.push_back(AfterChange<PlayerSwitching>([all_dirty](const PlayerSwitching&) { all_dirty(); }));
+  s.push_back(AfterChange<NewVersionFound>([this](const NewVersionFound&) { AskAboutUpdate(); }));
+  s.push_back(AfterChange<ProgramCommand>([this](const ProgramCommand& c) { OnCommand(c.command); }));
+  s.push_back(Events<GlobalKeyAction>().Subscribe([this](const GlobalKeyAction& k) { OnKeyAction(k.action); }));
 }
 
 void BaseWindow::OnCommand(intptr_t command) {
@@ -184,7 +167,7 @@ void BaseWindow::OpenFileDialog() {
   // waits its turn. The files go to the played list (whatever the playlist
   // window shows), which they replace only when the settings say so.
   if (!w.worker || !w.manager) return;
-  w.worker->Post(kAddOpenFiles, w.manager->PlayingId(), w.base,
+  w.worker->Post(kAddOpenFiles, w.manager->PlayingId(),
                  kOpenTitled | (TheOptions().clear_playinglist_when_open ? kOpenClearFirst : 0));
 }
 
@@ -304,7 +287,8 @@ void BaseWindow::ShowTrayMenu() {
   BuildTrayMenu(menu);
   const ScreenPoint cursor = CursorPosition();
   // Right edge at the cursor, bottom 10 pixels above it.
-  ShowMenu(nullptr, TheWindows().base, menu, cursor.x - menu.Width(), cursor.y - 10 - menu.Height());
+  const int command = ShowMenu(nullptr, menu, cursor.x - menu.Width(), cursor.y - 10 - menu.Height());
+  if (command >= 0) PostCommand(command);
   tray_menu_open_ = false;
 }
 

@@ -1,18 +1,17 @@
 #pragma once
 // The program's base window: it stands for the running program. It has no
 // picture of its own; it carries out the commands of menus, buttons, the tray
-// and global keys, publishes what the player and the workers report as typed
-// events (views/program_events.h) for the windows that show it, owns the tray
-// icon and its menu, and hides or shows every window at once. The program's
-// own handling of a message (forwarded files, lookup state) runs before
-// OnMessage.
+// and global keys, owns the tray icon and its menu, and hides or shows every
+// window at once. Made before the windows, it hears each event of
+// views/program_events.h before they do: the now-playing snapshot is read
+// afresh after every one, and the tray's tip follows the track.
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "gui/menu.h"
-#include "platform/messages.h"
+#include "platform/event_hub.h"
 #include "platform/ui/tray_icon.h"
 
 namespace lyravox {
@@ -20,9 +19,11 @@ namespace lyravox {
 class GuiObject;
 struct PlaylistEntry;
 
-// A global key's action (config/keyboard.h KeyAction) posted from the key
-// thread to the base window: lparam is the action.
-inline constexpr uint32_t MSG_KEY_ACTION = 1100;
+// A global key's action (config/keyboard.h KeyAction), posted from the key
+// thread; the base window runs it.
+struct GlobalKeyAction {
+  int action = 0;
+};
 
 // The tray icon's tip: "Lyravox", then " - artist - title" (the artist part
 // only when there is one), cut to 63 characters.
@@ -30,12 +31,14 @@ std::u16string TrayTip(const PlaylistEntry* current);
 
 class BaseWindow {
  public:
-  BaseWindow() = default;
+  // On the window thread, before the windows subscribe.
+  BaseWindow();
   BaseWindow(const BaseWindow&) = delete;
   BaseWindow& operator=(const BaseWindow&) = delete;
 
-  // Everything the base window receives, after the program's own handling.
-  intptr_t OnMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam);
+  // Carries out a command (views/program_windows.h Command) at once; posted
+  // ones (PostCommand) come here too.
+  void OnCommand(intptr_t command);
 
   // The tray icon: false when it could not be made. A notification area that
   // appears later shows it; while none shows it, the leading window keeps an
@@ -70,7 +73,7 @@ class BaseWindow {
   void BuildTrayMenu(Menu& menu) const;
 
  private:
-  void OnCommand(intptr_t command);
+  void Subscribe();
   void OpenFileDialog();
   void ShowTrayMenu();
   void AskAboutUpdate();
@@ -81,6 +84,7 @@ class BaseWindow {
   bool tray_menu_open_ = false;
   bool hidden_ = false;
   std::vector<GuiObject*> hidden_windows_;
+  std::vector<Subscription> subscriptions_;
 };
 
 // The program's web site, opened by the menu and by the update notice.

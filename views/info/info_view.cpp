@@ -107,6 +107,14 @@ void InfoView::Create(GuiObject* owner) {
   SetAcceptDrops(true);
   hover_fade_ = 0;
   fade_.Restart();
+  subscriptions_.push_back(Hear(this, &InfoView::OnLyricsLoaded));
+  subscriptions_.push_back(Hear(this, &InfoView::OnPicturesChanged));
+  subscriptions_.push_back(Hear(this, &InfoView::OnTagsDownloaded));
+}
+
+void InfoView::Destroy() {
+  subscriptions_.clear();
+  GuiWindow::Destroy();
 }
 
 void InfoView::SaveSettings() {
@@ -121,27 +129,18 @@ void InfoView::SaveSettings() {
   s.picsize = picture_scale_;
 }
 
-intptr_t InfoView::OnMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
-  switch (msg) {
-    case MSG_PICTURES_CHANGED:
-    case MSG_DOWNLOAD_PICTURE:
-      fade_.Restart();
-      loader_.Refresh();
-      break;
-    case MSG_LYRICS_LOADED:
-    case MSG_DOWNLOAD_TAGS:
-      loader_.Refresh();
-      break;
-    case MSG_COMMAND:
-      if (wparam == kMenuCommandTag) RunCommand(static_cast<int>(lparam));
-      break;
-    default:
-      break;  // 1034, 1054, 1055: the tick follows the player
-  }
+void InfoView::OnPicturesChanged(const PicturesChanged&) {
+  fade_.Restart();
+  OnLyricsLoaded({});
+}
+
+void InfoView::OnLyricsLoaded(const LyricsLoaded&) {
+  loader_.Refresh();
   SetDirty();
   WakeGuiTick();
-  return 0;
 }
+
+void InfoView::OnTagsDownloaded(const TagsDownloaded&) { OnLyricsLoaded({}); }
 
 // --- the playing list ---------------------------------------------------------------------
 
@@ -297,7 +296,7 @@ bool InfoView::OnRightUp() {
   Menu correction, links, settings, functions, menu;
   BuildMenu(menu, correction, links, settings, functions);
   const ScreenPoint cursor = CursorPosition();
-  const int command = ShowMenu(this, kNoWindow, menu, cursor.x, cursor.y);
+  const int command = ShowMenu(this, menu, cursor.x, cursor.y);
   if (command > 0) RunCommand(command);
   return true;
 }

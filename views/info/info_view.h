@@ -16,6 +16,7 @@
 #include "gfx/surface.h"
 #include "gui/gui_window.h"
 #include "platform/messages.h"
+#include "views/program_events.h"
 #include "views/info/info_loader.h"
 #include "views/info/info_motion.h"
 
@@ -70,8 +71,12 @@ class InfoView : public GuiWindow {
   void Create(GuiObject* owner);
   // Writes rectangle, brightness and picture scale back to the settings.
   void SaveSettings();
-  // What the base window relays (1034, 1037, 1038, 1044, 1046, 1054, 1055).
-  intptr_t OnMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam);
+  void Destroy() override;
+  // What it follows from Create until Destroy: the lyrics, pictures and tags
+  // of the track are looked up again (a new picture fades in).
+  void OnLyricsLoaded(const LyricsLoaded&);
+  void OnPicturesChanged(const PicturesChanged&);
+  void OnTagsDownloaded(const TagsDownloaded&);
 
   // --- parts for the menu, tests and tools ---------------------------------------------
   int AreaAt(int x, int y) const;
@@ -173,6 +178,7 @@ class InfoView : public GuiWindow {
   void ScrollUntimed(int pixels);
 
   InfoLoader loader_;
+  std::vector<Subscription> subscriptions_;
   std::unique_ptr<LyricSearchDialog> search_dialog_;
   std::shared_ptr<const InfoContent> content_;
   Font lyric_font_, strip_font_;

@@ -70,6 +70,14 @@ void MiniInfoView::Create(GuiObject* owner) {
   PopupBar::Create(owner, r.x, r.y, std::clamp(r.w, kMinWidth, kMaxWidth), kHeight);
   SetAcceptDrops(true);
   dirty_ = true;
+  subscriptions_.push_back(Hear(this, &MiniInfoView::OnLyricsLoaded));
+  subscriptions_.push_back(Hear(this, &MiniInfoView::OnPicturesChanged));
+  subscriptions_.push_back(Hear(this, &MiniInfoView::OnTagsDownloaded));
+}
+
+void MiniInfoView::Destroy() {
+  subscriptions_.clear();
+  PopupBar::Destroy();
 }
 
 void MiniInfoView::SaveSettings() {
@@ -80,14 +88,14 @@ void MiniInfoView::SaveSettings() {
   s.show = IsVisible();
 }
 
-intptr_t MiniInfoView::OnMessage(uint32_t msg, uintptr_t, intptr_t) {
-  if (msg == MSG_LYRICS_LOADED || msg == MSG_DOWNLOAD_TAGS || msg == MSG_PICTURES_CHANGED ||
-      msg == MSG_DOWNLOAD_PICTURE)
-    loader_.Refresh();
+void MiniInfoView::OnLyricsLoaded(const LyricsLoaded&) {
+  loader_.Refresh();
   dirty_ = true;
   WakeGuiTick();
-  return 0;
 }
+
+void MiniInfoView::OnPicturesChanged(const PicturesChanged&) { OnLyricsLoaded({}); }
+void MiniInfoView::OnTagsDownloaded(const TagsDownloaded&) { OnLyricsLoaded({}); }
 
 Playlist* MiniInfoView::PlayingList() const { return Now().list; }
 

@@ -9,7 +9,7 @@
 #include "gfx/font.h"
 #include "gfx/surface.h"
 #include "gui/popup_bar.h"
-#include "platform/messages.h"
+#include "views/program_events.h"
 #include "views/info/info_loader.h"
 #include "views/info/lyric_ticker.h"
 
@@ -28,7 +28,12 @@ class MiniInfoView : public PopupBar {
   void Create(GuiObject* owner);
   // The strip's client rectangle into the stored settings.
   void SaveSettings();
-  intptr_t OnMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam);
+  void Destroy() override;
+  // What it follows from Create until Destroy: the track's lyrics, pictures
+  // and tags are looked up again.
+  void OnLyricsLoaded(const LyricsLoaded&);
+  void OnPicturesChanged(const PicturesChanged&);
+  void OnTagsDownloaded(const TagsDownloaded&);
 
   void SettleLoads();
   const TickerPosition& position() const { return at_; }
@@ -47,6 +52,7 @@ class MiniInfoView : public PopupBar {
   void TakeContent();
 
   InfoLoader loader_;
+  std::vector<Subscription> subscriptions_;
   std::shared_ptr<const InfoContent> content_;
   Font font_;
   mutable std::vector<int> widths_;  // per stamp, -1 until measured (a cache)

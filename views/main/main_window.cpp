@@ -167,6 +167,16 @@ void MainWindow::Create(GuiObject* owner) {
   SetLeader(this);
   Layout();
   RefreshToggles();
+  subscriptions_.push_back(Hear(this, &MainWindow::OnArchiveProgress));
+  subscriptions_.push_back(Hear(this, &MainWindow::OnEntryChanged));
+  subscriptions_.push_back(Hear(this, &MainWindow::OnTagsDownloaded));
+  subscriptions_.push_back(Hear(this, &MainWindow::OnPlayerState));
+  subscriptions_.push_back(Hear(this, &MainWindow::OnPlayerSwitching));
+}
+
+void MainWindow::Destroy() {
+  subscriptions_.clear();
+  GuiWindow::Destroy();
 }
 
 bool MainWindow::remaining_time() const { return TheOptions().time_rest; }
@@ -283,42 +293,42 @@ void MainWindow::ShowPosition() {
 
 // --- messages ----------------------------------------------------------------------------
 
-intptr_t MainWindow::OnMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
-  switch (msg) {
-    case MSG_ARCHIVE_PROGRESS:
-      if (spin_countdown_ <= 0) spin_countdown_ = 48;
-      else if (spin_countdown_ <= 16) spin_countdown_ += 16;
-      if (lparam > 0) {
-        // Two digits: a finished archive shows 99 until the spinner fades.
-        spin_percent_ = std::clamp(static_cast<int>(100.0 * static_cast<double>(wparam) / static_cast<double>(lparam)), 0, 99);
-      }
-      dirty_ = true;
-      return 0;
-    case MSG_PLAYER_STATE:
-      if (TheWindows().playback) {
-        NowPlayingChanged();
-        const NowPlaying& now = Now();
-        position_ms_ = now.position_ms;
-        length_ms_ = now.length_ms;
-        ShowPosition();
-        length_label_.SetValue(length_ms_);
-        seek_bar_.SetRange(0, length_ms_);
-      }
-      [[fallthrough]];
-    case MSG_ENTRY_CHANGED:
-    case MSG_DOWNLOAD_TAGS:
-      NowPlayingChanged();
-      RefreshTitle();
-      return 0;
-    case MSG_PLAYER_SWITCHING:
-      seek_bar_.SetValue(0);
-      seek_bar_.visible = position_label_.visible = length_label_.visible = false;
-      title_.clear(), artist_.clear(), album_.clear();
-      dirty_ = true;
-      return 0;
-    default:
-      return 0;
+void MainWindow::OnArchiveProgress(const ArchiveProgress& e) {
+  if (spin_countdown_ <= 0) spin_countdown_ = 48;
+  else if (spin_countdown_ <= 16) spin_countdown_ += 16;
+  if (e.total > 0) {
+    // Two digits: a finished archive shows 99 until the spinner fades.
+    spin_percent_ = std::clamp(static_cast<int>(100.0 * static_cast<double>(e.done) / static_cast<double>(e.total)), 0, 99);
   }
+  dirty_ = true;
+}
+
+void MainWindow::OnPlayerState(const PlayerState&) {
+  if (TheWindows().playback) {
+    NowPlayingChanged();
+    const NowPlaying& now = Now();
+    position_ms_ = now.position_ms;
+    length_ms_ = now.length_ms;
+    ShowPosition();
+    length_label_.SetValue(length_ms_);
+    seek_bar_.SetRange(0, length_ms_);
+  }
+  RefreshNowPlaying();
+}
+
+void MainWindow::OnEntryChanged(const EntryChanged&) { RefreshNowPlaying(); }
+void MainWindow::OnTagsDownloaded(const TagsDownloaded&) { RefreshNowPlaying(); }
+
+void MainWindow::RefreshNowPlaying() {
+  NowPlayingChanged();
+  RefreshTitle();
+}
+
+void MainWindow::OnPlayerSwitching(const PlayerSwitching&) {
+  seek_bar_.SetValue(0);
+  seek_bar_.visible = position_label_.visible = length_label_.visible = false;
+  title_.clear(), artist_.clear(), album_.clear();
+  dirty_ = true;
 }
 
 // --- mouse ---------------------------------------------------------------------------------
@@ -394,7 +404,7 @@ void MainWindow::ShowContextMenu() {
   // window waits dimmed meanwhile.
   const int cx = screen_rect_.x + mouse_x_, cy = screen_rect_.y + mouse_y_;
   SetDimmed(true);
-  const int command = ShowMenu(this, kNoWindow, menu, cx - menu.Width(), cy - menu.Height() - 10);
+  const int command = ShowMenu(this, menu, cx - menu.Width(), cy - menu.Height() - 10);
   SetDimmed(false);
   menu_open_ = false;
   dirty_ = true;
@@ -430,7 +440,7 @@ void MainWindow::OnDropFiles(std::vector<std::u16string> paths, int x, int y) {
   const ProgramWindows& windows = TheWindows();
   // Into the played list, and played.
   if (windows.worker && windows.manager && !paths.empty())
-    windows.worker->Post(kAddDrop, windows.manager->PlayingId(), windows.base, kDropPlay, std::move(paths));
+    windows.worker->Post(kAddDrop, windows.manager->PlayingId(), kDropPlay, std::move(paths));
 }
 
 // --- the tick --------------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "gui/slider.h"
 #include "gui/time_label.h"
 #include "views/main/volume_meter.h"
+#include "views/program_events.h"
 
 namespace lyravox {
 
@@ -53,12 +54,19 @@ class MainWindow : public GuiWindow {
   MainWindow();
   ~MainWindow() override;
 
-  // Makes the window (hidden) from TheWindowSettings().main and becomes the dock leader.
+  // Makes the window (hidden) from TheWindowSettings().main and becomes the
+  // dock leader; it follows the player and the unpacking of archives until
+  // Destroy.
   void Create(GuiObject* owner);
+  void Destroy() override;
   // Writes the rectangle, reflection and topmost flags back to TheWindowSettings().main.
   void SaveSettings() const;
-  // The messages the base window relays (1026, 1034, 1044, 1054, 1055).
-  intptr_t OnMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam);
+  // What it follows (subscribed from Create).
+  void OnArchiveProgress(const ArchiveProgress& e);
+  void OnEntryChanged(const EntryChanged&);
+  void OnTagsDownloaded(const TagsDownloaded&);
+  void OnPlayerState(const PlayerState&);
+  void OnPlayerSwitching(const PlayerSwitching&);
   // The mouse wheel (and the volume keys): volume by 4 per notch, unmuted, meter shown.
   void Wheel(int delta);
 
@@ -117,6 +125,8 @@ class MainWindow : public GuiWindow {
 
  private:
   void Layout();
+  // The title, artist and album as the player and the tags say now.
+  void RefreshNowPlaying();
   // The widget of a control (kStop..kVolume), null for kNone.
   ThreeStateWidget* Control(int control);
   const ThreeStateWidget* Control(int control) const;
@@ -171,6 +181,7 @@ class MainWindow : public GuiWindow {
   // The transport slots (kStop..kOpen): round buttons of MAINCONTROL cells.
   IconButton transport_[kOpen + 1];
   VolumeMeter volume_meter_;
+  std::vector<Subscription> subscriptions_;
 };
 
 }  // namespace lyravox

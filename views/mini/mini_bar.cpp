@@ -43,6 +43,11 @@ MiniBar::MiniBar() {
     w.on_click = [this, c] { Act(c); };
     w.Register(this);
   }
+  subscriptions_.push_back(Hear(this, &MiniBar::OnArchiveProgress));
+  subscriptions_.push_back(Hear(this, &MiniBar::OnEntryChanged));
+  subscriptions_.push_back(Hear(this, &MiniBar::OnTagsDownloaded));
+  subscriptions_.push_back(Hear(this, &MiniBar::OnPlayerState));
+  subscriptions_.push_back(Hear(this, &MiniBar::OnPlayerSwitching));
 }
 
 MiniBar::~MiniBar() {
@@ -100,26 +105,39 @@ void MiniBar::LightVolume() {
   WakeGuiTick();
 }
 
-intptr_t MiniBar::OnMessage(uint32_t msg, uintptr_t, intptr_t) {
+// Each report: the snapshot is read afresh, the bar shows it on its next tick.
+void MiniBar::OnArchiveProgress(const ArchiveProgress&) {
   NowPlayingChanged();
-  switch (msg) {
-    case MSG_ARCHIVE_PROGRESS:
-      // The spinner only: the bar has no room for the percentage.
-      if (spinner_countdown_ <= 0) spinner_countdown_ = 48;
-      else if (spinner_countdown_ <= 16) spinner_countdown_ += 16;
-      break;
-    case MSG_PLAYER_STATE:
-      PollPlayer();
-      RefreshTitle();
-      break;
-    case MSG_ENTRY_CHANGED:
-    case MSG_DOWNLOAD_TAGS: RefreshTitle(); break;
-    case MSG_PLAYER_SWITCHING: ClearTitle(); break;
-    default: return 0;
-  }
+  // The spinner only: the bar has no room for the percentage.
+  if (spinner_countdown_ <= 0) spinner_countdown_ = 48;
+  else if (spinner_countdown_ <= 16) spinner_countdown_ += 16;
+  Changed();
+}
+
+void MiniBar::OnPlayerState(const PlayerState&) {
+  NowPlayingChanged();
+  PollPlayer();
+  RefreshTitle();
+  Changed();
+}
+
+void MiniBar::OnEntryChanged(const EntryChanged&) {
+  NowPlayingChanged();
+  RefreshTitle();
+  Changed();
+}
+
+void MiniBar::OnTagsDownloaded(const TagsDownloaded&) { OnEntryChanged({}); }
+
+void MiniBar::OnPlayerSwitching(const PlayerSwitching&) {
+  NowPlayingChanged();
+  ClearTitle();
+  Changed();
+}
+
+void MiniBar::Changed() {
   dirty_ = true;
   if (IsVisible()) WakeGuiTick();
-  return 0;
 }
 
 // --- title lines and the player's state ------------------------------------------------------
@@ -319,13 +337,14 @@ void MiniBar::OpenMenu() {
   BuildMenu(menu);
   // Its right edge at the cursor, its bottom 10 pixels above it; the choice
   // goes to the base window, which carries out every command.
-  ShowMenu(this, TheWindows().base, menu, menu_at_.x - menu.Width(), menu_at_.y - 10 - menu.Height());
+  const int command = ShowMenu(this, menu, menu_at_.x - menu.Width(), menu_at_.y - 10 - menu.Height());
+  if (command >= 0) PostCommand(command);
 }
 
 void MiniBar::OnDropFiles(std::vector<std::u16string> paths, int, int) {
   // Into the played list, and played.
   const ProgramWindows& w = TheWindows();
-  if (w.worker && w.manager) w.worker->Post(kAddDrop, w.manager->PlayingId(), w.base, kDropPlay, std::move(paths));
+  if (w.worker && w.manager) w.worker->Post(kAddDrop, w.manager->PlayingId(), kDropPlay, std::move(paths));
 }
 
 void MiniBar::OnSize() {

@@ -13,6 +13,7 @@
 #include "gui/popup_bar.h"
 #include "gui/three_state_widget.h"
 #include "platform/messages.h"
+#include "views/program_events.h"
 
 namespace lyravox {
 
@@ -43,8 +44,12 @@ class MiniBar : public PopupBar {
   void Show();
   // Back to the main window: the program's start-up code does the switch.
   void SwitchToNormal();
-  // What the base window relays: 1026, 1034, 1044, 1054, 1055.
-  intptr_t OnMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam);
+  // What it follows, for as long as it lives (shown or not).
+  void OnArchiveProgress(const ArchiveProgress&);
+  void OnEntryChanged(const EntryChanged&);
+  void OnTagsDownloaded(const TagsDownloaded&);
+  void OnPlayerState(const PlayerState&);
+  void OnPlayerSwitching(const PlayerSwitching&);
   // The volume keys changed the volume: the indicator shows at full strength.
   void LightVolume();
   // The bar's client rectangle into the stored settings.
@@ -93,6 +98,8 @@ class MiniBar : public PopupBar {
   // own lines when there is none) and restarts the cycle.
   void RefreshTitle();
   void ClearTitle();
+  // A report changed what the bar shows: painted on its next tick.
+  void Changed();
   // Reads the player's state; true when something shown changed.
   bool PollPlayer();
   // Places the controls' widgets where the bar draws them now (its width, the
@@ -118,6 +125,7 @@ class MiniBar : public PopupBar {
   // may end with the bar destroyed (the switch back to the main window; the
   // context menu, whose nested loop may see the switch).
   UiPoster poster_;
+  std::vector<Subscription> subscriptions_;
   ScreenPoint menu_at_;
   bool playing_ = false;
   bool stream_open_ = false;

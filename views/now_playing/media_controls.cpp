@@ -76,7 +76,7 @@ std::u16string PictureHolderFile(const PlaylistEntry& entry) {
   // The picture linked to the entry, when it is a file of its own.
   if (!entry.picture.empty() && entry.picture.view().front() == u'/' && IsExistingFile(entry.picture)) return entry.picture;
   // Only what the holder has loaded for this track already: loading is the
-  // info view's loader's work, off the window thread, and its MSG_PICTURES_CHANGED
+  // info view's loader's work, off the window thread, and its PicturesChanged
   // brings the media controls back here.
   for (const std::u16string& source : PictureHolder::Instance().LoadedPictureSources(&entry)) {
     if (!source.empty() && source.front() == u'/' && IsExistingFile(source)) return source;
@@ -114,25 +114,18 @@ MediaControls::MediaControls(OpenPath open_path, const std::string& bus_address)
   c.position_us = [this] { return PositionUs(); };
   bus_ = std::make_unique<MediaBus>(std::move(c), bus_address);
   bus_->SetSupportedMimeTypes(OpenableMimeTypes());
+  subscriptions_.push_back(Hear(this, &MediaControls::OnEntryChanged));
+  subscriptions_.push_back(Events<TagsDownloaded>().Subscribe([this](const TagsDownloaded&) { Refresh(); }));
+  subscriptions_.push_back(Events<PlayerState>().Subscribe([this](const PlayerState&) { Refresh(); }));
+  subscriptions_.push_back(Events<PlayerSwitching>().Subscribe([this](const PlayerSwitching&) { Refresh(); }));
+  subscriptions_.push_back(Events<PicturesChanged>().Subscribe([this](const PicturesChanged&) { Refresh(); }));
 }
 
 MediaControls::~MediaControls() = default;
 
-void MediaControls::OnMessage(uint32_t msg, uintptr_t, intptr_t) {
-  switch (msg) {
-    case MSG_ENTRY_CHANGED:
-      Refresh();
-      PublishNowPlaying();
-      break;
-    case MSG_DOWNLOAD_TAGS:
-    case MSG_PLAYER_STATE:
-    case MSG_PLAYER_SWITCHING:
-    case MSG_PICTURES_CHANGED:
-    case MSG_DOWNLOAD_PICTURE:
-      Refresh();
-      break;
-    default: break;
-  }
+void MediaControls::OnEntryChanged(const EntryChanged&) {
+  Refresh();
+  PublishNowPlaying();
 }
 
 void MediaControls::Refresh() {

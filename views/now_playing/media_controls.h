@@ -10,22 +10,21 @@
 // repeat are set on the player directly (its setters are the windows' own and
 // the windows read them back from the player).
 //
-// Wiring at start-up (user-interface thread, after TheWindows() has the base
-// window, the player and the manager):
+// Wiring at start-up (user-interface thread, after TheWindows() has the
+// playback and the manager):
 //
 //   auto controls = std::make_unique<MediaControls>(
 //       [](const std::u16string& path) { return <add and play path as a
 //           forwarded file>; });   // the played index, negative on failure
 //   controls->Refresh();
 //
-// - The base window hands it MSG_ENTRY_CHANGED (1034), MSG_DOWNLOAD_TAGS
-//   (1044), MSG_PLAYER_STATE (1054) and MSG_PLAYER_SWITCHING (1055) with
-//   OnMessage; MSG_PICTURES_CHANGED (1038) and MSG_DOWNLOAD_PICTURE (1046)
-//   refresh the picture shown and are welcome too. 1034 also publishes the
-//   now-playing text.
+// - It follows the player like the main window, for as long as it lives:
+//   EntryChanged, TagsDownloaded, PlayerState and PlayerSwitching refresh
+//   what the bus shows, PicturesChanged the picture; EntryChanged also
+//   publishes the now-playing text.
 // - After the windows change volume, mute, shuffle or repeat, call Refresh()
 //   (it is cheap when nothing changed, so the GUI tick may call it).
-// - At shutdown, after the base window is destroyed: ClearNowPlaying(), then
+// - At shutdown, after the windows are destroyed: ClearNowPlaying(), then
 //   destroy the object (which leaves the bus).
 //
 // Without a session bus the program runs on; the bus says so once on
@@ -39,6 +38,7 @@
 
 #include "media/track.h"
 #include "platform/ui/media_bus.h"
+#include "views/program_events.h"
 
 namespace lyravox {
 
@@ -67,8 +67,8 @@ class MediaControls {
   MediaControls(const MediaControls&) = delete;
   MediaControls& operator=(const MediaControls&) = delete;
 
-  // What the base window relays (see the wiring above).
-  void OnMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam);
+  // The current entry is another one: the bus and the now-playing text follow.
+  void OnEntryChanged(const EntryChanged&);
   // Shows the current state on the bus; emits only what changed.
   void Refresh();
 
@@ -120,6 +120,7 @@ class MediaControls {
   uint64_t track_number_ = 0;
   bool refreshing_ = false;
   bool refresh_again_ = false;
+  std::vector<Subscription> subscriptions_;
 };
 
 }  // namespace lyravox

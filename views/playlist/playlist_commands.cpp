@@ -110,7 +110,7 @@ void PlaylistCommands::ShowMenu() {
   BuildMenu(menu, entry);
   context_entry_ = menu.entry_index;
   const ScreenRect& r = window_.screen_rect();
-  const int command = lyravox::ShowMenu(&window_, kNoWindow, menu.main, r.x + window_.mouse_x(), r.y + window_.mouse_y());
+  const int command = lyravox::ShowMenu(&window_, menu.main, r.x + window_.mouse_x(), r.y + window_.mouse_y());
   if (command > 0) Run(command);
   context_entry_ = -1;
 }
@@ -331,7 +331,7 @@ void PlaylistCommands::PostWorker(int command, uint32_t flags, std::vector<std::
   if (!worker) return;
   // The list shown now is the target, whatever the window shows when the
   // command's turn comes. A command left while another runs waits behind it.
-  if (!worker->Post(command, window_.ShownListId(), TheWindows().base, flags, std::move(paths)))
+  if (!worker->Post(command, window_.ShownListId(), flags, std::move(paths)))
     window_.ShowMessage(u"正在添加文件, 请稍候");
 }
 

@@ -16,7 +16,7 @@ namespace lyravox {
 class Playlist;
 class PlaylistWindow;
 
-// Commands of the window's context menu (MSG_COMMAND's lparam for this window).
+// Commands of the window's context menu.
 enum PlaylistCommand : int {
   kListAddFiles = 1,
   kListAddPlaylists = 2,

@@ -156,6 +156,17 @@ void PlaylistWindow::Create(GuiObject* owner) {
   Layout();
   SetView(s.bar);  // the view the window was left in
   Rebuild();
+  subscriptions_.push_back(Hear(this, &PlaylistWindow::OnEntryChanged));
+  subscriptions_.push_back(Hear(this, &PlaylistWindow::OnEntriesAdded));
+  subscriptions_.push_back(Hear(this, &PlaylistWindow::OnDurationMeasured));
+  subscriptions_.push_back(Hear(this, &PlaylistWindow::OnAdderState));
+  subscriptions_.push_back(Hear(this, &PlaylistWindow::OnPicturesChanged));
+  subscriptions_.push_back(Hear(this, &PlaylistWindow::OnTagsDownloaded));
+}
+
+void PlaylistWindow::Destroy() {
+  subscriptions_.clear();
+  GuiWindow::Destroy();
 }
 
 void PlaylistWindow::SaveSettings() const {
@@ -306,58 +317,52 @@ void PlaylistWindow::ForgetSearchMarks() {
   bar_.search().SetMatchCount(0);
 }
 
-// --- messages ---------------------------------------------------------------------------------
+// --- events -----------------------------------------------------------------------------------
 
-intptr_t PlaylistWindow::OnMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam) {
-  switch (msg) {
-    case MSG_COMMAND:
-      RunCommand(static_cast<int>(lparam));
-      break;
-    case MSG_ENTRY_CHANGED:
-      Rebuild();
-      break;
-    case MSG_ENTRIES_ADDED:
-      // The view follows a running addition to the list it shows: its last
-      // entry alone is selected (an addition to another list leaves it be).
-      if (view_ == kNowPlaying && (wparam == 0 || wparam == reinterpret_cast<uintptr_t>(&manager().PlayingList()))) {
-        Playlist& list = manager().PlayingList();
-        const int last = list.Count() - 1;
-        if (last >= 0) {
-          gestures_.SelectOnly(list, last);
-          now_.rows().RowsChanged();
-          now_.rows().ScrollIntoView(last);
-        }
-      }
-      Rebuild();
-      break;
-    case MSG_DURATION:
-      ShownList().InvalidateTotal();
-      Rebuild();
-      break;
-    case MSG_ADDER_BUSY:
-      if (!loading_) loading_tick_ = -1;  // it counts from the next tick on
-      loading_ = true;
-      lists_.EndRename(true);
-      dirty_ = true;
-      WakeGuiTick();
-      break;
-    case MSG_ADDER_IDLE:
-      loading_ = false;
-      FillTable();
-      Rebuild();
-      break;
-    case MSG_PICTURES_CHANGED:
-    case MSG_DOWNLOAD_TAGS:
-    case MSG_DOWNLOAD_PICTURE:
-    case MSG_PLAYER_SWITCHING:
-      dirty_ = true;
-      break;
-    default:
-      break;
-  }
+void PlaylistWindow::OnEntryChanged(const EntryChanged&) {
+  Rebuild();
   if (dirty_) WakeGuiTick();
-  return 0;
 }
+
+void PlaylistWindow::OnEntriesAdded(const EntriesAdded& e) {
+  // The view follows a running addition to the list it shows: its last
+  // entry alone is selected (an addition to another list leaves it be).
+  if (view_ == kNowPlaying && (!e.list || e.list == &manager().PlayingList())) {
+    Playlist& list = manager().PlayingList();
+    const int last = list.Count() - 1;
+    if (last >= 0) {
+      gestures_.SelectOnly(list, last);
+      now_.rows().RowsChanged();
+      now_.rows().ScrollIntoView(last);
+    }
+  }
+  OnEntryChanged({});
+}
+
+void PlaylistWindow::OnDurationMeasured(const DurationMeasured&) {
+  ShownList().InvalidateTotal();
+  OnEntryChanged({});
+}
+
+void PlaylistWindow::OnAdderState(const AdderState& e) {
+  if (e.busy && !loading_) loading_tick_ = -1;  // it counts from the next tick on
+  loading_ = e.busy;
+  if (e.busy) {
+    lists_.EndRename(true);
+    dirty_ = true;
+    WakeGuiTick();
+    return;
+  }
+  FillTable();
+  OnEntryChanged({});
+}
+
+void PlaylistWindow::OnPicturesChanged(const PicturesChanged&) {
+  dirty_ = true;
+  WakeGuiTick();
+}
+
+void PlaylistWindow::OnTagsDownloaded(const TagsDownloaded&) { OnPicturesChanged({}); }
 
 // --- mouse ------------------------------------------------------------------------------------
 

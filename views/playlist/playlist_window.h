@@ -28,6 +28,7 @@
 #include "views/playlist/search_marks.h"
 #include "views/playlist/shown_rows.h"
 #include "views/playlist/tag_editor.h"
+#include "views/program_events.h"
 
 namespace lyravox {
 
@@ -69,13 +70,19 @@ class PlaylistWindow : public GuiWindow {
   ~PlaylistWindow() override;
 
   // Makes the window (hidden) from TheWindowSettings().playlist; without a
-  // stored rectangle it stands below the main window.
+  // stored rectangle it stands below the main window. It follows the lists
+  // and the file-adding worker until Destroy.
   void Create(GuiObject* owner);
+  void Destroy() override;
   // Writes rectangle, reflection, topmost and column widths back.
   void SaveSettings() const;
-  // What the base window relays (1034, 1035, 1036, 1038, 1039, 1040, 1044,
-  // 1046, 1055) and MSG_COMMAND with this window's commands.
-  intptr_t OnMessage(uint32_t msg, uintptr_t wparam, intptr_t lparam);
+  // What it follows.
+  void OnEntryChanged(const EntryChanged&);
+  void OnEntriesAdded(const EntriesAdded& e);
+  void OnDurationMeasured(const DurationMeasured&);
+  void OnAdderState(const AdderState& e);
+  void OnPicturesChanged(const PicturesChanged&);
+  void OnTagsDownloaded(const TagsDownloaded&);
 
   void SetView(int view);
   int view() const { return view_; }
@@ -194,6 +201,7 @@ class PlaylistWindow : public GuiWindow {
   std::unique_ptr<EntryTable> table_;  // while the management view shows
   DropZones drops_;                    // while files are dragged over the window
   std::unique_ptr<TagEditor> tag_editor_;
+  std::vector<Subscription> subscriptions_;
 };
 
 }  // namespace lyravox

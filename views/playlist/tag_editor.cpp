@@ -345,7 +345,7 @@ void TagEditor::StartWrite() {
     file.path = wanted.path;
     file.package = wanted.package;
     file.time_begin = wanted.time_begin;
-    ReadTags(kNoWindow, file, nullptr);
+    ReadTags(false, file, nullptr);
     const TagEdit edit = TagEditFor(opened, wanted, file);
     TagWriteResult result;
     if (edit.Empty()) result.status = TagWriteStatus::kNothingToWrite;
@@ -542,7 +542,7 @@ void TagEditor::PaintLyrics(Surface& canvas, const ScreenRect& c) {
 }
 
 int TagEditor::ShowDropDown(Menu& menu, const EditBox& box) {
-  return ShowMenu(this, kNoWindow, menu, screen_rect_.x + kMarginX + box.x, screen_rect_.y + kMarginY + box.y + box.height + 2);
+  return ShowMenu(this, menu, screen_rect_.x + kMarginX + box.x, screen_rect_.y + kMarginY + box.y + box.height + 2);
 }
 
 void TagEditor::OpenGenres() {
