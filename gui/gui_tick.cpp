@@ -36,7 +36,7 @@ void Install() {
   if (s.installed) return;
   s.installed = true;
   SetUiTick(&GuiTick);
-  // Input and posted messages are what changes things between the runs.
+  // Input and posted calls are what changes things between the runs.
   SetInputObserver(&WakeGuiTick);
   SetUiMessageObserver(&WakeGuiTick);
 }

@@ -5,7 +5,7 @@
 // after each run every object says when it next changes, and the platform's
 // timer is set once for the earliest of those (the grid point at or after
 // it). With nothing to show the timer stops and the window thread sleeps
-// until an event (input, a posted message) wakes the tick.
+// until an event (input, a posted call) wakes the tick.
 #include <cstdint>
 #include <functional>
 #include <limits>

@@ -9,33 +9,25 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <unordered_map>
 
 namespace lyravox {
 
 namespace {
 
-struct PendingSend {
+struct PendingCall {
   bool done = false;
-  intptr_t result = 0;
 };
 
 struct Message {
-  WindowId id;
-  uint32_t msg;
-  uintptr_t wparam;
-  intptr_t lparam;
-  std::shared_ptr<PendingSend> send;  // set for SendMessage from another thread
-  std::function<void()> call;          // set for calls posted to the thread (id kNoWindow)
+  std::function<void()> call;
+  std::shared_ptr<PendingCall> waiter;  // set when another thread waits for it (CallOnUiThread)
 };
 
 struct Hub {
   std::mutex mutex;
   std::condition_variable queued;  // wakes the UI thread
-  std::condition_variable sent;    // wakes senders
-  std::unordered_map<WindowId, std::shared_ptr<MessageHandler>> windows;
+  std::condition_variable sent;    // wakes threads waiting for their call
   std::deque<Message> queue;
-  WindowId next_id = 1;
   std::thread::id ui_thread;
   // Readable while the main loop has something to do: written when the queue
   // turns non-empty and by WakeMessageLoop, so the loop can sleep in poll()
@@ -53,67 +45,22 @@ Hub& TheHub() {
   return *hub;
 }
 
-void FinishSend(Hub& hub, const std::shared_ptr<PendingSend>& send, intptr_t result) {
+void FinishCall(Hub& hub, const std::shared_ptr<PendingCall>& waiter) {
   {
     std::lock_guard lock(hub.mutex);
-    send->result = result;
-    send->done = true;
+    waiter->done = true;
   }
   hub.sent.notify_all();
 }
 
 }  // namespace
 
-WindowId RegisterWindow(MessageHandler handler) {
-  Hub& hub = TheHub();
-  std::lock_guard lock(hub.mutex);
-  WindowId id = hub.next_id++;
-  hub.windows.emplace(id, std::make_shared<MessageHandler>(std::move(handler)));
-  return id;
-}
-
-void UnregisterWindow(WindowId id) {
-  Hub& hub = TheHub();
-  {
-    std::lock_guard lock(hub.mutex);
-    hub.windows.erase(id);
-    // Senders still waiting on this window get 0.
-    for (auto it = hub.queue.begin(); it != hub.queue.end();) {
-      if (it->id == id && !it->call) {
-        if (it->send) it->send->done = true;
-        it = hub.queue.erase(it);
-      } else {
-        ++it;
-      }
-    }
-  }
-  hub.sent.notify_all();
-}
-
-bool WindowExists(WindowId id) {
-  Hub& hub = TheHub();
-  std::lock_guard lock(hub.mutex);
-  return hub.windows.count(id) != 0;
-}
-
-bool PostMessage(WindowId id, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
-  Hub& hub = TheHub();
-  {
-    std::lock_guard lock(hub.mutex);
-    if (!hub.windows.count(id)) return false;
-    if (hub.queue.empty()) SignalWake(hub.wake_fd);
-    hub.queue.push_back(Message{id, msg, wparam, lparam, nullptr, {}});
-  }
-  hub.queued.notify_one();
-  return true;
-}
-
 void PostToUiThread(std::function<void()> call) {
   Hub& hub = TheHub();
   {
     std::lock_guard lock(hub.mutex);
     if (hub.queue.empty()) SignalWake(hub.wake_fd);
-    hub.queue.push_back(Message{kNoWindow, 0, 0, 0, nullptr, std::move(call)});
+    hub.queue.push_back(Message{std::move(call), nullptr});
   }
   hub.queued.notify_one();
 }
@@ -126,29 +73,11 @@ void CallOnUiThread(const std::function<void()>& call) {
     call();
     return;
   }
-  auto send = std::make_shared<PendingSend>();
+  auto waiter = std::make_shared<PendingCall>();
   if (hub.queue.empty()) SignalWake(hub.wake_fd);
-  hub.queue.push_back(Message{kNoWindow, 0, 0, 0, send, call});
+  hub.queue.push_back(Message{call, waiter});
   hub.queued.notify_one();
-  hub.sent.wait(lock, [&] { return send->done; });
-}
-
-intptr_t SendMessage(WindowId id, uint32_t msg, uintptr_t wparam, intptr_t lparam) {
-  Hub& hub = TheHub();
-  std::unique_lock lock(hub.mutex);
-  auto it = hub.windows.find(id);
-  if (it == hub.windows.end()) return 0;
-  if (std::this_thread::get_id() == hub.ui_thread) {
-    auto handler = it->second;
-    lock.unlock();
-    return (*handler)(msg, wparam, lparam);
-  }
-  auto send = std::make_shared<PendingSend>();
-  if (hub.queue.empty()) SignalWake(hub.wake_fd);
-  hub.queue.push_back(Message{id, msg, wparam, lparam, send, {}});
-  hub.queued.notify_one();
-  hub.sent.wait(lock, [&] { return send->done; });
-  return send->result;
+  hub.sent.wait(lock, [&] { return waiter->done; });
 }
 
 struct CancellableUiCalls::State {
@@ -223,21 +152,14 @@ int DispatchMessages() {
   int handled = 0;
   for (;;) {
     Message m;
-    std::shared_ptr<MessageHandler> handler;
     {
       std::lock_guard lock(hub.mutex);
       if (hub.queue.empty()) break;
       m = std::move(hub.queue.front());
       hub.queue.pop_front();
-      auto it = hub.windows.find(m.id);
-      if (it != hub.windows.end()) handler = it->second;
     }
-    intptr_t result = 0;
-    if (m.call)
-      m.call();
-    else if (handler)
-      result = (*handler)(m.msg, m.wparam, m.lparam);
-    if (m.send) FinishSend(hub, m.send, result);
+    if (m.call) m.call();
+    if (m.waiter) FinishCall(hub, m.waiter);
     ++handled;
   }
   return handled;

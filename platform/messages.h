@@ -9,28 +9,9 @@
 
 namespace lyravox {
 
-using WindowId = uint32_t;
-constexpr WindowId kNoWindow = 0;
-
-using MessageHandler = std::function<intptr_t(uint32_t msg, uintptr_t wparam, intptr_t lparam)>;
-
-// Registers a window's handler; ids are never reused within a run.
-WindowId RegisterWindow(MessageHandler handler);
-// After this returns the handler is never called again; sends waiting for the
-// window return 0.
-void UnregisterWindow(WindowId id);
-bool WindowExists(WindowId id);
-
-// Queues a message; false when the window does not exist.
-bool PostMessage(WindowId id, uint32_t msg, uintptr_t wparam = 0, intptr_t lparam = 0);
-// On the user-interface thread: calls the handler at once. On any other thread:
-// queues the message and returns only after the user-interface thread handled it
-// (or the window went away: then 0 at once).
-intptr_t SendMessage(WindowId id, uint32_t msg, uintptr_t wparam = 0, intptr_t lparam = 0);
-
-// Runs call on the user-interface thread, in order with the posted messages:
-// how other threads (and handlers that must not run their work at once) hand
-// work to the window thread. Any thread.
+// Runs call on the user-interface thread, in order with the other posted
+// calls: how other threads (and handlers that must not run their work at
+// once) hand work to the window thread. Any thread.
 void PostToUiThread(std::function<void()> call);
 // Runs call on the user-interface thread and returns once it ran (on that
 // thread: at once). A worker waiting for a dialog asks this way.
@@ -77,16 +58,16 @@ class CancellableUiCalls {
 // Makes the calling thread the user-interface thread (the one that dispatches).
 void SetUiThread();
 bool IsUiThread();
-// Runs every queued message; returns how many were handled. UI thread only.
+// Runs every queued call; returns how many ran. UI thread only.
 int DispatchMessages();
-// Blocks the calling (UI) thread until a message is queued or timeout_ms passed.
+// Blocks the calling (UI) thread until a call is queued or timeout_ms passed.
 void WaitForMessages(int timeout_ms);
 
-// The main loop's sleep: until a message is queued, WakeMessageLoop is called,
+// The main loop's sleep: until a call is queued, WakeMessageLoop is called,
 // input_fd (when >= 0) is readable, or timeout_ms passed (< 0: no limit).
 // Only the main loop waits here.
 void WaitForMessagesOrInput(int timeout_ms, int input_fd = -1);
-// Wakes that sleep without a message, for work other threads leave for the
+// Wakes that sleep without a call, for work other threads leave for the
 // main loop's turn (a queued log line, a flag).
 void WakeMessageLoop();
 // A descriptor that turns readable whenever that sleep would end, so that an

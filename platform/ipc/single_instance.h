@@ -50,8 +50,8 @@ class SingleInstance {
   // First instance: handles forwarded messages one at a time on a thread of
   // its own until StopListening.
   bool Listen(Handler handler);
-  // Ends the listener. A handler may be waiting on the calling thread (it
-  // sends a window message to it): pump, when given, runs meanwhile.
+  // Ends the listener. A handler may be waiting for the calling thread (it
+  // hands the text to it): pump, when given, runs meanwhile.
   void StopListening(const std::function<void()>& pump = {});
 
   // Second instance: sends the message and waits up to timeout_ms for the

@@ -1,6 +1,6 @@
 #pragma once
 // The user-interface thread's message loop when windows run: Qt's event loop,
-// in which posted messages (platform/messages.h) are dispatched as soon as they
+// in which posted calls (platform/messages.h) are dispatched as soon as they
 // are queued, and the toolkit's tick runs from a timer only when the toolkit
 // asks for it. Menus and boxes nest the same loop. No Qt types here.
 #include <cstdint>
@@ -15,7 +15,7 @@ namespace lyravox {
 void RunUiLoop();
 void QuitUiLoop();
 bool UiLoopQuitting();
-// Runs whatever events are waiting (posted messages included) and returns.
+// Runs whatever events are waiting (posted calls included) and returns.
 void ProcessUiEvents();
 
 // The tick, run by a single-shot timer that the tick itself sets each time
@@ -25,7 +25,7 @@ void ProcessUiEvents();
 void SetUiTick(std::function<void()> tick);
 void SetUiTickDue(int64_t delay_us);
 bool UiTickArmed();
-// Called after the loop handled posted messages (what other threads and
+// Called after the loop ran posted calls (what other threads and
 // parts report may change what windows show). Empty: none.
 void SetUiMessageObserver(std::function<void()> observer);
 

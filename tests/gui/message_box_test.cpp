@@ -23,20 +23,17 @@ const bool kOffscreen = [] { return setenv("QT_QPA_PLATFORM", "offscreen", 1) ==
 class BoxDriver {
  public:
   explicit BoxDriver(std::function<void(GuiWindow&)> act) : act_(std::move(act)) {
-    id_ = RegisterWindow([this](uint32_t, uintptr_t, intptr_t) -> intptr_t {
+    SetUiThread();
+    poster_.Post([this] {
       GuiWindow* box = ActiveBox();
       EXPECT_NE(box, nullptr);
       if (box) act_(*box);
-      return 0;
     });
-    SetUiThread();
-    PostMessage(id_, 1);
   }
-  ~BoxDriver() { UnregisterWindow(id_); }
 
  private:
   std::function<void(GuiWindow&)> act_;
-  WindowId id_;
+  UiPoster poster_;  // a step the box never ran goes with the driver
 };
 
 TextButton* Button(GuiWindow& box, std::u16string_view caption) {

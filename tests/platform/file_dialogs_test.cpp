@@ -31,17 +31,12 @@ const bool kOffscreen = [] { return setenv("QT_QPA_PLATFORM", "offscreen", 1) ==
 // program's end does. A stuck window thread cannot be woken: a watchdog fails
 // the test instead of letting it hang.
 void ShowFileDialogFor(const std::u16string& folder, int show_ms) {
-  WindowId id = RegisterWindow([&](uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
-    if (msg == 1) (void)ChooseFile(u"打开", folder, u"所有文件 (*)");
-    if (msg == 2) QuitUiLoop();
-    return 0;
-  });
   ProcessUiEvents();
-  PostMessage(id, 1);
+  PostToUiThread([&folder] { (void)ChooseFile(u"打开", folder, u"所有文件 (*)"); });
   std::atomic<bool> ended{false};
   std::thread driver([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(show_ms));
-    PostMessage(id, 2);
+    PostToUiThread([] { QuitUiLoop(); });
     for (int i = 0; i < 1000 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (!ended) {
       std::fprintf(stderr, "the window thread is stuck in the file dialog\n");
@@ -51,7 +46,6 @@ void ShowFileDialogFor(const std::u16string& folder, int show_ms) {
   RunUiLoop();
   ended = true;
   driver.join();
-  UnregisterWindow(id);
 }
 
 TEST(FileDialogs, ListingAFolderOpensNoneOfItsFiles) {
@@ -92,11 +86,10 @@ TEST(SignalDeadline, AStuckWindowThreadStillEndsOnTheSignal) {
       {
         bool handled = false;
         HandleSignalInUiLoop(SIGTERM, [&handled] { handled = true; }, 300);
-        WindowId id = RegisterWindow([](uint32_t, uintptr_t, intptr_t) -> intptr_t {
+        PostToUiThread([] {
           raise(SIGTERM);
           for (;;) pause();  // stuck for good
         });
-        PostMessage(id, 1);
         RunUiLoop();
       },
       ::testing::ExitedWithCode(128 + SIGTERM), "did not answer the request to end");

@@ -16,36 +16,16 @@
 namespace lyravox {
 namespace {
 
-TEST(Messages, SendFromWorkerReturnsAfterUiThreadHandledIt) {
-  SetUiThread();
-  std::atomic<int> handled{0};
-  WindowId w = RegisterWindow([&](uint32_t msg, uintptr_t wp, intptr_t lp) -> intptr_t {
-    handled = static_cast<int>(msg);
-    return static_cast<intptr_t>(wp) + lp;
-  });
-  std::atomic<intptr_t> result{-1};
-  std::thread worker([&] { result = SendMessage(w, 1034, 40, 2); });
-  while (result == -1) {
-    DispatchMessages();
-    std::this_thread::yield();
-  }
-  worker.join();
-  EXPECT_EQ(result, 42);
-  EXPECT_EQ(handled, 1034);
-  UnregisterWindow(w);
-}
-
 // The main loop sleeps without a time limit and is woken by whatever gives it
 // work: a post from another thread, a wake without a message, input on the
 // descriptor it watches. A wake that went missing would leave it asleep for
 // the whole minute.
 TEST(Messages, MainLoopSleepEndsOnPostWakeOrInput) {
   SetUiThread();
-  WindowId w = RegisterWindow([](uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; });
   int pipe_fds[2];
   ASSERT_EQ(pipe(pipe_fds), 0);
   const std::vector<std::pair<const char*, std::function<void()>>> wakers = {
-      {"post", [&] { PostMessage(w, 7); }},
+      {"post", [] { PostToUiThread([] {}); }},
       {"wake", [] { WakeMessageLoop(); }},
       {"input", [&] { ASSERT_EQ(write(pipe_fds[1], "k", 1), 1); }},
   };
@@ -63,86 +43,44 @@ TEST(Messages, MainLoopSleepEndsOnPostWakeOrInput) {
     char c;
     if (std::string(name) == "input") ASSERT_EQ(read(pipe_fds[0], &c, 1), 1);
   }
-  // A message already queued returns at once, before any sleep.
-  PostMessage(w, 8);
+  // A call already queued returns at once, before any sleep.
+  PostToUiThread([] {});
   const auto start = std::chrono::steady_clock::now();
   WaitForMessagesOrInput(60000, -1);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   EXPECT_EQ(DispatchMessages(), 1);
   close(pipe_fds[0]);
   close(pipe_fds[1]);
-  UnregisterWindow(w);
 }
 
-TEST(Messages, PostIsHandledInOrderOnDispatch) {
-  SetUiThread();
-  std::vector<uint32_t> seen;
-  WindowId w = RegisterWindow([&](uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
-    seen.push_back(msg);
-    return 0;
-  });
-  std::thread([&] {
-    PostMessage(w, 1);
-    PostMessage(w, 2);
-  }).join();
-  EXPECT_TRUE(seen.empty());
-  EXPECT_EQ(DispatchMessages(), 2);
-  EXPECT_EQ(seen, (std::vector<uint32_t>{1, 2}));
-  UnregisterWindow(w);
-}
-
-TEST(Messages, SendToMissingOrRemovedWindowReturnsAtOnce) {
-  SetUiThread();
-  EXPECT_EQ(SendMessage(987654, 1), 0);
-  EXPECT_FALSE(PostMessage(987654, 1));
-  WindowId w = RegisterWindow([](uint32_t, uintptr_t, intptr_t) -> intptr_t { return 7; });
-  std::atomic<bool> started{false};
-  intptr_t result = -1;
-  std::thread worker([&] {
-    started = true;
-    result = SendMessage(w, 5);
-  });
-  while (!started) std::this_thread::yield();
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  UnregisterWindow(w);  // the waiting send must return 0
-  worker.join();
-  EXPECT_EQ(result, 0);
-}
-
-TEST(Messages, SendOnUiThreadCallsDirectly) {
-  SetUiThread();
-  WindowId w = RegisterWindow([](uint32_t msg, uintptr_t, intptr_t) -> intptr_t { return msg * 2; });
-  EXPECT_EQ(SendMessage(w, 21), 42);
-  UnregisterWindow(w);
-}
-
-// Calls posted to the window thread run there in order with the messages;
-// a poster that went away drops what it had not run yet.
+// Calls posted to the window thread run there in the order they came, from
+// whichever thread; a poster that went away drops what it had not run yet.
 TEST(Messages, PostedCallsRunInOrderAndDieWithTheirPoster) {
   SetUiThread();
   std::vector<int> order;
-  WindowId w = RegisterWindow([&](uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
-    order.push_back(static_cast<int>(msg));
-    return 0;
+  PostToUiThread([&] { order.push_back(1); });
+  std::thread worker([&] {
+    PostToUiThread([&] { order.push_back(2); });
+    PostToUiThread([&] { order.push_back(3); });
   });
-  PostMessage(w, 1);
-  std::thread worker([&] { PostToUiThread([&] { order.push_back(2); }); });
   worker.join();
-  PostMessage(w, 3);
   auto poster = std::make_unique<UiPoster>();
   poster->Post([&] { order.push_back(4); });
-  poster->Post([&] { order.push_back(5); });
+  std::thread([&] { poster->Post([&] { order.push_back(5); }); }).join();
   poster.reset();
-  UnregisterWindow(kNoWindow);  // unregistering no window keeps the calls
   PostToUiThread([&] { order.push_back(6); });
+  EXPECT_TRUE(order.empty());
   EXPECT_EQ(DispatchMessages(), 6);  // the dropped two are taken from the queue too
   EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 6}));
-  UnregisterWindow(w);
 
   // A worker waits for its call to have run on the window thread.
   std::atomic<bool> ran{false}, returned{false};
+  bool returned_when_ran = true;
   std::thread waiting([&] {
-    CallOnUiThread([&] { ran = IsUiThread(); });
+    CallOnUiThread([&] {
+      ran = IsUiThread();
+      returned_when_ran = returned;
+    });
     returned = true;
   });
   while (!returned) {
@@ -151,6 +89,7 @@ TEST(Messages, PostedCallsRunInOrderAndDieWithTheirPoster) {
   }
   waiting.join();
   EXPECT_TRUE(ran);
+  EXPECT_FALSE(returned_when_ran);
   int direct = 0;
   CallOnUiThread([&] { ++direct; });  // on the window thread: at once
   EXPECT_EQ(direct, 1);

@@ -20,26 +20,31 @@ namespace {
 
 const bool kOffscreen = [] { return setenv("QT_QPA_PLATFORM", "offscreen", 1) == 0; }();
 
+// A test's steps by number, handed to the window thread from any thread.
+using Steps = std::function<void(int step)>;
+void PostStep(const Steps& steps, int step) {
+  PostToUiThread([&steps, step] { steps(step); });
+}
+
 TEST(UiLoop, PostFromAnotherThreadIsDispatchedInTheLoop) {
   ASSERT_TRUE(kOffscreen);
   int handled = 0;
-  WindowId id = RegisterWindow([&](uint32_t msg, uintptr_t, intptr_t lparam) -> intptr_t {
-    EXPECT_TRUE(IsUiThread());
-    handled += static_cast<int>(lparam);
-    if (msg == 2) QuitUiLoop();
-    return 0;
-  });
   ProcessUiEvents();  // hooks the queue into the loop on this thread
-  std::thread worker([id] {
+  std::thread worker([&handled] {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    PostMessage(id, 1, 0, 5);
-    PostMessage(id, 2, 0, 7);
+    PostToUiThread([&handled] {
+      EXPECT_TRUE(IsUiThread());
+      handled += 5;
+    });
+    PostToUiThread([&handled] {
+      handled += 7;
+      QuitUiLoop();
+    });
   });
   // Returns only because the posts woke the loop: nothing else would quit it.
   RunUiLoop();
   worker.join();
   EXPECT_EQ(handled, 12);
-  UnregisterWindow(id);
 }
 
 TEST(UiLoop, TickRunsOnlyWhenAskedFor) {
@@ -63,44 +68,40 @@ TEST(UiLoop, TickRunsOnlyWhenAskedFor) {
 
 TEST(UiLoop, NestedLoopQuitFromAHandler) {
   NestedUiLoop nested;
-  WindowId id = RegisterWindow([&](uint32_t, uintptr_t, intptr_t) -> intptr_t {
+  const Steps steps = [&](int) {
     nested.Quit();
-    return 0;
-  });
-  PostMessage(id, 1);
-  nested.Run();  // returns once the posted message ran inside it
+  };
+  PostStep(steps, 1);
+  nested.Run();  // returns once the posted step ran inside it
   EXPECT_FALSE(nested.Running());
-  UnregisterWindow(id);
 }
 
-// A handler that runs a modal loop (a dialog a worker asked for, a box) must
-// not stop the queue: messages from other threads are dispatched inside it.
-TEST(UiLoop, MessagesReachTheLoopWhileAHandlerRunsANestedOne) {
+// A call that runs a modal loop (a dialog a worker asked for, a box) must
+// not stop the queue: calls from other threads are run inside it.
+TEST(UiLoop, CallsReachTheLoopWhileAHandlerRunsANestedOne) {
   NestedUiLoop nested;
   std::vector<int> order;
-  WindowId id = RegisterWindow([&](uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
+  const Steps steps = [&](int msg) {
     order.push_back(static_cast<int>(msg));
     if (msg == 1) {
-      nested.Run();  // like a dialog: returns when message 2 ran inside it
+      nested.Run();  // like a dialog: returns when step 2 ran inside it
       order.push_back(10);
       QuitUiLoop();
     }
     if (msg == 2) nested.Quit();
-    return 0;
-  });
+  };
   ProcessUiEvents();
-  std::thread sender([id] {
-    SendMessage(id, 1);  // waits, as a worker waits for its dialog
+  std::thread sender([&steps] {
+    CallOnUiThread([&steps] { steps(1); });  // waits, as a worker waits for its dialog
   });
-  std::thread other([id] {
+  std::thread other([&steps] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    PostMessage(id, 2);
+    PostStep(steps, 2);
   });
   RunUiLoop();
   sender.join();
   other.join();
   EXPECT_EQ(order, (std::vector<int>{1, 2, 10}));
-  UnregisterWindow(id);
 }
 
 // The program's end (a signal, the tray's exit) must not wait for a box, a
@@ -110,7 +111,7 @@ TEST(UiLoop, QuitEndsTheModalLoopsNestedInIt) {
   NestedUiLoop box, later;
   std::optional<std::u16string> folder = u"untouched";
   std::vector<int> order;
-  WindowId id = RegisterWindow([&](uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
+  const Steps steps = [&](int msg) {
     order.push_back(static_cast<int>(msg));
     if (msg == 1) {
       box.Run();  // nothing quits this one but the program's end
@@ -128,20 +129,19 @@ TEST(UiLoop, QuitEndsTheModalLoopsNestedInIt) {
       box.Quit(), later.Quit();
       QuitUiLoop();
     }
-    return 0;
-  });
+  };
   ProcessUiEvents();
-  PostMessage(id, 1);
-  std::thread other([id] {
+  PostStep(steps, 1);
+  std::thread other([&steps] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    PostMessage(id, 2);
+    PostStep(steps, 2);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    PostMessage(id, 3);
+    PostStep(steps, 3);
   });
   std::atomic<bool> ended{false};
   std::thread guard([&] {
     for (int i = 0; i < 500 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (!ended) PostMessage(id, 4);
+    if (!ended) PostStep(steps, 4);
   });
   RunUiLoop();
   ended = true;
@@ -150,27 +150,24 @@ TEST(UiLoop, QuitEndsTheModalLoopsNestedInIt) {
   EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 20, 10, 11}));
   EXPECT_FALSE(folder.has_value());
   EXPECT_FALSE(UiLoopQuitting());  // the next run of the loop starts afresh
-  UnregisterWindow(id);
 }
 
 // Outside the main loop, QuitUiLoop leaves a modal loop alone.
 TEST(UiLoop, QuitWithoutTheMainLoopLeavesANestedOneRunning) {
   NestedUiLoop nested;
   std::vector<int> order;
-  WindowId id = RegisterWindow([&](uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
+  const Steps steps = [&](int msg) {
     order.push_back(static_cast<int>(msg));
     if (msg == 1) {
       QuitUiLoop();
       EXPECT_FALSE(UiLoopQuitting());
-      PostMessage(id, 2);
+      PostStep(steps, 2);
     }
     if (msg == 2) nested.Quit();
-    return 0;
-  });
-  PostMessage(id, 1);
+  };
+  PostStep(steps, 1);
   nested.Run();
   EXPECT_EQ(order, (std::vector<int>{1, 2}));
-  UnregisterWindow(id);
 }
 
 TEST(KeyMapping, VirtualKeysAndCharacters) {
@@ -236,7 +233,7 @@ TEST(NativeWindow, GeometryAndPresent) {
 TEST(UiLoop, QuitEndsTheLoopsNestedInTheMainOne) {
   NestedUiLoop box;
   std::vector<int> order;
-  WindowId id = RegisterWindow([&](uint32_t msg, uintptr_t, intptr_t) -> intptr_t {
+  const Steps steps = [&](int msg) {
     order.push_back(static_cast<int>(msg));
     if (msg == 1) {
       box.Run();
@@ -246,23 +243,21 @@ TEST(UiLoop, QuitEndsTheLoopsNestedInTheMainOne) {
       order.push_back(11);
     }
     if (msg == 2) QuitUiLoop();
-    return 0;
-  });
-  PostMessage(id, 1);
-  std::thread signal([id] {
+  };
+  PostStep(steps, 1);
+  std::thread signal([&steps] {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    PostMessage(id, 2);  // while the box waits
+    PostStep(steps, 2);  // while the box waits
   });
   RunUiLoop();
   signal.join();
   EXPECT_EQ(order, (std::vector<int>{1, 2, 10, 11}));
   EXPECT_FALSE(box.Running());
   // The next run is a run of its own: it waits for its own quit.
-  PostMessage(id, 3);
-  PostMessage(id, 2);
+  PostStep(steps, 3);
+  PostStep(steps, 2);
   RunUiLoop();
   EXPECT_EQ(order, (std::vector<int>{1, 2, 10, 11, 3, 2}));
-  UnregisterWindow(id);
 }
 
 }  // namespace
