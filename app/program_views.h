@@ -1,6 +1,6 @@
 #pragma once
-// The program's windows: made at start-up in their order, wired to the base
-// window's relays and to each other, shown as the stored settings say, and
+// The program's windows: made at start-up in their order (each subscribes to
+// what it shows), wired to each other, shown as the stored settings say, and
 // put away at shutdown with their rectangles written back.
 #include <memory>
 

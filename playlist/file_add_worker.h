@@ -95,8 +95,8 @@ class FileAddWorker {
   FileAddWorker& operator=(const FileAddWorker&) = delete;
 
   void Start();
-  // Ends the worker after its current command. On the window thread, messages
-  // keep being handled meanwhile, since the worker may be waiting on them.
+  // Ends the worker after its current command. On the window thread, posted
+  // calls keep running meanwhile, since the worker may be waiting for them.
   void Stop();
 
   // At most this many commands wait behind the running one.
