@@ -1,5 +1,6 @@
 #include "io/xml_record_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <utility>
@@ -335,13 +336,16 @@ XmlRecordReader::Result XmlRecordReader::Read(const std::filesystem::path& path,
   size_t kept = 0;
   uint64_t total = 0;
   for (;;) {
-    if (buffer.size() < kept + kChunk) buffer.resize(kept + kChunk);
-    in.read(buffer.data() + kept, static_cast<std::streamsize>(kChunk));
+    // A record longer than a piece is scanned again from its start with the
+    // next one: the pieces grow with it, so a huge one costs a few scans.
+    const size_t want = std::max(kChunk, kept);
+    if (buffer.size() < kept + want) buffer.resize(kept + want);
+    in.read(buffer.data() + kept, static_cast<std::streamsize>(want));
     if (in.bad()) return Result::kUnreadable;
     const size_t got = static_cast<size_t>(in.gcount());
     total += got;
     if (total > kMaxFileSize) return Result::kUnreadable;
-    const bool at_end = got < kChunk;
+    const bool at_end = got < want;
     const char* begin = buffer.data();
     const char* end = begin + kept + got;
     const char* rest = scan.Feed(begin, end, at_end);

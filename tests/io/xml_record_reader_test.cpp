@@ -213,6 +213,16 @@ TEST(XmlRecordReader, ReadsALongFilePieceByPiece) {
   EXPECT_EQ(fast.records, slow->records);
   EXPECT_EQ(fast.root, slow->root);
 
+  // One record far longer than the pieces the file is read in.
+  const std::string huge = "<list><item path=\"/a\"/><item title=\"" + std::string(3'000'000, 'y') +
+                           "&amp;\" path=\"/b\"/></list>";
+  WriteFile(file, huge);
+  const Read big = ReadWithReader({}, &file);
+  ASSERT_EQ(big.result, XmlRecordReader::Result::kRead);
+  ASSERT_EQ(big.records.size(), 2u);
+  EXPECT_EQ(big.records[1][1].text->size(), 3'000'001u);
+  EXPECT_EQ(big.records[1][0].text, u"/b");
+
   // Cut off: declined, as the document fails.
   WriteFile(file, text.substr(0, text.size() - 9));
   EXPECT_EQ(ReadWithReader({}, &file).result, XmlRecordReader::Result::kOtherForm);
