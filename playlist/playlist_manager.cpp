@@ -8,6 +8,7 @@
 #include <mutex>
 #include <regex>
 #include <set>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -65,6 +66,39 @@ void RemoveHalfWritten(const fs::path& folder) {
     const std::string name = it->path().filename().string();
     if (IsHalfWritten(name) && it->is_regular_file(ec)) fs::remove(it->path(), ec);
   }
+}
+
+// A list file that is there but cannot be read (damaged, or edited by hand)
+// gives an empty list, which the next save would write over it: the file is
+// moved aside first (<name>.damaged), so what it holds is never lost.
+bool SetAsideIfUnreadable(int read_result, const fs::path& file) {
+  std::error_code ec;
+  if (read_result != -2 || !fs::is_regular_file(file, ec) || fs::file_size(file, ec) == 0 || ec) return false;
+  fs::path aside = file;
+  aside += ".damaged";
+  for (int n = 2; fs::exists(aside, ec) && n < 1000; ++n) {
+    aside = file;
+    aside += ".damaged" + std::to_string(n);
+  }
+  fs::rename(file, aside, ec);
+  if (ec) return false;
+  std::fprintf(stderr, "lyravox: the list file %s cannot be read; it is kept as %s\n", file.string().c_str(),
+               aside.filename().string().c_str());
+  return true;
+}
+
+// Reads one of the program's own list files (see SetAsideIfUnreadable). Ours
+// are read as ours only: read as a plain list of paths, a damaged one would
+// give entries made of its markup, which the next save would keep instead.
+void ReadOwnListFile(Playlist& list, const std::u16string& path) {
+  const fs::path file = PathFromU16(path);
+  if (file.extension() != ".lvx") {
+    ReadPlaylistFile(list, path);
+    return;
+  }
+  const int read = ReadNativePlaylist(path, list);
+  list.InvalidateTotal();
+  SetAsideIfUnreadable(read, file);
 }
 
 }  // namespace
@@ -200,7 +234,7 @@ void PlaylistManager::LoadIntoSlotLocked(int slot, const PlaylistDescriptor& des
     loads_.push_back({slot, s.id, s.path, std::make_unique<Playlist>()});
     return;
   }
-  if (!s.path.empty()) ReadPlaylistFile(s.list, s.path);
+  if (!s.path.empty()) ReadOwnListFile(s.list, s.path);
   // The list now equals its file: nothing to write until it changes.
   s.list.SetModified(false);
   for (const PlaylistEntry& e : s.list.Snapshot())
@@ -330,9 +364,9 @@ void PlaylistManager::TidyListFolderLocked() {
   const bool none_named = descriptors_.empty();
   for (const std::string& name : strays) {
     Playlist found;
-    ReadNativePlaylist(U16FromPath(folder / name), found);
+    const int read = ReadNativePlaylist(U16FromPath(folder / name), found);
     if (found.Count() == 0) {
-      fs::remove(folder / name, ec);
+      if (!SetAsideIfUnreadable(read, folder / name)) fs::remove(folder / name, ec);
       continue;
     }
     PlaylistDescriptor d = NewDescriptor();
@@ -405,7 +439,7 @@ void PlaylistManager::StartUpInBackground(std::function<void()> on_loaded, std::
       release_cv_.wait_for(lock, hold, [this] { return released_; });
     }
     // The lists nobody else sees yet: read without any lock.
-    for (const auto& [path, list] : work) ReadPlaylistFile(*list, path);
+    for (const auto& [path, list] : work) ReadOwnListFile(*list, path);
     loaded_ = true;
     if (on_loaded) on_loaded();
   });

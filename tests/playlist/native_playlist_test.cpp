@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <set>
 
 #include "platform/fs/paths.h"
@@ -245,6 +247,44 @@ TEST_F(Manager, StartUpCreatesTheDefaultListAndSaveAllWritesTheManagerFile) {
   // The list marked for editing is the one in the edited slot.
   EXPECT_NE(&next.EditingList(), &next.PlayingList());
   EXPECT_EQ(next.EditingId(), next.IdAt(2));
+}
+
+TEST_F(Manager, AListFileThatCannotBeReadIsKeptAsideNeverWrittenOver) {
+  {
+    PlaylistManager m(dir.path());
+    m.StartUp();
+    m.NewList(u"B");
+    ASSERT_TRUE(m.SaveAll());
+  }
+  // The default list's file damaged (a hand edit gone wrong), and a damaged
+  // file that no list names (left by a crash) beside it.
+  const std::string damaged = "<lyravox_playlist><track path=\"/m/a.mp3\" title=\"";
+  WriteFile(dir / "Playlist/user0001.lvx", damaged);
+  WriteFile(dir / "Playlist/user0009.lvx", damaged + "x");
+  for (const bool background : {false, true}) {
+    PlaylistManager m(dir.path());
+    if (background) {
+      // Read in the background, a file damaged again is set aside beside the first.
+      WriteFile(dir / "Playlist/user0001.lvx", damaged + "y");
+      m.StartUpInBackground({}, std::chrono::milliseconds(0));
+      m.ReleaseLoading();
+      m.HandOverLoaded(true);
+    } else {
+      m.StartUp();
+    }
+    EXPECT_EQ(m.PlayingList().Count(), 0);
+    ASSERT_TRUE(m.SaveAll());
+  }
+  EXPECT_EQ(ReadFile(dir / "Playlist/user0001.lvx.damaged"), damaged);
+  EXPECT_EQ(ReadFile(dir / "Playlist/user0001.lvx.damaged2"), damaged + "y");
+  EXPECT_EQ(ReadFile(dir / "Playlist/user0009.lvx.damaged"), damaged + "x");
+  EXPECT_FALSE(fs::exists(dir / "Playlist/user0009.lvx"));
+  // The next start makes the named list's file again, empty and readable.
+  PlaylistManager again(dir.path());
+  again.StartUp();
+  Playlist reread;
+  EXPECT_EQ(ReadNativePlaylist(ListFile(1), reread), -1);
+  EXPECT_EQ(again.Count(), 2);
 }
 
 TEST_F(Manager, SlotsFollowEditingAndPlaying) {
