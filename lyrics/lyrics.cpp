@@ -99,6 +99,14 @@ std::u16string Lyrics::UntimedLine(int i) const {
   return content_.untimed[static_cast<size_t>(i)];
 }
 
+int64_t Lyrics::StampTimeAfter(int64_t t) const {
+  std::lock_guard lock(lock_);
+  const auto& stamps = content_.stamps;
+  const auto after = std::upper_bound(stamps.begin(), stamps.end(), t,
+                                      [](int64_t v, const LyricStamp& s) { return v < s.time; });
+  return after == stamps.end() ? -1 : after->time;
+}
+
 int32_t Lyrics::StampTime(int i) const {
   std::lock_guard lock(lock_);
   if (i < 0 || static_cast<size_t>(i) >= content_.stamps.size()) return length_;

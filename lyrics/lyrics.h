@@ -47,6 +47,8 @@ class Lyrics {
   // The line that stamp i belongs to, -1 for an index outside the list.
   int StampLine(int i) const;
   int32_t NextStampTime(int i) const;
+  // The time of the first stamp after time t (as stamps are stored), -1 when none.
+  int64_t StampTimeAfter(int64_t t) const;
   // Lines written without a time (LyricsContent::untimed).
   int UntimedCount() const;
   std::u16string UntimedLine(int i) const;

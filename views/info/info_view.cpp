@@ -454,13 +454,8 @@ int64_t InfoView::NextLyricChangeUs() const {
   int64_t at = kNoChangeUs;  // in adjusted lyric time
   if (current_line_ >= 0) {
     at = lyrics.NextStampTime(current_line_);  // the next line (or the end of the last)
-  } else {
-    for (int i = 0, n = lyrics.StampCount(); i < n; ++i) {
-      if (lyrics.StampTime(i) > p) {
-        at = lyrics.StampTime(i);
-        break;
-      }
-    }
+  } else if (const int64_t first = lyrics.StampTimeAfter(p); first >= 0) {
+    at = first;  // the first line (none after the end of the last)
   }
   if (at == kNoChangeUs) return kNoChangeUs;
   return GuiTickStartUs() + std::max<int64_t>(0, at - p) * 1000;

@@ -170,9 +170,8 @@ int64_t MiniInfoView::NextChangeUs() const {
     if (moving_) {
       const Lyrics& lyrics = *content_->lyrics;
       const int64_t p = int64_t{last_position_} + lyrics.Correction() + lyrics.Offset();
-      for (int i = 0, n = lyrics.StampCount(); i < n; ++i) {
-        if (lyrics.StampTime(i) > p) return std::min(next, GuiTickStartUs() + (lyrics.StampTime(i) - p) * 1000);
-      }
+      if (const int64_t first = lyrics.StampTimeAfter(p); first >= 0)
+        return std::min(next, GuiTickStartUs() + (first - p) * 1000);
     }
     return next;
   }
